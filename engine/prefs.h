@@ -1,0 +1,58 @@
+// The preference store: 32-bit integers and strings by key, kept in one SQLite file.
+// Reads see writes at once; writes reach the file at the latest when commit() runs (the runtime calls it
+// at the end of every frame and between scenario commands), in one transaction. A damaged or unreadable
+// file is moved aside (never overwritten) with a log line, and play goes on from a fresh store.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace eng {
+
+class Log;
+
+using PrefValue = std::variant<int, std::string>;
+
+class PrefStore {
+public:
+    // path "" keeps everything in memory (tests); log may be null.
+    explicit PrefStore(const std::string& path, Log* log = nullptr);
+    ~PrefStore();
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    int getInt(const std::string& key) const;              // 0 when absent (or stored as a string)
+    void setInt(const std::string& key, int value);
+    std::string getString(const std::string& key) const;   // "" when absent (or stored as an integer)
+    void setString(const std::string& key, const std::string& value);
+
+    void commit();                                          // write pending changes in one transaction
+    bool dirty() const { return !pending_.empty(); }
+    const std::map<std::string, PrefValue>& all() const { return values_; }   // every stored key
+    const std::string& path() const { return path_; }
+    const std::string& movedAside() const { return movedAside_; }  // where a damaged file went, or ""
+
+private:
+    bool open();                                            // false: the store runs from memory only
+    bool openFresh(std::string& err);                       // create the file at path_ and set it up
+    bool prepareUpsert(std::string& err);
+    bool replaceDamaged(const std::string& reason, const std::string& what);
+    int writePending(std::string& err);                     // one transaction; an SQLite result code
+    void closeDb(bool keepFileAsIs);
+    void note(const std::string& line);                     // one log line
+    std::string path_;
+    Log* log_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    std::string lastFailure_;                               // last commit failure logged, "" after a success
+    std::map<std::string, PrefValue> values_;
+    std::map<std::string, PrefValue> pending_;
+    std::string movedAside_;
+};
+
+}  // namespace eng
