@@ -1,0 +1,24 @@
+// The command line of the game's executable.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string dataDir;          // "" = the user's data folder
+    unsigned seed = 1;
+    double dt = 1.0 / 60.0;
+    std::string script;           // scenario file, "-" for standard input
+    double seconds = 12;          // length of a plain headless run
+    bool help = false;
+};
+
+// Parses argv; on a bad command line returns nullopt and sets error.
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+std::string usage();
+// The data folder: --data-dir, else $SPLASHRIDE_DATA_DIR, else $XDG_DATA_HOME/splashride, else ~/.local/share/splashride.
+std::string dataFolder(const Options& o);
+
+}  // namespace app

@@ -1,0 +1,97 @@
+#include "engine/components.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/reflect.h"
+#include "engine/runtime.h"
+
+namespace eng {
+
+using nlohmann::json;
+
+void Camera::inspect(json& c) const { c["Camera"] = {{"enabled", enabled()}}; }
+void Light::inspect(json& c) const { c["Light"] = {{"enabled", enabled()}}; }
+
+float Animator::getFloat(const std::string& name) const {
+    auto it = floats.find(name);
+    return it == floats.end() ? 0.0f : it->second;
+}
+
+void Animator::rebind() {
+    floats = initial;
+    clipTime = 0;
+    ++rebinds;
+}
+
+void Animator::inspect(json& c) const {
+    json f = json::object();
+    for (auto& [k, v] : floats) f[k] = numberJson(v);
+    c["Animator"] = {{"enabled", enabled()}, {"floats", f}};
+}
+
+void AudioSource::play() {
+    playing_ = true;
+    ++plays_;
+    Runtime& r = gameObject().runtime();
+    startedAt_ = r.time.realtime;
+    if (r.audio) r.audio->play(*this);
+}
+
+void AudioSource::stop() {
+    if (!playing_) return;
+    playing_ = false;
+    Runtime& r = gameObject().runtime();
+    if (r.audio) r.audio->stop(*this);
+}
+
+void AudioSource::setVolume(float v) {
+    volume_ = v < 0 ? 0 : (v > 1 ? 1 : v);
+    Runtime& r = gameObject().runtime();
+    if (r.audio) r.audio->volumeChanged(*this);
+}
+
+void AudioSource::setEnabled(bool on) {
+    Component::setEnabled(on);
+    if (!on) stop();
+}
+
+void AudioSource::frameUpdate(float) {
+    if (playing_ && !loop && gameObject().runtime().time.realtime - startedAt_ >= clipLength) playing_ = false;
+}
+
+void AudioSource::inspect(json& c) const {
+    c["AudioSource"] = {{"playing", playing_}, {"volume", numberJson(volume_)}, {"plays", plays_}};
+}
+
+void MeshRenderer::inspect(json& c) const { c["Material"] = {{"offset", toJson(textureOffset)}}; }
+
+void VehicleController::inspect(json& c) const { c["VehicleController"] = {{"steerByTilt", steerByTilt}}; }
+
+void VehicleController::frameUpdate(float dt) {
+    if (steerByTilt || steer == 0) return;
+    transform().translate(vec3(steer * sideSpeed * dt, 0, 0), Space::Self);
+}
+
+void PedalControl::inspect(json& c) const { c["PedalControl"] = {{"pressing", pressing}}; }
+
+void ChaseCamera::inspect(json& c) const {
+    c["ChaseCamera"] = {{"enabled", enabled()}, {"height", numberJson(height)}, {"distance", numberJson(distance)}};
+}
+
+void ChaseCamera::frameLate(float dt) {
+    GameObject* t = target.get();
+    if (!t) return;
+    vec3 tp = t->transform.position();
+    vec3 fwd = t->transform.forward();
+    fwd.y = 0;
+    if (glm::dot(fwd, fwd) < 1e-6f) fwd = vec3(0, 0, 1);
+    fwd = glm::normalize(fwd);
+    vec3 want = tp - fwd * distance + vec3(0, height, 0);
+    vec3 cur = transform().position();
+    float k = damping <= 0 ? 1.0f : std::min(1.0f, damping * dt);
+    vec3 p = (dt <= 0 && damping > 0) ? cur : cur + (want - cur) * k;
+    transform().setPosition(p);
+    transform().lookAt(tp + vec3(0, 1.0f, 0));
+}
+
+}  // namespace eng

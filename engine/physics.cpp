@@ -1,0 +1,237 @@
+#include "engine/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/runtime.h"
+#include "engine/script.h"
+
+namespace eng {
+
+using nlohmann::json;
+
+void Collider::inspect(json& c) const { c["Collider"] = {{"enabled", enabled()}, {"trigger", isTrigger}}; }
+
+Rigidbody* Collider::body() const {
+    for (GameObject* o = &gameObject(); o; o = o->parent())
+        if (auto* b = o->get<Rigidbody>()) return b;
+    return nullptr;
+}
+
+void Rigidbody::inspect(json& c) const {
+    static const char* names[] = {"freezePositionX", "freezePositionY", "freezePositionZ",
+                                  "freezeRotationX", "freezeRotationY", "freezeRotationZ"};
+    json list = json::array();
+    for (unsigned i = 0; i < 6; ++i)
+        if (constraints & (1u << i)) list.push_back(names[i]);
+    c["Rigidbody"] = {{"kinematic", isKinematic}, {"constraints", list}};
+}
+
+void Rigidbody::frameUpdate(float dt) {
+    if (isKinematic || dt <= 0) return;
+    if (useGravity) velocity.y -= 9.81f * dt;
+    vec3 v = velocity;
+    if (constraints & FreezePositionX) v.x = 0;
+    if (constraints & FreezePositionY) v.y = 0;
+    if (constraints & FreezePositionZ) v.z = 0;
+    transform().setPosition(transform().position() + v * dt);
+}
+
+namespace {
+
+struct Obb {
+    vec3 c;
+    vec3 axis[3];
+    vec3 half;
+};
+
+Obb worldBox(const Collider& col) {
+    const Transform& t = col.transform();
+    glm::mat4 m = t.worldMatrix();
+    Obb b;
+    b.c = vec3(m * vec4(col.center, 1.0f));
+    vec3 s = col.size * 0.5f;
+    for (int i = 0; i < 3; ++i) {
+        vec3 a = vec3(m[i]);
+        float len = glm::length(a);
+        b.axis[i] = len > 1e-9f ? a / len : vec3(i == 0, i == 1, i == 2);
+        b.half[i] = s[i] * len;
+    }
+    return b;
+}
+
+void worldSphere(const Collider& col, vec3& c, float& r) {
+    const Transform& t = col.transform();
+    c = t.transformPoint(col.center);
+    vec3 s = glm::abs(t.lossyScale());
+    r = col.radius * std::max(s.x, std::max(s.y, s.z));
+}
+
+bool boxBox(const Obb& a, const Obb& b) {
+    float R[3][3], AbsR[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            R[i][j] = glm::dot(a.axis[i], b.axis[j]);
+            AbsR[i][j] = std::fabs(R[i][j]) + 1e-6f;
+        }
+    vec3 d = b.c - a.c;
+    float t[3] = {glm::dot(d, a.axis[0]), glm::dot(d, a.axis[1]), glm::dot(d, a.axis[2])};
+    for (int i = 0; i < 3; ++i) {
+        float ra = a.half[i], rb = b.half[0] * AbsR[i][0] + b.half[1] * AbsR[i][1] + b.half[2] * AbsR[i][2];
+        if (std::fabs(t[i]) > ra + rb) return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        float ra = a.half[0] * AbsR[0][j] + a.half[1] * AbsR[1][j] + a.half[2] * AbsR[2][j], rb = b.half[j];
+        if (std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]) > ra + rb) return false;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            float ra = a.half[i1] * AbsR[i2][j] + a.half[i2] * AbsR[i1][j];
+            float rb = b.half[j1] * AbsR[i][j2] + b.half[j2] * AbsR[i][j1];
+            if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) > ra + rb) return false;
+        }
+    return true;
+}
+
+bool boxSphere(const Obb& b, vec3 c, float r) {
+    vec3 d = c - b.c;
+    vec3 closest = b.c;
+    for (int i = 0; i < 3; ++i) {
+        float dist = std::clamp(glm::dot(d, b.axis[i]), -b.half[i], b.half[i]);
+        closest += b.axis[i] * dist;
+    }
+    vec3 e = c - closest;
+    return glm::dot(e, e) <= r * r;
+}
+
+// Conservative world bounds for the cheap first test.
+void bounds(const Collider& col, vec3& lo, vec3& hi) {
+    if (col.shape == Collider::Shape::Sphere) {
+        vec3 c;
+        float r;
+        worldSphere(col, c, r);
+        lo = c - vec3(r);
+        hi = c + vec3(r);
+        return;
+    }
+    Obb b = worldBox(col);
+    vec3 e(0.0f);
+    for (int i = 0; i < 3; ++i) e += glm::abs(b.axis[i]) * b.half[i];
+    lo = b.c - e;
+    hi = b.c + e;
+}
+
+}  // namespace
+
+bool overlaps(const Collider& a, const Collider& b) {
+    bool as = a.shape == Collider::Shape::Sphere, bs = b.shape == Collider::Shape::Sphere;
+    if (as && bs) {
+        vec3 ca, cb;
+        float ra, rb;
+        worldSphere(a, ca, ra);
+        worldSphere(b, cb, rb);
+        vec3 d = ca - cb;
+        return glm::dot(d, d) <= (ra + rb) * (ra + rb);
+    }
+    if (as || bs) {
+        const Collider& box = as ? b : a;
+        const Collider& sph = as ? a : b;
+        vec3 c;
+        float r;
+        worldSphere(sph, c, r);
+        return boxSphere(worldBox(box), c, r);
+    }
+    return boxBox(worldBox(a), worldBox(b));
+}
+
+void Physics::forget(uint64_t objectId) {
+    for (auto it = pairs_.begin(); it != pairs_.end();) {
+        auto a = it->second.a.lock(), b = it->second.b.lock();
+        if (!a || !b || a->gameObject().id() == objectId || b->gameObject().id() == objectId) it = pairs_.erase(it);
+        else ++it;
+    }
+}
+
+void Physics::step(Runtime& rt) {
+    struct Entry {
+        Collider* c;
+        Rigidbody* body;
+        vec3 lo, hi;
+    };
+    std::vector<Entry> all;
+    std::vector<size_t> dynamic;
+    for (auto* c : rt.findAll<Collider>()) {
+        if (!c->enabled() || !c->gameObject().activeInHierarchy()) continue;
+        Entry e{c, c->body(), {}, {}};
+        bounds(*c, e.lo, e.hi);
+        if (e.body) dynamic.push_back(all.size());
+        all.push_back(e);
+    }
+    auto live = [](const Collider* c) { return c->enabled() && !c->removed() && c->gameObject().activeInHierarchy(); };
+
+    std::map<std::pair<uint64_t, uint64_t>, PairState> now;
+    for (size_t di : dynamic) {
+        const Entry& d = all[di];
+        for (size_t j = 0; j < all.size(); ++j) {
+            if (j == di) continue;
+            const Entry& o = all[j];
+            if (o.body == d.body) continue;                  // parts of one body never meet
+            if (o.body && j < di) continue;                  // two bodies: test the pair once
+            if (d.hi.x < o.lo.x || o.hi.x < d.lo.x || d.hi.y < o.lo.y || o.hi.y < d.lo.y || d.hi.z < o.lo.z ||
+                o.hi.z < d.lo.z)
+                continue;
+            if (!overlaps(*d.c, *o.c)) continue;
+            const Collider* a = d.c;
+            const Collider* b = o.c;
+            if (b->serial() < a->serial()) std::swap(a, b);
+            now[{a->serial(), b->serial()}] = PairState{const_cast<Collider*>(a)->weak_from_this(), const_cast<Collider*>(b)->weak_from_this(),
+                                    a->isTrigger || b->isTrigger};
+        }
+    }
+
+    enum class Ev { Enter, Stay, Exit, Collide };
+    struct Event { std::weak_ptr<Component> a, b; Ev ev; };
+    std::vector<Event> events;
+    for (auto& [key, st] : now) {
+        auto old = pairs_.find(key);
+        if (st.trigger) events.push_back({st.a, st.b, old == pairs_.end() ? Ev::Enter : Ev::Stay});
+        else if (old == pairs_.end()) events.push_back({st.a, st.b, Ev::Collide});
+    }
+    for (auto& [key, st] : pairs_) {
+        if (now.count(key) || !st.trigger) continue;
+        auto a = st.a.lock(), b = st.b.lock();
+        // A pair that ended because a collider went away ends quietly.
+        if (a && b && live(static_cast<Collider*>(a.get())) && live(static_cast<Collider*>(b.get())))
+            events.push_back({st.a, st.b, Ev::Exit});
+    }
+    pairs_ = std::move(now);
+
+    auto deliver = [&](GameObject& self, GameObject& other, Ev ev) {
+        auto comps = self.components();
+        for (auto& c : comps) {
+            auto* s = dynamic_cast<Script*>(c.get());
+            if (!s || s->removed() || !s->enabled() || !self.activeInHierarchy()) continue;
+            switch (ev) {
+                case Ev::Enter: rt.guard(s, "onTriggerEnter", [&] { s->onTriggerEnter(other); }); break;
+                case Ev::Stay: rt.guard(s, "onTriggerStay", [&] { s->onTriggerStay(other); }); break;
+                case Ev::Exit: rt.guard(s, "onTriggerExit", [&] { s->onTriggerExit(other); }); break;
+                case Ev::Collide: rt.guard(s, "onCollisionEnter", [&] { s->onCollisionEnter(other); }); break;
+            }
+        }
+    };
+    for (auto& e : events) {
+        auto a = e.a.lock(), b = e.b.lock();
+        if (!a || !b) continue;
+        auto* ca = static_cast<Collider*>(a.get());
+        auto* cb = static_cast<Collider*>(b.get());
+        if (e.ev != Ev::Exit && (!live(ca) || !live(cb))) continue;   // switched off by an earlier event
+        GameObject& oa = ca->gameObject();
+        GameObject& ob = cb->gameObject();
+        deliver(oa, ob, e.ev);
+        if (&oa != &ob) deliver(ob, oa, e.ev);
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,238 @@
+// The runtime: owns the objects, runs the frame, keeps time, scheduled calls, sequences, scenes, input,
+// the preference store and the platform services.
+//
+// One frame, in this order (step()):
+//   1. time: dt (fixed headless, measured windowed, capped at 1/3 s); scaled dt = dt x time scale
+//   2. input: key edges and tilt for this frame (button bindings run when a press arrives, between frames)
+//   3. physics: trigger and collision events
+//   4. start() for every enabled, active script that has not had it
+//   5. built-in components' frame update (followers, vehicle controllers, bodies), then update() in creation order
+//   6. scheduled calls that have come due, in due order; then sequences whose wait has ended
+//   7. built-in late updates (chase cameras), then lateUpdate()
+//   8. (the front end renders)
+//   9. a scene load requested during the frame takes effect; the preference store commits
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/components.h"
+#include "engine/coro.h"
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
+#include "engine/script.h"
+#include "engine/ui.h"
+
+namespace eng {
+
+class Runtime;
+Runtime& rt();              // the current runtime (there is one at a time)
+Runtime* currentRuntime();  // or null
+
+struct Time {
+    float timeScale = 1.0f;
+    float deltaTime = 0;            // scaled frame time
+    float unscaledDeltaTime = 0;    // real frame time
+    double time = 0;                // scaled game time since the scene started
+    double realtime = 0;            // real time since launch
+    double gameClock = 0;           // scaled time since launch (scheduled calls and waits use it)
+    uint64_t frame = 0;
+};
+
+enum class Key { Escape, Left, Right, Up, Down, Enter, Space, A, D, Count };
+
+class Input {
+public:
+    bool keyDown(Key k) const { return down_[idx(k)]; }   // went down this frame
+    bool key(Key k) const { return held_[idx(k)]; }       // held
+    bool keyUp(Key k) const { return up_[idx(k)]; }       // went up this frame
+    vec3 acceleration{0.0f};                              // device tilt; X is sideways
+    // Sources: the front end sets held keys as events come; tap() makes a one-frame press (down, then up).
+    void setKey(Key k, bool down) { want_[idx(k)] = down; }
+    void tap(Key k) { tap_[idx(k)] = true; }
+    void beginFrame();                                    // step 2: turn the wanted state into edges
+
+private:
+    static size_t idx(Key k) { return static_cast<size_t>(k); }
+    static constexpr size_t N = static_cast<size_t>(Key::Count);
+    bool held_[N] = {}, down_[N] = {}, up_[N] = {}, want_[N] = {}, tap_[N] = {}, tapRelease_[N] = {};
+};
+
+class Random {
+public:
+    void seed(uint32_t s) { gen_.seed(s); }
+    int range(int minInclusive, int maxExclusive);   // minInclusive when the range is empty
+    float range(float minInclusive, float maxInclusive);
+    float value();                                   // 0..1
+    vec3 insideUnitSphere();
+private:
+    std::mt19937 gen_{1};
+};
+
+// Opens store pages. Only http and https addresses are accepted; they are recorded, and in windowed play
+// handed to `handler` (the front end's, which opens the system browser without a shell).
+class UrlOpener {
+public:
+    bool open(const std::string& url);
+    const std::vector<std::string>& opened() const { return opened_; }
+    std::function<void(const std::string&)> handler;
+private:
+    std::vector<std::string> opened_;
+};
+
+// What the advertising service stand-in reports (the service's script keeps it up to date).
+struct AdsState {
+    int interstitials = 0;      // requests since launch
+    bool consentShown = false;  // the consent panel is on screen
+    bool exists = false;        // the service object is alive
+};
+
+struct SceneInfo {
+    int index = -1;
+    std::string name;
+    std::function<void(Runtime&)> build;
+};
+
+class Runtime {
+public:
+    explicit Runtime(const std::string& prefsPath = "");
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // --- the frame
+    void step();                          // one frame with the fixed dt
+    void step(float realDt);              // one frame of the given real length
+    float fixedDt = 1.0f / 60.0f;
+
+    Time time;
+    Input input;
+    Random random;
+    Log log;
+    PrefStore& prefs() { return *prefs_; }
+    UrlOpener urls;
+    AdsState ads;
+    Physics physics;
+    AudioBackend* audio = nullptr;        // null: sounds are only counted
+    bool audioMuted = false;              // the game's sound switch
+    int screenSleepTimeout = 0;           // -1: never sleep
+    bool quitRequested = false;
+    void quit() { quitRequested = true; }
+    void setTimeScale(float s) { time.timeScale = s < 0 ? 0 : s; }
+
+    // --- objects
+    GameObject& create(const std::string& name, GameObject* parent = nullptr);
+    void dontDestroyOnLoad(GameObject& root);
+    // Builds objects with fn, then runs the hooks of those that are active (like a scene build): use it to
+    // create objects at run time so that scripts are wired before they wake.
+    void build(const std::function<void()>& fn);
+    std::vector<GameObject*> roots() const;                 // scene roots, then surviving ones, in creation order
+    GameObject* find(const std::string& path) const;        // "Root/Child/..." from a root
+    std::vector<GameObject*> allObjects() const;            // depth-first, child-index order
+    template <class T>
+    std::vector<T*> findAll() const {                       // every component of that type, shown or not
+        std::vector<T*> out;
+        for (auto* o : allObjects())
+            for (auto* c : o->getAll<T>()) out.push_back(c);
+        return out;
+    }
+    std::vector<Script*> scriptsOf(const std::string& className) const;
+
+    // --- scenes
+    void registerScene(int index, const std::string& name, std::function<void(Runtime&)> build);
+    void loadScene(int index);                 // takes effect at the end of the frame
+    void loadScene(const std::string& name);
+    bool loadSceneNow(int index);              // between frames (scenario runner, launch)
+    bool loadSceneNow(const std::string& name);
+    const SceneInfo* findScene(int index) const;
+    const SceneInfo* findScene(const std::string& name) const;
+    int sceneIndex() const { return scene_.index; }
+    const std::string& sceneName() const { return scene_.name; }
+    bool loadPending() const { return pendingLoad_.has_value(); }
+    int sceneLoads() const { return sceneLoads_; }
+
+    // The game's launch services (the advertising service's object): created once, survive every load.
+    std::function<void(Runtime&)> startServices;
+    void ensureServices();
+    bool servicesStarted() const { return servicesStarted_; }
+
+    // Named class-wide values shown in the state dump (the ride's shared flags).
+    void addStatic(const std::string& name, std::function<nlohmann::json()> read);
+    const std::map<std::string, std::function<nlohmann::json()>>& statics() const { return statics_; }
+
+    // --- handlers: runs f; a MissingRef (or an index out of range) ends it with one log line
+    template <class F>
+    void guard(Component* who, const char* handler, F&& f) {
+        try {
+            f();
+        } catch (const MissingRef& e) {
+            reportMissing(who, handler, e.where, e.what());
+        } catch (const std::out_of_range& e) {
+            reportMissing(who, handler, nullptr, e.what());
+        }
+    }
+    void reportMissing(Component* who, const std::string& handler, const void* where, const std::string& what);
+    bool callOp(Script& s, const std::string& op, const OpArg& arg);   // guarded; false if no such op
+    void runBindings(const std::vector<Binding>& list);
+
+    // --- scheduled calls and sequences (used through Script)
+    void schedule(Script& s, const std::string& op, double delay);
+    void cancel(const Script& s, const std::string* op);
+    bool pending(const Script& s, const std::string& op) const;
+    size_t pendingCalls() const { return calls_.size(); }
+    size_t runningSequences() const;
+    void startSequence(Script& s, const char* name, Task task);
+    void endSequences(const GameObject& o);         // deactivation
+    void endSequences(const Script& s);
+
+    // --- for GameObject
+    void onActivated(GameObject& o);                // o became active in the hierarchy
+    void onDeactivated(GameObject& o);              // o left the active hierarchy
+    void onComponentAdded(GameObject& o, const std::shared_ptr<Component>& c);
+    void markRemoved() { removalsPending_ = true; }
+    bool building() const { return building_; }
+
+private:
+    void runStarts();
+    void runScheduled();
+    void runSequences();
+    void applySceneLoad();
+    void buildScene(const SceneInfo& s);
+    void destroyObject(GameObject* o);
+    void sweepDead();
+    void runUpdates(bool late);
+
+    struct Call { std::weak_ptr<Component> script; std::string op; double due; uint64_t order; };
+    struct Sequence {
+        std::weak_ptr<Component> script;
+        uint64_t objectId;
+        std::string name;
+        Task::Handle h;
+        bool ended = false;
+    };
+
+    std::unique_ptr<PrefStore> prefs_;
+    std::vector<std::shared_ptr<GameObject>> objects_;      // creation order; owns every object
+    std::vector<std::weak_ptr<Component>> scripts_;         // scripts in creation order
+    std::vector<std::weak_ptr<Component>> tickers_;         // built-in components that tick
+    std::vector<Call> calls_;
+    std::vector<std::unique_ptr<Sequence>> sequences_;
+    std::vector<SceneInfo> scenes_;
+    SceneInfo scene_;
+    std::optional<SceneInfo> pendingLoad_;
+    std::map<std::string, std::function<nlohmann::json()>> statics_;
+    std::set<std::string> reported_;
+    uint64_t nextId_ = 1, callOrder_ = 0;
+    int sceneLoads_ = 0;
+    bool building_ = false, servicesStarted_ = false, removalsPending_ = false, inFrame_ = false;
+};
+
+}  // namespace eng

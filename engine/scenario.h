@@ -1,0 +1,30 @@
+// The scenario runner: drives the game from a text script, one command a line, and prints JSON.
+// Every `dump` prints one JSON object on its own line; a command that cannot be carried out prints
+// {"error": "...", "line": N}. Only `frames` and `seconds` run frames; other commands act between frames.
+// The commands are listed in the README.
+#pragma once
+#include <istream>
+#include <ostream>
+#include <set>
+#include <string>
+
+namespace eng {
+
+class Runtime;
+class Button;
+
+class ScenarioRunner {
+public:
+    ScenarioRunner(Runtime& rt, std::ostream& out) : rt_(rt), out_(out) {}
+    int run(std::istream& in);                              // 0 when every command worked, else 1
+    bool runLine(const std::string& line, int lineNo);      // false when the command failed
+    Button* resolveTarget(const std::string& target, std::string& error) const;
+
+private:
+    bool fail(const std::string& msg, int lineNo);
+    Runtime& rt_;
+    std::ostream& out_;
+    std::set<Button*> held_;
+};
+
+}  // namespace eng

@@ -1,0 +1,250 @@
+// The runtime's frame order, activation rules, time, scheduled calls, sequences, scenes and missing references.
+#include <gtest/gtest.h>
+
+#include "engine/runtime.h"
+#include "fixtures.h"
+
+using eng::GameObject;
+using eng::Runtime;
+using fixture::Recorder;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct RuntimeTest : ::testing::Test {
+    fixture::Journal j;
+    Runtime rt;
+    void SetUp() override { fixture::journal = &j; }
+    void TearDown() override { fixture::journal = nullptr; }
+    Lines take() { Lines l; l.swap(j.lines); return l; }
+    Recorder& rec(GameObject& o, bool quiet = false) {
+        auto& r = o.add<Recorder>();
+        r.quiet = quiet;
+        return r;
+    }
+};
+
+TEST_F(RuntimeTest, SceneLoadWakesActiveObjectsThenFrameRunsHooksInOrder) {
+    rt.registerScene(0, "Fixture", [this](Runtime& r) {
+        GameObject& a = r.create("A");
+        rec(a);
+        GameObject& b = r.create("B", &a);
+        rec(b);
+        GameObject& hidden = r.create("Hidden");
+        hidden.setActive(false);
+        rec(hidden);
+    });
+    ASSERT_TRUE(rt.loadSceneNow(0));
+    EXPECT_EQ(take(), (Lines{"A:awake", "A:enable", "B:awake", "B:enable"}));
+    rt.step();
+    EXPECT_EQ(take(), (Lines{"A:start", "B:start", "A:update", "B:update", "A:late", "B:late"}));
+    rt.step();
+    EXPECT_EQ(take(), (Lines{"A:update", "B:update", "A:late", "B:late"}));
+}
+
+TEST_F(RuntimeTest, ActivationRunsHooksAtOnceAndAwakeOnlyOnce) {
+    GameObject* a = nullptr;
+    rt.build([&] {
+        a = &rt.create("A");
+        rec(*a, true);
+        rec(rt.create("B", a), true);
+        a->setActive(false);
+    });
+    EXPECT_TRUE(take().empty());
+    a->setActive(true);
+    EXPECT_EQ(take(), (Lines{"A:awake", "A:enable", "B:awake", "B:enable"}));
+    a->setActive(false);
+    EXPECT_EQ(take(), (Lines{"A:disable", "B:disable"}));
+    a->setActive(true);
+    EXPECT_EQ(take(), (Lines{"A:enable", "B:enable"}));
+    // A disabled script does not get "when enabled", but still wakes with its object.
+    GameObject* c = nullptr;
+    rt.build([&] {
+        c = &rt.create("C");
+        rec(*c, true).setEnabled(false);
+        c->setActive(false);
+    });
+    c->setActive(true);
+    EXPECT_EQ(take(), (Lines{"C:awake"}));
+    c->get<Recorder>()->setEnabled(true);
+    EXPECT_EQ(take(), (Lines{"C:enable"}));
+    rt.step();
+    EXPECT_EQ(take(), (Lines{"A:start", "B:start", "C:start"}));
+}
+
+TEST_F(RuntimeTest, ScheduledCallsFollowTheTimeScale) {
+    Recorder* r = nullptr;
+    rt.build([&] { r = &rec(rt.create("R"), true); });
+    rt.step();
+    take();
+    r->invoke("ping", 0.5);
+    for (int i = 0; i < 29; ++i) rt.step();
+    EXPECT_TRUE(take().empty());
+    rt.step();   // 30 frames of 1/60 s
+    EXPECT_EQ(take(), (Lines{"R:ping"}));
+
+    rt.setTimeScale(0);
+    r->invoke("ping", 0.1);
+    for (int i = 0; i < 600; ++i) rt.step();
+    EXPECT_TRUE(take().empty()) << "at time scale 0 nothing comes due";
+
+    rt.setTimeScale(0.0001f);
+    r->cancelInvoke("ping");
+    r->invoke("ping", 3.0);
+    for (int i = 0; i < 60 * 60; ++i) rt.step();   // an hour of real time is 0.36 scaled seconds
+    EXPECT_TRUE(take().empty());
+    EXPECT_TRUE(r->isInvoking("ping"));
+    rt.setTimeScale(1);
+    for (int i = 0; i < 60 * 3; ++i) rt.step();
+    EXPECT_EQ(take(), (Lines{"R:ping"}));
+}
+
+TEST_F(RuntimeTest, ScheduledCallsRunInDueOrderAndCancelByName) {
+    Recorder* r = nullptr;
+    rt.build([&] { r = &rec(rt.create("R"), true); });
+    rt.step();
+    take();
+    r->invoke("sequence", 0.2);   // due later
+    r->invoke("ping", 0.1);
+    r->invoke("realSequence", 0.1);
+    r->cancelInvoke("realSequence");
+    r->cancelInvoke("nothing pending");   // harmless
+    for (int i = 0; i < 20; ++i) rt.step();
+    EXPECT_EQ(take(), (Lines{"R:ping", "R:seq begin"}));
+    EXPECT_THROW(r->invoke("noSuchOperation", 1), std::logic_error);
+}
+
+TEST_F(RuntimeTest, SequencesWaitOnTheirOwnClocksAndEndWithDeactivation) {
+    Recorder* r = nullptr;
+    rt.build([&] { r = &rec(rt.create("R"), true); });
+    rt.step();
+    take();
+    rt.setTimeScale(0);
+    r->sequence();
+    r->realSequence();
+    EXPECT_EQ(take(), (Lines{"R:seq begin", "R:real begin"}));
+    for (int i = 0; i < 120; ++i) rt.step();
+    EXPECT_EQ(take(), (Lines{"R:real end"})) << "the real-time wait ends at time scale 0";
+    rt.setTimeScale(1);
+    for (int i = 0; i < 61; ++i) rt.step();
+    EXPECT_EQ(take(), (Lines{"R:seq middle"}));
+    r->sequence();   // a second one alongside
+    take();
+    r->gameObject().setActive(false);
+    EXPECT_EQ(rt.runningSequences(), 0u);
+    r->gameObject().setActive(true);
+    EXPECT_EQ(take(), (Lines{"R:disable", "R:enable"}));
+    for (int i = 0; i < 200; ++i) rt.step();
+    EXPECT_TRUE(take().empty()) << "deactivation ended both sequences";
+    r->gameObject().setActive(false);
+    r->sequence();
+    EXPECT_EQ(take(), (Lines{"R:disable"})) << "an inactive object starts no sequence";
+}
+
+struct Keeper : eng::Script {
+    ENG_SCRIPT(Keeper)
+public:
+    static inline eng::Ref<Keeper> instance;
+    static inline int loads = 0;   // class-wide state survives loads
+    void awake() override { instance = this; ++loads; }
+};
+ENG_REFLECT(Keeper, r) {}
+
+TEST_F(RuntimeTest, SceneLoadDestroysTheOldSceneButNotTheSurvivor) {
+    GameObject* keptObj = nullptr;
+    rt.startServices = [&](Runtime& r) {
+        keptObj = &r.create("Service");
+        rec(*keptObj, true);
+        r.dontDestroyOnLoad(*keptObj);
+    };
+    rt.registerScene(0, "First", [&](Runtime& r) {
+        GameObject& a = r.create("A");
+        rec(a, true);
+        a.add<Keeper>();
+    });
+    rt.registerScene(1, "Second", [&](Runtime& r) { r.create("B"); });
+    rt.ensureServices();
+    ASSERT_TRUE(rt.loadSceneNow("First"));
+    rt.step();
+    Recorder* inScene = rt.find("A")->get<Recorder>();
+    eng::Ref<GameObject> refToA = rt.find("A");
+    inScene->invoke("ping", 0.5);
+    inScene->sequence();
+    keptObj->get<Recorder>()->invoke("ping", 0.5);
+    take();
+    ASSERT_TRUE(Keeper::instance);
+    int loadsBefore = Keeper::loads;
+
+    rt.loadScene(1);   // deferred to the end of the frame
+    EXPECT_EQ(rt.sceneName(), "First");
+    rt.step();
+    EXPECT_EQ(rt.sceneName(), "Second");
+    EXPECT_EQ(rt.sceneIndex(), 1);
+    EXPECT_FALSE(refToA) << "references into the old scene read as missing";
+    EXPECT_FALSE(Keeper::instance) << "single-instance references read as missing after a load";
+    EXPECT_EQ(Keeper::loads, loadsBefore);
+    EXPECT_EQ(rt.find("A"), nullptr);
+    ASSERT_NE(rt.find("Service"), nullptr);
+    EXPECT_EQ(rt.time.time, 0) << "scene time restarts";
+    for (int i = 0; i < 120; ++i) rt.step();
+    EXPECT_EQ(take(), (Lines{"Service:ping"})) << "the old scene's calls and sequences died with it";
+    EXPECT_EQ(rt.runningSequences(), 0u);
+}
+
+TEST_F(RuntimeTest, MissingReferenceEndsOnlyItsHandlerAndIsLoggedOnce) {
+    fixture::Toucher* t = nullptr;
+    rt.build([&] {
+        GameObject& o = rt.create("T");
+        t = &o.add<fixture::Toucher>();
+        t->list = {rt.create("x"), rt.create("y")};
+    });
+    rt.step();
+    rt.log.take();
+    int before = t->reached;
+    EXPECT_TRUE(rt.callOp(*t, "usePanel", {}));
+    EXPECT_TRUE(rt.callOp(*t, "usePanel", {}));
+    EXPECT_TRUE(rt.callOp(*t, "useList", {}));
+    rt.step();
+    EXPECT_EQ(t->reached, before + 1) << "only update() got to the end";
+    auto log = rt.log.take();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("Toucher.panel"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("usePanel"), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find("Toucher.list"), std::string::npos) << log[1];
+}
+
+TEST_F(RuntimeTest, RemovedComponentStopsAtOnceAndIsGoneAfterTheFrame) {
+    GameObject* o = nullptr;
+    rt.build([&] {
+        o = &rt.create("O");
+        rec(*o, true);
+    });
+    eng::Ref<Recorder> ref = o->get<Recorder>();
+    rt.step();
+    take();
+    EXPECT_TRUE(o->removeComponent("Recorder"));
+    EXPECT_EQ(take(), (Lines{"O:disable"}));
+    EXPECT_EQ(o->getByName("Recorder"), nullptr);
+    EXPECT_FALSE(o->removeComponent("Recorder"));
+    rt.step();
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(take().empty());
+}
+
+TEST_F(RuntimeTest, ChildLookupAndPaths) {
+    GameObject *root = nullptr, *b = nullptr;
+    rt.build([&] {
+        root = &rt.create("Root");
+        rt.create("a", root);
+        b = &rt.create("b", root);
+        rt.create("c", b);
+    });
+    EXPECT_EQ(root->child(1), b);
+    EXPECT_EQ(root->child(5), nullptr);
+    EXPECT_EQ(rt.find("Root/b/c")->path(), "Root/b/c");
+    b->setActive(false);
+    EXPECT_FALSE(rt.find("Root/b/c")->activeInHierarchy());
+    EXPECT_TRUE(rt.find("Root/b/c")->activeSelf());
+}
+
+}  // namespace
