@@ -1,17 +1,26 @@
 #include "scenes/game.h"
 
 #include "engine/runtime.h"
+#include "ride/ride_flags.h"
+#include "scenes/scenes.h"
 
 namespace game {
 
 void registerGame(eng::Runtime& rt) {
-    // Placeholder scenes until the real ones are built: each only announces itself.
-    const char* names[] = {"Startup", "Main Menu", "GamePlay", "GamePlay Boat", "GamePlay Modern"};
-    for (int i = 0; i < 5; ++i)
-        rt.registerScene(i, names[i], [i](eng::Runtime& r) {
-            r.create("SceneRoot");
-            r.log.write("Scene " + std::to_string(i) + " built");
-        });
+    rt.registerScene(0, "Startup", scenes::buildStartup);
+    rt.registerScene(1, "Main Menu", scenes::buildMenu);
+    rt.registerScene(2, "GamePlay", scenes::buildGameplay);
+    rt.registerScene(3, "GamePlay Boat", scenes::buildGameplayBoat);
+    rt.registerScene(4, "GamePlay Modern", scenes::buildGameplayModern);
+    rt.registerScene(5, "MyGamePlay", scenes::buildMyGamePlay);
+    rt.startServices = scenes::startServices;
+
+    using ride::RideFlags;
+    rt.addStatic("touch.fail", [] { return RideFlags::touchFail; });
+    rt.addStatic("sidedownfial.downfail", [] { return RideFlags::sideDownFail; });
+    rt.addStatic("gamecontroller.slidercheck", [] { return RideFlags::sliderCheck; });
+    rt.addStatic("PlayerController.shake", [] { return RideFlags::shake; });
+    rt.addStatic("GameManagerSlide.HealthCount", [] { return RideFlags::healthCount; });
 }
 
 }  // namespace game

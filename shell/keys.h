@@ -1,0 +1,73 @@
+// Every key of the preference store, with its type and meaning, and the table of game modes.
+// This is the one place where key names live: scripts use these constants, never a typed string.
+#pragma once
+#include <string>
+
+namespace shell {
+
+struct IntKey { const char* name; };
+struct TextKey { const char* name; };
+
+int get(IntKey k);                         // 0 when absent
+void set(IntKey k, int v);
+int add(IntKey k, int delta);              // read-modify-write; returns the new value
+std::string get(TextKey k);                // "" when absent
+void set(TextKey k, const std::string& v);
+
+namespace keys {
+// Mode chosen in the menu: 1 Classic, 2 Race, 3 Boat, 4 Dolphin, 5 Modern, 6 My levels; 0 none yet.
+inline constexpr IntKey Mode{"Mode"};
+// Level counters (the level to play, from 1) and completion counters (levels completed in order).
+inline constexpr IntKey level{"level"};
+inline constexpr IntKey levelrace{"levelrace"};
+inline constexpr IntKey levelboat{"levelboat"};
+inline constexpr IntKey levelDolphin{"levelDolphin"};
+inline constexpr IntKey levelModern{"levelModern"};
+inline constexpr IntKey Mylevel{"Mylevel"};
+inline constexpr IntKey levelcomplete{"levelcomplete"};
+inline constexpr IntKey levelcomplete2{"levelcomplete2"};
+inline constexpr IntKey levelcomplete3{"levelcomplete3"};
+inline constexpr IntKey levelcomplete4{"levelcomplete4"};
+inline constexpr IntKey levelcomplete5{"levelcomplete5"};
+inline constexpr IntKey Mylevelcomplete{"Mylevelcomplete"};
+// Return-page code read by the menu when it starts (1, 7, 8, 9, 10 or 0) and the My levels flag.
+inline constexpr IntKey selectionopen{"selectionopen"};
+inline constexpr IntKey myselectionopen{"myselectionopen"};
+// Selected tube 1..25 and character 1..3 (0: none selected yet).
+inline constexpr IntKey SelectTube{"SelectTube"};
+inline constexpr IntKey SelectChar{"SelectChar"};
+// Character 2 and 3 owned. Tube ownership: tubeOwned(n) below.
+inline constexpr IntKey Char1{"Char1"};
+inline constexpr IntKey Char2{"Char2"};
+inline constexpr IntKey coinscore{"coinscore"};       // coin balance
+inline constexpr IntKey balloonscore{"balloonscore"}; // balloon total
+inline constexpr IntKey Coin{"Coin"};                 // running count of coin pick-ups, never reset
+inline constexpr IntKey money{"money"};               // never written; reads 0
+inline constexpr IntKey Tutorial{"Tutorial"};         // 1 once the first-ride tutorial was shown
+inline constexpr IntKey PolicyAccepted{"PolicyAccepted"};
+inline constexpr TextKey isVolume{"isVolume"};        // "on" or "off"; "" when never set
+}  // namespace keys
+
+// Ownership key of tube n (2..25): "Tube1" .. "Tube24". Tube 1 has none (always owned).
+IntKey tubeOwned(int tube);
+bool ownsTube(int tube);                  // tube 1 always; 2..25 by key; others false
+bool ownsChar(int character);             // character 1 always; 2 by "Char1", 3 by "Char2"
+inline constexpr int kTubes = 25;
+inline constexpr int kChars = 3;
+
+struct ModeInfo {
+    int mode;                 // the value of "Mode"
+    const char* name;         // "Classic", ...
+    IntKey levelCounter;
+    IntKey completion;
+    const char* levelPage;    // the menu's level-selection page object
+    int sceneIndex;           // gameplay build index, or -1 when opened by name
+    const char* sceneName;    // the gameplay scene's name when opened by name, else ""
+    int levels;               // bundled levels (My levels: the buttons of its page decide)
+    int returnCode;           // the "selectionopen" code that reopens this mode's page (My levels: 0, it has its flag)
+};
+
+const ModeInfo* modeInfo(int mode);       // nullptr outside 1..6
+const ModeInfo* currentMode();            // by the stored "Mode"
+
+}  // namespace shell
