@@ -1,0 +1,37 @@
+// The advertising service stand-in: one object for the whole launch (created by scenes::startServices and
+// kept across scene loads). It never touches the network. When it starts it clears the return-page codes,
+// then shows its consent panel until the player accepts, and after that the start-up scene's loading panel.
+// An interstitial request is counted in rt().ads and, in windowed play, shows a placeholder card briefly.
+#pragma once
+#include "engine/runtime.h"
+#include "engine/script.h"
+
+namespace promotion {
+
+class AdsManager : public eng::Script {
+    ENG_SCRIPT(AdsManager)
+public:
+    // The single instance; reads as missing when the service's object is gone.
+    static inline eng::Ref<AdsManager> Instance;
+    static AdsManager* instance();   // the live instance of the current runtime, or nullptr
+
+    eng::Ref<eng::GameObject> consentPanel;   // the service's own consent panel (accept button inside)
+    eng::Ref<eng::GameObject> loadingPanel;   // the start-up scene's loading panel; may be absent
+    eng::Ref<eng::GameObject> adCard;         // placeholder card shown for an interstitial; may be absent
+    float adCardSeconds = 1.5f;               // real seconds the card stays up
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void start() override;
+
+    void accept();                 // the consent panel's accept button
+    void ShowInterstitial();       // one interstitial request
+    void HideCard();
+
+private:
+    eng::Task CardSequence();
+    void refreshState();
+};
+
+}  // namespace promotion
