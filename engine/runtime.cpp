@@ -214,6 +214,7 @@ void Runtime::reportMissing(Component* who, const std::string& handler, const vo
 bool Runtime::callOp(Script& s, const std::string& op, const OpArg& arg) {
     const OpInfo* info = s.info().op(op);
     if (!info) return false;
+    if (onOperation) onOperation(s, op);
     guard(&s, op.c_str(), [&] { info->call(s, arg); });
     return true;
 }
@@ -316,6 +317,19 @@ size_t Runtime::runningSequences() const {
     size_t n = 0;
     for (auto& s : sequences_) n += s->ended ? 0 : 1;
     return n;
+}
+
+std::vector<const Component*> Runtime::pendingCallOwners() const {
+    std::vector<const Component*> out;
+    for (auto& c : calls_) out.push_back(c.script.lock().get());
+    return out;
+}
+
+std::vector<const Component*> Runtime::sequenceOwners() const {
+    std::vector<const Component*> out;
+    for (auto& s : sequences_)
+        if (!s->ended) out.push_back(s->script.lock().get());
+    return out;
 }
 
 void Runtime::sweepDead() {

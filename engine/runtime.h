@@ -181,6 +181,9 @@ public:
     }
     void reportMissing(Component* who, const std::string& handler, const void* where, const std::string& what);
     bool callOp(Script& s, const std::string& op, const OpArg& arg);   // guarded; false if no such op
+    // Told the script and the operation before every operation run by name (bound controls, scheduled
+    // calls, the scenario runner's call); for checks and tools, empty by default.
+    std::function<void(const Script&, const std::string&)> onOperation;
     void runBindings(const std::vector<Binding>& list);
 
     // --- scheduled calls and sequences (used through Script)
@@ -189,6 +192,10 @@ public:
     bool pending(const Script& s, const std::string& op) const;
     size_t pendingCalls() const { return calls_.size(); }
     size_t runningSequences() const;
+    // Read-only views for checks: the script each pending call and each running sequence belongs to
+    // (null where that script is already gone).
+    std::vector<const Component*> pendingCallOwners() const;
+    std::vector<const Component*> sequenceOwners() const;
     void startSequence(Script& s, const char* name, Task task);
     void endSequences(const GameObject& o);         // deactivation
     void endSequences(const Script& s);

@@ -1,0 +1,93 @@
+// The seeded monkey over the real game, and a check that the monkey notices what it is meant to notice.
+// SPLASH_SOAK_FRAMES (frames per seed) and SPLASH_SOAK_SEEDS (e.g. "1-20" or "3,7") make the long soak
+// of scripts/soak.sh; the defaults are a short run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/ui.h"
+#include "shell/keys.h"
+#include "tests/reliability/monkey.h"
+#include "tests/reliability/temp_dir.h"
+
+namespace {
+
+using reliability::Monkey;
+
+uint64_t envFrames(uint64_t fallback) {
+    const char* v = std::getenv("SPLASH_SOAK_FRAMES");
+    return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+}
+
+std::vector<uint32_t> envSeeds(std::vector<uint32_t> fallback) {
+    const char* v = std::getenv("SPLASH_SOAK_SEEDS");
+    if (!v || !*v) return fallback;
+    std::vector<uint32_t> out;
+    std::string s = v;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t comma = s.find(',', pos);
+        std::string part = s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        size_t dash = part.find('-');
+        uint32_t a = static_cast<uint32_t>(std::strtoul(part.c_str(), nullptr, 10));
+        uint32_t b = dash == std::string::npos ? a : static_cast<uint32_t>(std::strtoul(part.c_str() + dash + 1, nullptr, 10));
+        for (uint32_t x = a; x <= b; ++x) out.push_back(x);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return out;
+}
+
+TEST(Soak, RandomPlayKeepsTheSaveWholeAcrossSceneLoads) {
+    uint64_t frames = envFrames(2500);
+    for (uint32_t seed : envSeeds({1, 2})) {
+        reliability::TempDir dir;
+        Monkey monkey(seed, dir.file("prefs.sqlite"));
+        auto r = monkey.run(frames);
+        for (auto& v : r.violations) ADD_FAILURE() << v;
+        EXPECT_GE(r.frames, frames) << "seed " << seed;
+        EXPECT_GE(r.sceneLoads, 2) << "seed " << seed << ": the monkey never left the first scene";
+        std::string scenes;
+        for (auto& s : r.scenesSeen) scenes += " \"" + s + "\"";
+        std::printf("seed %u: %llu frames, %d presses, %d holds, %d launches, %d scene loads, %zu operations;%s\n", seed,
+                    static_cast<unsigned long long>(r.frames), r.presses, r.holds, r.launches, r.sceneLoads,
+                    r.opsRun.size(), scenes.c_str());
+    }
+}
+
+// A scene whose only control breaks the rules: it pays coins through an operation that may not, and takes
+// a tube away. The monkey must report both, with the seed.
+class Cheat : public eng::Script {
+    ENG_SCRIPT(Cheat)
+public:
+    void awake() override { shell::set(shell::tubeOwned(2), 1); }
+    void grab() {
+        shell::add(shell::keys::coinscore, 7);
+        shell::set(shell::tubeOwned(2), 0);
+    }
+};
+ENG_REFLECT(Cheat, r) { r.op("grab", &Cheat::grab); }
+
+TEST(Soak, MonkeyReportsCoinsFromNowhereAndLostOwnership) {
+    auto registerCheat = [](eng::Runtime& rt) {
+        rt.registerScene(0, "Cheat", [](eng::Runtime& r) {
+            eng::GameObject& canvas = r.create("Canvas");
+            canvas.add<eng::Canvas>();
+            eng::GameObject& grab = r.create("Grab", &canvas);
+            grab.add<eng::Button>().click(grab.add<Cheat>(), "grab");
+        });
+    };
+    reliability::TempDir dir;
+    auto r = Monkey(5, dir.file("prefs.sqlite"), registerCheat).run(400);
+    bool coins = false, tube = false;
+    for (auto& v : r.violations) {
+        coins = coins || (v.find("\"coinscore\" went from") != std::string::npos && v.find("Cheat.grab") != std::string::npos);
+        tube = tube || v.find("\"Tube1\" fell from 1 to 0") != std::string::npos;
+        EXPECT_NE(v.find("seed 5, frame"), std::string::npos) << v;
+    }
+    EXPECT_TRUE(coins);
+    EXPECT_TRUE(tube);
+}
+
+}  // namespace
