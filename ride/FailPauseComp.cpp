@@ -1,0 +1,17 @@
+#include "ride/FailPauseComp.h"
+
+#include "ride/ride_util.h"
+
+ENG_REFLECT(FailPauseComp, r) { r.field("LoadingScreen", &FailPauseComp::LoadingScreen); }
+
+void FailPauseComp::onEnable() {
+    LoadingScreen->setActive(true);
+    startSequence("TimeDelay", TimeDelay());
+}
+
+eng::Task FailPauseComp::TimeDelay() {
+    co_await eng::waitReal(2);
+    ride::showInterstitialIfAvailable();
+    co_await eng::waitReal(0.5);
+    LoadingScreen->setActive(false);
+}

@@ -1,0 +1,15 @@
+// On the failure, pause and completion panels: each time its panel is shown, covers the screen for two and a
+// half seconds of real time and asks the advertising service for an interstitial after two.
+#pragma once
+#include "engine/runtime.h"
+#include "engine/spline.h"
+
+class FailPauseComp : public eng::Script {
+    ENG_SCRIPT(FailPauseComp)
+public:
+    eng::Ref<eng::GameObject> LoadingScreen;
+    void onEnable() override;
+
+private:
+    eng::Task TimeDelay();
+};

@@ -1,0 +1,12 @@
+#include "ride/Finisnanim.h"
+
+ENG_REFLECT(Finisnanim, r) { r.field("FinishFire", &Finisnanim::FinishFire).field("chechk", &Finisnanim::chechk); }
+
+eng::Task Finisnanim::Fireworks() {
+    co_await eng::wait(0.2);
+    for (int pair = 0; pair < 9; ++pair) {
+        eng::at(FinishFire, pair * 2)->setActive(true);
+        eng::at(FinishFire, pair * 2 + 1)->setActive(true);
+        if (pair < 8) co_await eng::wait(0.2);
+    }
+}

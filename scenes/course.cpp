@@ -1,0 +1,178 @@
+#include "scenes/course.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "engine/physics.h"
+#include "engine/spline.h"
+
+namespace scenes {
+
+using eng::GameObject;
+using eng::vec3;
+
+Course generateCourse(const CourseParams& p) {
+    Course c;
+    c.width = p.width;
+    std::mt19937 gen(p.seed);
+    std::uniform_real_distribution<float> jitter(0.6f, 1.0f);
+    const float seg = 20;
+    int n = std::max(3, static_cast<int>(std::ceil(p.length / seg)));
+    float heading = 0, y = p.drop;
+    vec3 at(0, y, 0);
+    c.points.push_back(at);
+    int dir = (gen() & 1) ? 1 : -1;
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1 && i < n) {   // straight at both ends, bends between
+            heading += dir * p.bend * jitter(gen);
+            dir = -dir;
+        }
+        float rad = glm::radians(heading);
+        at += vec3(std::sin(rad), 0, std::cos(rad)) * seg;
+        at.y = p.drop * (1.0f - float(i) / float(n));
+        c.points.push_back(at);
+    }
+
+    float len = n * seg;   // close enough to place items; the builder clamps to the real length
+    auto spread = [&](CourseItem::Kind k, int count, float from, float to, auto sideOf) {
+        for (int i = 0; i < count; ++i) {
+            float t = count == 1 ? 0.5f : float(i) / float(count - 1);
+            c.items.push_back({k, from + (to - from) * t, sideOf(i)});
+        }
+    };
+    // Coins in short rows on the centre line and to the sides; the rest spaced between them.
+    spread(CourseItem::Kind::Coin, p.coins, 25, len * 0.85f, [&](int i) { return (i / 4) % 3 == 1 ? -1.8f : (i / 4) % 3 == 2 ? 1.8f : 0.0f; });
+    spread(CourseItem::Kind::Balloon, p.balloons, 40, len * 0.8f, [](int i) { return i % 3 == 0 ? 0.0f : i % 3 == 1 ? 1.2f : -1.2f; });
+    spread(CourseItem::Kind::Hurdle, p.hurdles, len * 0.3f, len * 0.7f, [](int) { return 0.0f; });
+    spread(CourseItem::Kind::Barrier, p.barriers, len * 0.22f, len * 0.78f, [](int i) { return i % 2 ? 2.1f : -2.1f; });
+    if (p.skateboard) c.items.push_back({CourseItem::Kind::SkateBoard, len * 0.45f, 0});
+    if (p.checkpoint) c.items.push_back({CourseItem::Kind::Checkpoint, len * 0.5f, 0});
+    c.items.push_back({CourseItem::Kind::Finish, len * 0.95f, 0});
+    return c;
+}
+
+namespace {
+
+struct Frame {
+    vec3 pos, fwd, right, up;
+};
+
+Frame frameAt(const eng::SplinePath& path, float distance) {
+    float f = path.length() > 0 ? std::clamp(distance / path.length(), 0.0f, 1.0f) : 0.0f;
+    Frame fr;
+    fr.pos = path.point(f);
+    fr.fwd = path.tangent(f);
+    fr.right = path.right(f);
+    fr.up = glm::normalize(glm::cross(fr.fwd, fr.right));
+    return fr;
+}
+
+GameObject& place(eng::Runtime& rt, const std::string& name, GameObject& parent, const Frame& fr, float side, float up) {
+    GameObject& o = rt.create(name, &parent);
+    o.transform.setPosition(fr.pos + fr.right * side + fr.up * up);
+    o.transform.setRotation(eng::lookRotation(fr.fwd, fr.up));
+    return o;
+}
+
+eng::MeshRenderer& mesh(GameObject& o, const char* name, vec3 size, eng::vec4 color) {
+    auto& m = o.add<eng::MeshRenderer>();
+    m.mesh = name;
+    m.size = size;
+    m.color = color;
+    return m;
+}
+
+}  // namespace
+
+BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, FinishKinds finish, const std::string& coinTag) {
+    BuiltCourse b;
+    GameObject& slide = rt.create(c.name, &parent);
+    auto& path = slide.add<eng::SplinePath>();
+    path.setPoints(c.points);
+    auto& look = mesh(slide, "slide", vec3(c.width, 1.2f, 1), {0.3f, 0.7f, 1.0f, 1});
+    look.texture = "water";
+    b.slide = &slide;
+    b.path = &path;
+    b.length = path.length();
+
+    // The slide's solid bed: a chain of boxes a little below the rider's contact volume.
+    GameObject& bed = rt.create("SlideColliders", &slide);
+    const float step = 2.0f;
+    for (float d = 0; d <= b.length; d += step) {
+        GameObject& piece = place(rt, "SlidePiece", bed, frameAt(path, d), 0, -0.7f);
+        piece.tag = "slide";
+        piece.add<eng::BoxCollider>(vec3(c.width, 0.3f, step + 0.4f));
+    }
+
+    GameObject& start = place(rt, "Start", parent, frameAt(path, 0), 0, 0);
+    b.start = &start;
+
+    GameObject& items = rt.create("Items", &parent);
+    for (const CourseItem& it : c.items) {
+        Frame fr = frameAt(path, std::min(it.at, b.length));
+        using K = CourseItem::Kind;
+        switch (it.kind) {
+        case K::Coin: {
+            GameObject& o = place(rt, "Coin", items, fr, it.side, 0.3f);
+            o.tag = coinTag;
+            mesh(o, "coin", vec3(0.6f), {1, 0.85f, 0.1f, 1});
+            o.add<eng::SphereCollider>(0.45f, true);
+            b.coins.push_back(&o);
+            break;
+        }
+        case K::Balloon: {
+            GameObject& o = place(rt, "Balloon", items, fr, it.side, 0.8f);
+            o.tag = "baloon";
+            mesh(o, "balloon", vec3(0.8f), {1, 0.3f, 0.4f, 1});
+            o.add<eng::SphereCollider>(0.55f, true);
+            break;
+        }
+        case K::Hurdle: {
+            GameObject& o = place(rt, "hurdle", items, fr, it.side, 0.2f);
+            mesh(o, "hurdle", vec3(1.6f, 0.8f, 0.3f), {1, 0.5f, 0.1f, 1});
+            o.add<eng::BoxCollider>(vec3(1.6f, 1.0f, 0.4f), true);
+            break;
+        }
+        case K::Barrier: {
+            GameObject& o = place(rt, "Barrier", items, fr, it.side, 0.3f);
+            o.tag = "barrier";
+            mesh(o, "barrier", vec3(1.2f, 1.2f, 0.5f), {0.9f, 0.1f, 0.1f, 1});
+            o.add<eng::MeshCollider>(vec3(1.2f, 1.2f, 0.6f));
+            break;
+        }
+        case K::SkateBoard: {
+            GameObject& o = place(rt, "SkateBoardPickup", items, fr, it.side, 0.3f);
+            o.tag = "SkateBoard";
+            mesh(o, "skateboard", vec3(0.5f, 0.15f, 1.2f), {0.2f, 0.9f, 0.4f, 1});
+            o.add<eng::BoxCollider>(vec3(0.8f, 0.6f, 1.2f), true);
+            break;
+        }
+        case K::Checkpoint: {
+            GameObject& o = place(rt, "checkpoint", items, fr, 0, 1.0f);
+            mesh(o, "arch", vec3(c.width + 1, 3, 0.3f), {1, 1, 1, 1});
+            o.add<eng::BoxCollider>(vec3(c.width, 3, 0.5f), true);
+            break;
+        }
+        case K::Finish: {
+            if (finish.finishLine) {
+                GameObject& o = place(rt, "finishLine", items, fr, 0, 1.0f);
+                mesh(o, "flag", vec3(c.width + 2, 4, 0.3f), {1, 1, 1, 1});
+                o.add<eng::BoxCollider>(vec3(c.width + 2, 4, 1.0f), true);
+                b.finishLine = &o;
+            }
+            if (finish.complete) {
+                GameObject& o = place(rt, "Finish", items, fr, 0, 1.0f);
+                o.tag = "Complete";
+                mesh(o, "arch", vec3(c.width + 2, 4, 0.3f), {0.2f, 1, 0.3f, 1});
+                o.add<eng::BoxCollider>(vec3(c.width + 2, 4, 1.0f), true);
+                b.complete = &o;
+            }
+            break;
+        }
+        }
+    }
+    return b;
+}
+
+}  // namespace scenes

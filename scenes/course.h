@@ -1,0 +1,60 @@
+// Level courses: a small description of a slide (its path, its width and the items along it) and the builder
+// that turns one into scene objects under a level root. The same description can come from a level file.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/runtime.h"
+#include "engine/spline.h"
+
+namespace scenes {
+
+struct CourseItem {
+    enum class Kind { Coin, Balloon, Hurdle, Barrier, SkateBoard, Checkpoint, Finish };
+    Kind kind = Kind::Coin;
+    float at = 0;     // distance along the path from its start, world units
+    float side = 0;   // sideways offset from the centre line, to the rider's right
+};
+
+struct Course {
+    std::string name = "Slide";
+    std::vector<eng::vec3> points;   // control points, in the level root's space; the ride starts at the first
+    float width = 6;
+    std::vector<CourseItem> items;
+};
+
+// Generator parameters: a descending slide with alternating bends and a spread of items.
+struct CourseParams {
+    unsigned seed = 1;
+    float length = 220;       // approximate length along the path
+    float drop = 45;          // height lost from start to end
+    float bend = 28;          // heading change per bend, degrees
+    float width = 6;
+    int coins = 24, balloons = 4, hurdles = 2, barriers = 3;
+    bool skateboard = true;
+    bool checkpoint = true;
+};
+Course generateCourse(const CourseParams& p);
+
+// Where the builder put things, for the scene to wire.
+struct BuiltCourse {
+    eng::GameObject* slide = nullptr;        // carries the SplinePath and the "slide" mesh
+    eng::SplinePath* path = nullptr;
+    eng::GameObject* start = nullptr;        // on the path's start, facing along it
+    eng::GameObject* finishLine = nullptr;   // named "finishLine": the rider's own finish
+    eng::GameObject* complete = nullptr;     // tagged "Complete": the level manager's finish
+    std::vector<eng::GameObject*> coins;
+    float length = 0;
+};
+
+struct FinishKinds {
+    bool finishLine = false;   // build the object named "finishLine"
+    bool complete = true;      // build the object tagged "Complete"
+};
+
+// Builds the course under `parent` (slide, slide colliders tagged "slide", items, start and finish).
+// Coins are tagged `coinTag` ("coin" for the rider's count, "coins" for the running total).
+BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, eng::GameObject& parent, FinishKinds finish,
+                        const std::string& coinTag);
+
+}  // namespace scenes

@@ -1,0 +1,510 @@
+#include "scenes/gameplay_common.h"
+
+#include <algorithm>
+
+#include "engine/physics.h"
+#include "engine/ui.h"
+#include "promotion/AnalyticsScript.h"
+#include "ride/ChangeControl.h"
+#include "ride/FailPauseComp.h"
+#include "ride/GameManagerSlide.h"
+#include "ride/LevelsScripts.h"
+#include "ride/PlayerController.h"
+#include "ride/levelsScript_Race_multi.h"
+#include "ride/scene_composition.h"
+#include "shell/keys.h"
+
+namespace scenes {
+
+using eng::GameObject;
+using eng::vec2;
+using eng::vec3;
+using eng::vec4;
+
+namespace {
+
+// ---- small builders
+
+GameObject& ui(eng::Runtime& rt, const std::string& name, GameObject& parent, vec2 mn, vec2 mx, vec4 color = {1, 1, 1, 0}) {
+    GameObject& o = rt.create(name, &parent);
+    o.add<eng::UiRect>(mn, mx, color);
+    return o;
+}
+
+eng::Text& label(eng::Runtime& rt, const std::string& name, GameObject& parent, vec2 mn, vec2 mx, const std::string& text) {
+    auto& t = ui(rt, name, parent, mn, mx).add<eng::Text>();
+    t.text = text;
+    return t;
+}
+
+eng::Button& button(eng::Runtime& rt, const std::string& name, GameObject& parent, vec2 mn, vec2 mx, const std::string& text) {
+    GameObject& o = ui(rt, name, parent, mn, mx, {0.1f, 0.45f, 0.9f, 0.9f});
+    o.get<eng::UiRect>()->corner = 0.3f;
+    label(rt, "Label", o, {0, 0}, {1, 1}, text);
+    return o.add<eng::Button>();
+}
+
+// A full-screen panel, hidden until a script shows it. With `cover`, a FailPauseComp covers it with a loading
+// screen for 2.5 real seconds each time it is shown.
+GameObject& panel(eng::Runtime& rt, const std::string& name, GameObject& canvas, const std::string& title, bool cover) {
+    GameObject& p = ui(rt, name, canvas, {0, 0}, {1, 1}, {0, 0, 0, 0.55f});
+    label(rt, "Title", p, {0.1f, 0.7f}, {0.9f, 0.85f}, title);
+    if (cover) {
+        GameObject& c = ui(rt, "LoadingScreen", p, {0, 0}, {1, 1}, {0.05f, 0.1f, 0.2f, 1});
+        label(rt, "Label", c, {0.2f, 0.45f}, {0.8f, 0.55f}, "Loading...");
+        p.add<FailPauseComp>().LoadingScreen = &c;
+    }
+    p.setActive(false);
+    return p;
+}
+
+GameObject& model(eng::Runtime& rt, const std::string& name, GameObject& parent, const char* mesh, int variant, vec3 size,
+                  vec3 at = vec3(0.0f)) {
+    GameObject& o = rt.create(name, &parent);
+    o.transform.localPosition = at;
+    auto& m = o.add<eng::MeshRenderer>();
+    m.mesh = mesh;
+    m.variant = variant;
+    m.size = size;
+    return o;
+}
+
+eng::AudioSource& sound(eng::Runtime& rt, const std::string& name, GameObject& parent, const std::string& clip, bool loop = false) {
+    auto& a = rt.create(name, &parent).add<eng::AudioSource>();
+    a.clip = clip;
+    a.loop = loop;
+    return a;
+}
+
+GameObject& opponent(eng::Runtime& rt, const std::string& name, float side, int look) {
+    GameObject& o = rt.create(name);
+    o.tag = "EnemyAi";
+    o.add<eng::SplineFollower>().offset.x = side;
+    o.add<eng::SphereCollider>(0.6f, true);
+    model(rt, "Tube", o, "torus", look, vec3(1.4f, 0.5f, 1.4f));
+    model(rt, "Character", o, "character", 1 + look % 3, vec3(1.0f), {0, 0.3f, 0});
+    o.setActive(false);
+    return o;
+}
+
+std::vector<int> complement(const std::vector<int>& modes) {
+    std::vector<int> out;
+    for (int m = 0; m <= 6; ++m)
+        if (std::find(modes.begin(), modes.end(), m) == modes.end()) out.push_back(m);
+    return out;
+}
+
+// ---- the rider
+
+Rider buildRider(eng::Runtime& rt) {
+    Rider r;
+    GameObject& root = rt.create("Player");
+    root.tag = "Player";
+    r.root = &root;
+    r.follower = &root.add<eng::SplineFollower>();
+    auto& body = root.add<eng::Rigidbody>();
+    body.isKinematic = true;
+    body.useGravity = false;
+    root.add<eng::SphereCollider>(0.5f, true);
+    root.add<eng::VehicleController>();
+    r.cc = &root.add<ChangeControl>();
+
+    // PlayerController's own Z axis points to the rider's left, so its tilt rule moves the rider across the slide.
+    GameObject& rider = rt.create("Rider", &root);
+    rider.transform.setLocalEulerAngles({0, 270, 0});
+    rider.add<eng::SphereCollider>(0.5f, true);
+    rider.add<eng::BoxCollider>(vec3(1.0f, 0.6f, 1.2f));
+    r.body = &rider;
+    r.pc = &rider.add<PlayerController>();
+
+    GameObject& modelRoot = rt.create("Model", &root);
+    GameObject& tubes = rt.create("Tubes", &modelRoot);
+    for (int n = 1; n <= shell::kTubes; ++n) {
+        GameObject& t = model(rt, "Tube" + std::to_string(n), tubes, "torus", n, vec3(1.4f, 0.5f, 1.4f));
+        t.setActive(false);
+        r.tubes.push_back(&t);
+    }
+    GameObject& chars = rt.create("Characters", &modelRoot);
+    for (int c = 1; c <= shell::kChars; ++c) {
+        GameObject& lie = model(rt, "Char" + std::to_string(c), chars, "character", c, vec3(1.0f), {0, 0.25f, 0});
+        lie.transform.setLocalEulerAngles({-70, 0, 0});
+        lie.add<eng::Animator>().clip = "ride";
+        lie.setActive(c == 1);
+        r.lying.push_back(&lie);
+        GameObject& stand = model(rt, "Charsket" + std::to_string(c), chars, "character", c, vec3(1.0f), {0, 0.4f, 0});
+        stand.setActive(false);
+        r.standing.push_back(&stand);
+    }
+    r.skateboard = &model(rt, "SkateBoard", modelRoot, "skateboard", 0, vec3(0.5f, 0.15f, 1.2f));
+    r.skateboard->setActive(false);
+    r.boat = &model(rt, "Boat", modelRoot, "boat", 0, vec3(1.6f, 0.8f, 3.0f));
+    r.boat->setActive(false);
+    r.dolphin = &model(rt, "Dolphin", modelRoot, "dolphin", 0, vec3(1.0f, 1.0f, 2.6f));
+    r.dolphin->setActive(false);
+
+    // The volumes the fall-off detection sits on: the contact volume overlaps the slide's bed while riding;
+    // the side volume above the rider meets it only when the rider has toppled.
+    GameObject& contact = rt.create("ContactVolume", &root);
+    contact.transform.localPosition = {0, -0.55f, 0};
+    contact.add<eng::BoxCollider>(vec3(0.6f, 0.3f, 0.6f), true);
+    GameObject& side = rt.create("SideVolume", &root);
+    side.transform.localPosition = {0, 0.9f, 0};
+    side.add<eng::BoxCollider>(vec3(0.4f, 0.3f, 0.4f), true);
+    return r;
+}
+
+}  // namespace
+
+Gameplay beginGameplay(eng::Runtime& rt, const GameplayOptions& opt) {
+    // The menu's sound switch: "off" mutes the game; "on" or never set plays sound.
+    rt.audioMuted = shell::get(shell::keys::isVolume) == "off";
+
+    Gameplay g(rt);
+    g.opt = opt;
+    g.composition = &rt.create("SceneComposition");
+
+    GameObject& manager = rt.create("GameManager");
+    g.manager = &manager;
+    g.gm = &manager.add<GameManagerSlide>();
+    g.gm->GameplaySound = &sound(rt, "GameplaySound", manager, "music_ride", true);
+    g.gm->wavesound = &sound(rt, "WaveSound", manager, "waves", true);
+
+    g.rider = buildRider(rt);
+
+    GameObject& rig = rt.create("CameraRig");
+    auto& chase = rig.add<eng::ChaseCamera>();
+    chase.target = g.rider.root;
+    chase.height = 4;
+    chase.distance = 6;
+    g.cameraRig = &rig;
+    GameObject& cam = rt.create("Main Camera", &rig);
+    cam.add<eng::Camera>();
+    cam.add<eng::AudioSource>().clip = "checkpoint";
+    g.mainCamera = &cam;
+    if (opt.introCamera) {
+        GameObject& intro = rt.create("IntroCamera");
+        intro.transform.localPosition = {0, 30, -25};
+        intro.transform.setLocalEulerAngles({35, 0, 0});
+        auto& c = intro.add<eng::Camera>();
+        c.depth = 1;
+        c.setEnabled(false);
+        g.introCamera = &intro;
+    }
+
+    g.enemy = &opponent(rt, "EnemyAI", -1.6f, 7);
+    g.enemy2 = &opponent(rt, "EnemyAI2", 1.6f, 12);
+    g.enemy2->get<eng::SplineFollower>()->speed = 0;
+
+    GameObject& scenery = rt.create("Scenery");
+    g.poolBoat = &model(rt, "PoolBoat", scenery, "boat", 1, vec3(1.6f, 0.8f, 3.0f), {6, 0, 0});
+    g.poolBoat->setActive(false);
+    g.posture = &model(rt, "posture", scenery, "character", 2, vec3(1.0f), {6, 0.8f, 0});
+    g.posture->setActive(false);
+    auto& sun = rt.create("Sun", &scenery).add<eng::Light>();
+    sun.kind = eng::Light::Kind::Directional;
+
+    g.levels = &rt.create("Levels");
+    return g;
+}
+
+GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSpec& spec, BuiltCourse* out) {
+    eng::Runtime& rt = g.rt;
+    GameObject& root = rt.create(spec.name, &holder);
+    Course c = generateCourse(spec.params);
+    BuiltCourse b = buildCourse(rt, c, root, spec.finish, spec.riderCoins ? "coin" : "coins");
+    // Where a level can finish either way, each finish is shown only with its own completion path.
+    if (b.finishLine && b.complete) {
+        g.riderOnly.push_back(b.finishLine);
+        g.managerOnly.push_back(b.complete);
+    }
+    if (spec.riderCoins && b.finishLine && b.complete)
+        g.riderCoins.insert(g.riderCoins.end(), b.coins.begin(), b.coins.end());
+    if (spec.levelScript) {
+        auto& ls = root.add<LevelsScripts>();
+        ls.Player1 = g.rider.root;
+        ls.EnemyAI = g.enemy;
+        ls.EnemyAI2 = g.enemy2;
+        ls.Boat = g.poolBoat;
+        ls.posture = g.posture;
+        ls.levellocation = &b.start->transform;
+        ls.spline = b.path;
+    }
+    root.setActive(false);
+    if (out) *out = b;
+    return root;
+}
+
+GameObject& addRaceLevel(Gameplay& g, GameObject& holder, const std::string& name, const CourseParams& p) {
+    eng::Runtime& rt = g.rt;
+    GameObject& root = rt.create(name, &holder);
+    GameObject& slides = rt.create("multislides", &root);
+    eng::SplinePath* paths[3] = {};
+    const float lane = p.width + 3;
+    for (int i = 0; i < 3; ++i) {
+        GameObject& laneRoot = rt.create("Lane" + std::to_string(i + 1), &slides);
+        laneRoot.transform.localPosition = {(i - 1) * lane, 0, 0};
+        Course c = generateCourse(p);   // the same shape for all three lanes, side by side
+        c.name = "Slide";
+        if (i != 1) c.items.clear();   // only the player's lane carries items and the finish
+        BuiltCourse b = buildCourse(rt, c, laneRoot, FinishKinds{false, i == 1}, "coins");
+        paths[i] = b.path;
+    }
+    slides.setActive(false);
+    auto& race = root.add<levelsScript_Race_multi>();
+    race.Player1 = g.rider.root;
+    race.multislides = &slides;
+    race.EnemyAI = g.enemy;
+    race.EnemyAI2 = g.enemy2;
+    race.Spline1 = paths[1];
+    race.Spline2 = paths[0];
+    race.Spline3 = paths[2];
+    race.cameramain = g.cameraRig->get<eng::ChaseCamera>();
+    if (g.introCamera) race.camera_Anim = g.introCamera->get<eng::Camera>();
+    g.enemy->get<eng::SplineFollower>()->offset.x = 0;
+    g.enemy2->get<eng::SplineFollower>()->offset.x = 0;
+    root.setActive(false);
+    return root;
+}
+
+void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
+    eng::Runtime& rt = g.rt;
+    Rider& r = g.rider;
+    GameManagerSlide& gm = *g.gm;
+    PlayerController& pc = *r.pc;
+    ChangeControl& cc = *r.cc;
+
+    // ---- interface
+    GameObject& canvas = rt.create("Canvas");
+    canvas.add<eng::Canvas>();
+    g.canvas = &canvas;
+
+    GameObject& hud = ui(rt, "HUD", canvas, {0, 0}, {1, 1});
+    gm.CoinsText = &label(rt, "CoinsText", hud, {0.02f, 0.92f}, {0.22f, 0.98f}, "0");
+    gm.HealthText = &label(rt, "HealthText", hud, {0.24f, 0.92f}, {0.44f, 0.98f}, "5");
+    pc.countcoinText = &label(rt, "RideCoinsText", hud, {0.46f, 0.92f}, {0.62f, 0.98f}, "0");
+    pc.countText = &label(rt, "BalloonsText", hud, {0.64f, 0.92f}, {0.8f, 0.98f}, "0");
+    pc.hurdleText = &label(rt, "HurdlesText", hud, {0.82f, 0.92f}, {0.98f, 0.98f}, "6");
+    GameObject& progress = ui(rt, "Progress", hud, {0.3f, 0.86f}, {0.7f, 0.9f}, {1, 1, 1, 0.4f});
+    auto& slider = progress.add<eng::Slider>();
+    slider.maxValue = 1100;
+    pc.pos = &slider;
+    eng::Button& start = button(rt, "StartButton", hud, {0.35f, 0.4f}, {0.65f, 0.55f}, "START");
+    start.click(cc, "startbtnclick").click(pc, "flashoff");
+    cc.startbtn = &start.gameObject();
+    GameObject& flash = ui(rt, "Flash", hud, {0, 0}, {1, 1}, {1, 1, 1, 0.3f});
+    pc.flash = &flash;
+
+    GameObject& play = ui(rt, "GameplayUI", canvas, {0, 0}, {1, 1});
+    cc.GameplayUIPannal = &play;
+    pc.GamePlayButtons = &play;
+    eng::Button& pauseMgr = button(rt, "PauseButton", play, {0.88f, 0.8f}, {0.98f, 0.88f}, "II");
+    pauseMgr.click(gm, "OnPausebtnClik");
+    if (g.opt.riderFinish) {
+        eng::Button& pauseRider = button(rt, "RiderPauseButton", play, {0.88f, 0.8f}, {0.98f, 0.88f}, "II");
+        pauseRider.click(pc, "pause");
+        g.riderOnly.push_back(&pauseRider.gameObject());
+        g.managerOnly.push_back(&pauseMgr.gameObject());
+    }
+    eng::Button& race = button(rt, "RaceButton", play, {0.8f, 0.05f}, {0.97f, 0.2f}, "BOOST");
+    race.down(cc, "SpeedBoostButton_Pressed").up(cc, "SpeedBoostButton_Released");
+    race.gameObject().add<eng::PedalControl>();
+    race.gameObject().setActive(false);
+    gm.Racebtn = &race.gameObject();
+    pc.racebutton = &race.gameObject();
+    button(rt, "LeftButton", play, {0.03f, 0.05f}, {0.18f, 0.2f}, "<");
+    button(rt, "RightButton", play, {0.2f, 0.05f}, {0.35f, 0.2f}, ">");
+    button(rt, "StyleButton", play, {0.62f, 0.05f}, {0.77f, 0.2f}, "SKATE").click(cc, "OnClickChange");
+    eng::Button& pose = button(rt, "PoseButton", play, {0.62f, 0.22f}, {0.77f, 0.35f}, "POSE");
+    pose.click(cc, "AnimChange");
+    cc.animbutton = &pose.gameObject();
+    button(rt, "LookButton", play, {0.8f, 0.22f}, {0.97f, 0.35f}, "LOOK").click(pc, "changeplayer").click(pc, "falseparticle");
+    play.setActive(false);
+
+    // ---- the rider's panels: banners during its 3.1-second sequences, then its end panels
+    GameObject& win = panel(rt, "WinBanner", canvas, "Level complete!", false);
+    GameObject& lose = panel(rt, "LoseBanner", canvas, "Ouch!", false);
+    GameObject& pausePanel = panel(rt, "PausePanel", canvas, "Paused", true);
+    button(rt, "Resume", pausePanel, {0.35f, 0.5f}, {0.65f, 0.6f}, "RESUME").click(pc, "resume");
+    button(rt, "Restart", pausePanel, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(pc, "restart");
+    button(rt, "Home", pausePanel, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(pc, "home");
+    GameObject& completePanel = panel(rt, "CompletePanel", canvas, "Well done!", true);
+    button(rt, "Next", completePanel, {0.35f, 0.5f}, {0.65f, 0.6f}, "NEXT").click(pc, "next");
+    button(rt, "Restart", completePanel, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(pc, "restart");
+    button(rt, "Home", completePanel, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(pc, "home");
+    GameObject& failPanel = panel(rt, "FailPanel", canvas, "Level failed", true);
+    button(rt, "Restart", failPanel, {0.35f, 0.45f}, {0.65f, 0.55f}, "RESTART").click(pc, "restart");
+    button(rt, "Home", failPanel, {0.35f, 0.33f}, {0.65f, 0.43f}, "HOME").click(pc, "home");
+    pc.winpnl = &win;
+    pc.losepnl = &lose;
+    pc.PausePanel = &pausePanel;
+    pc.CompletePanel = &completePanel;
+    pc.FailPanel = &failPanel;
+
+    // ---- the level manager's panels
+    GameObject& congrats = panel(rt, "CongratsScreen", canvas, "Congratulations!", false);
+    GameObject& loss = panel(rt, "LossScreen", canvas, "Out of health!", false);
+    GameObject& pauseMgrPanel = panel(rt, "Pause", canvas, "Paused", true);
+    button(rt, "Resume", pauseMgrPanel, {0.35f, 0.5f}, {0.65f, 0.6f}, "RESUME").click(gm, "OnResumebtClik");
+    button(rt, "Restart", pauseMgrPanel, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(gm, "Restartgame");
+    button(rt, "Home", pauseMgrPanel, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(gm, "OnHomebtnclikc");
+    GameObject& complete = panel(rt, "Complete", canvas, "Level complete", true);
+    button(rt, "Next", complete, {0.35f, 0.5f}, {0.65f, 0.6f}, "NEXT").click(gm, "OnNextbtnclick");
+    button(rt, "Restart", complete, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(gm, "Restartgame");
+    button(rt, "Home", complete, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(gm, "OnHomebtnclikc");
+    GameObject& fail = panel(rt, "Fail", canvas, "Level failed", true);
+    button(rt, "Restart", fail, {0.35f, 0.45f}, {0.65f, 0.55f}, "RESTART").click(gm, "Restartgame");
+    button(rt, "Home", fail, {0.35f, 0.33f}, {0.65f, 0.43f}, "HOME").click(gm, "OnHomebtnclikc");
+    GameObject& loading = panel(rt, "Loading", canvas, "Loading next level...", false);
+    gm.CongratsScreen = &congrats;
+    gm.LossScreen = &loss;
+    gm.Pause = &pauseMgrPanel;
+    gm.Complete = &complete;
+    gm.Fail = &fail;
+    gm.loading = &loading;
+
+    // ---- the control-choice panel, shown 3 seconds in (a stand-in until the steering panel is placed here)
+    GameObject& choice = panel(rt, "ControlChoice", canvas, "Choose your controls", false);
+    auto& chooser = choice.add<ControlChoicePanel>();
+    chooser.popup = &choice;
+    button(rt, "Tilt", choice, {0.2f, 0.4f}, {0.48f, 0.55f}, "TILT").click(chooser, "Select_control", 1);
+    button(rt, "Buttons", choice, {0.52f, 0.4f}, {0.8f, 0.55f}, "BUTTONS").click(chooser, "Select_control", 0);
+    pc.gameplay = {&choice};
+
+    GameObject& tutorial = panel(rt, "Tutorial", canvas, "Tilt to steer, hold BOOST to speed up", false);
+    cc.Tutorial = &tutorial;
+    GameObject& splash = panel(rt, "Splash", canvas, "Splash!", false);
+    pc.first = &splash;
+
+    // ---- sounds and effects of the rider
+    GameObject& sounds = rt.create("Sounds", r.root);
+    pc.coinsound = cc.coinsound = &sound(rt, "CoinSound", sounds, "coin");
+    pc.ballonsound = &sound(rt, "BalloonSound", sounds, "balloon");
+    pc.wavesound = &sound(rt, "WaveSound", sounds, "splash");
+    pc.finishsound = &sound(rt, "FinishSound", sounds, "finish");
+    cc.completesound = &sound(rt, "SkateSound", sounds, "skate");
+    cc.failsound = &sound(rt, "BarrierSound", sounds, "hit");
+    cc.Ducksounds = &sound(rt, "DuckSound", sounds, "duck");
+    cc.Ballsounds = &sound(rt, "BallSound", sounds, "ball");
+    GameObject& hurdleSound = rt.create("HurdleSound", &sounds);
+    hurdleSound.add<eng::AudioSource>().clip = "hit";
+    pc.finishline = &hurdleSound;
+    GameObject& effect = rt.create("SwitchEffect", r.root);
+    effect.add<eng::ParticleEffect>();
+    effect.setActive(false);
+    cc.particalEffect = &effect;
+    GameObject& sparkles = rt.create("SwitchParticles", r.root);
+    sparkles.add<eng::ParticleEffect>().kind = "splash";
+    pc.switchparticles = &sparkles;
+    GameObject& looks = rt.create("Looks", r.root->find("Model"));
+    GameObject& cap = model(rt, "Cap", looks, "cone", 1, vec3(0.3f), {0, 1.1f, 0});
+    GameObject& visor = model(rt, "Visor", looks, "box", 2, vec3(0.4f, 0.1f, 0.3f), {0, 1.0f, 0.1f});
+    visor.setActive(false);
+    pc.players = {&cap, &visor};
+
+    // ---- environment the rider uses
+    GameObject& env = rt.create("Environment");
+    GameObject& ambience = rt.create("Ambience", &env);
+    ambience.add<eng::AudioSource>().clip = "crowd";
+    ambience.setActive(false);
+    pc.env = &ambience;
+    GameObject& pool = model(rt, "PoolWater", env, "water", 0, vec3(60, 1, 60), {0, -2, 0});
+    pool.get<eng::MeshRenderer>()->texture = "water";
+    pc.water = &pool;
+    GameObject& sheet = model(rt, "SlideWater", env, "water", 1, vec3(8, 1, 8), {0, -1.5f, 0});
+    sheet.get<eng::MeshRenderer>()->texture = "water";
+    pc.slidewatertrans = sheet.get<eng::MeshRenderer>();
+    GameObject& extra = rt.create("ExtraHurdles", &env);
+    extra.setActive(false);
+    pc.level1hurdle = &extra;
+    GameObject& banda = model(rt, "Dummybanda", env, "character", 3, vec3(1.0f), {8, 0, 0});
+    banda.setActive(false);
+    pc.Dummybanda = &banda;
+    GameObject* swaps[6];
+    for (int i = 0; i < 6; ++i) {
+        swaps[i] = &model(rt, std::string("Transform") + char('a' + i), env, "tree", i, vec3(1.0f), {-8.0f - i * 2, 0, 0});
+        swaps[i]->setActive(i % 2 == 0);
+    }
+    pc.Transforma = swaps[0];
+    pc.Transformb = swaps[1];
+    pc.Transformc = swaps[2];
+    pc.Transformd = swaps[3];
+    pc.Transforme = swaps[4];
+    pc.Transformf = swaps[5];
+    pc.cam = g.mainCamera;
+
+    // Classic start marks for the rider: the level manager owns level activation in every mode, so the rider's
+    // five-level list points at marks of its own; its start positions are the starts of the first ten levels.
+    GameObject& marks = rt.create("RiderMarks");
+    for (int i = 1; i <= 5; ++i) pc.levels.push_back(&rt.create("ClassicLevel" + std::to_string(i), &marks));
+    const auto& roots = gm.Levels;
+    for (size_t i = 0; i < 10; ++i) {
+        GameObject* start = i < roots.size() && roots[i] ? roots[i]->find("Start") : nullptr;
+        if (!start && !gm.LevelsModernn.empty() && i < gm.LevelsModernn.size()) start = gm.LevelsModernn[i]->find("Start");
+        if (!start) start = &rt.create("Start" + std::to_string(i + 1), &marks);
+        pc.PlayerPositionTransform.push_back(&start->transform);
+    }
+
+    // ---- models
+    for (int i = 0; i < 6; ++i) pc.Tubes.push_back(r.tubes[size_t(i)]);
+    for (auto* c : r.lying) pc.Char.push_back(c);
+    cc.tube1 = r.tubes[0];
+    cc.tube2 = r.tubes[1];
+    cc.tube3 = r.tubes[2];
+    cc.tube4 = r.tubes[3];
+    cc.tube5 = r.tubes[4];
+    cc.tube6 = r.tubes[5];
+    cc.Char1 = r.lying[0];
+    cc.Char2 = r.lying[1];
+    cc.Charsket1 = r.standing[0];
+    cc.Charsket2 = r.standing[1];
+    cc.Char1Anim = r.lying[0]->get<eng::Animator>();
+    cc.Char2Anim = r.lying[1]->get<eng::Animator>();
+    // Character 3 keeps the scene's references.
+    cc.LayingPlayer = r.lying[2];
+    cc.SketingPlayer = r.standing[2];
+    cc.player = r.lying[2]->get<eng::Animator>();
+    cc.Sketboard = r.skateboard;
+    cc.EnemyAI = g.enemy;
+    cc.camscript = g.cameraRig->get<eng::ChaseCamera>();
+    pc.rb = r.root->get<eng::Rigidbody>();
+
+    for (size_t i = 0; i < 25; ++i) gm.tube(int(i)) = r.tubes[i];
+    gm.Boat = r.boat;
+    gm.Dolphin = r.dolphin;
+
+    // ---- analytics objects, one per level of Classic, Race, Boat and Dolphin
+    if (g.opt.analytics) {
+        GameObject& an = rt.create("Analytics");
+        auto& as = an.add<AnalyticsScript>();
+        auto fill = [&](const char* prefix, std::vector<eng::Ref<GameObject>>& list) {
+            for (int k = 1; k <= 10; ++k) {
+                GameObject& o = rt.create(prefix + std::to_string(k), &an);
+                o.setActive(false);
+                list.push_back(&o);
+            }
+        };
+        fill("Classic", as.Levels);
+        fill("Race", as.LevelsRace);
+        fill("Boat", as.LevelBoat);
+        fill("Dolphin", as.LevelDolphin);
+    }
+
+    // ---- composition: which finish, pause button and coin tag each mode uses where modes share a level
+    if (!g.riderOnly.empty()) {
+        auto& riderSide = g.composition->add<ModeOnly>();
+        riderSide.modes = riderFinishModes;
+        for (auto* o : g.riderOnly) riderSide.objects.push_back(o);
+        auto& managerSide = g.composition->add<ModeOnly>();
+        managerSide.modes = complement(riderFinishModes);
+        for (auto* o : g.managerOnly) managerSide.objects.push_back(o);
+    }
+    if (!g.riderCoins.empty()) {
+        auto& tags = g.composition->add<ModeTag>();
+        tags.modes = riderFinishModes;
+        tags.tagInModes = "coin";
+        tags.tagOtherwise = "coins";
+        for (auto* o : g.riderCoins) tags.objects.push_back(o);
+    }
+}
+
+}  // namespace scenes

@@ -1,0 +1,79 @@
+// The parts every gameplay scene shares: the level manager, the rider with its models and volumes, the chase
+// camera rig, the opponents, the in-ride interface and the end panels. A scene builder calls
+// beginGameplay(), adds its level roots with addLevel(), and then finishGameplay() wires what depends on them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/runtime.h"
+#include "engine/spline.h"
+#include "scenes/course.h"
+
+class GameManagerSlide;
+class PlayerController;
+class ChangeControl;
+class ModeOnly;
+class ModeTag;
+
+namespace scenes {
+
+struct GameplayOptions {
+    bool riderFinish = false;          // Classic levels may finish through the rider's own "finishLine"
+    bool analytics = false;            // the per-level analytics objects (Classic, Race, Boat, Dolphin)
+    bool boatAndDolphin = false;       // boat and dolphin vehicles are used here; the tubes are hidden in those modes
+    bool introCamera = false;          // the Modern race's intro camera
+};
+
+struct Rider {
+    eng::GameObject* root = nullptr;   // spline follower, rigid body, trigger tagged "Player", ChangeControl
+    eng::GameObject* body = nullptr;   // PlayerController (turned so that its Z axis points to the rider's left)
+    eng::SplineFollower* follower = nullptr;
+    PlayerController* pc = nullptr;
+    ChangeControl* cc = nullptr;
+    std::vector<eng::GameObject*> tubes;     // 25, tube number n at n - 1
+    std::vector<eng::GameObject*> lying;     // characters 1..3 lying in the tube
+    std::vector<eng::GameObject*> standing;  // characters 1..3 standing on the skateboard
+    eng::GameObject* skateboard = nullptr;
+    eng::GameObject* boat = nullptr;
+    eng::GameObject* dolphin = nullptr;
+};
+
+struct Gameplay {
+    eng::Runtime& rt;
+    GameplayOptions opt;
+    eng::GameObject* composition = nullptr;   // the scene-composition scripts
+    eng::GameObject* manager = nullptr;
+    GameManagerSlide* gm = nullptr;
+    Rider rider;
+    eng::GameObject* cameraRig = nullptr;     // ChaseCamera; its child "Main Camera" carries the Camera
+    eng::GameObject* mainCamera = nullptr;
+    eng::GameObject* introCamera = nullptr;
+    eng::GameObject* enemy = nullptr;
+    eng::GameObject* enemy2 = nullptr;
+    eng::GameObject* poolBoat = nullptr;
+    eng::GameObject* posture = nullptr;
+    eng::GameObject* levels = nullptr;        // holder of the level roots
+    eng::GameObject* canvas = nullptr;
+    std::vector<eng::GameObject*> riderOnly, managerOnly;   // shown only where that completion path is used
+    std::vector<eng::GameObject*> riderCoins;                // tagged by mode where both paths share a level
+    explicit Gameplay(eng::Runtime& r) : rt(r) {}
+};
+
+Gameplay beginGameplay(eng::Runtime& rt, const GameplayOptions& opt);
+
+// A level root under `holder` with a course, a LevelsScripts placing the rider and opponents on it.
+struct LevelSpec {
+    std::string name;
+    CourseParams params;
+    FinishKinds finish;
+    bool riderCoins = false;        // coins tagged "coin" (Classic, rider's finish) instead of "coins"
+    bool levelScript = true;        // a LevelsScripts on the root
+};
+eng::GameObject& addLevel(Gameplay& g, eng::GameObject& holder, const LevelSpec& spec, BuiltCourse* out = nullptr);
+
+// The Modern race level: three slides side by side and the race script.
+eng::GameObject& addRaceLevel(Gameplay& g, eng::GameObject& holder, const std::string& name, const CourseParams& p);
+
+void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes);
+
+}  // namespace scenes
