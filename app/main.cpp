@@ -1,12 +1,17 @@
-// The game's executable: windowed play, headless runs and the scenario runner.
+// The game's executable: windowed play, headless runs, the scenario runner, screenshots and the drawing benchmark.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "app/options.h"
 #include "engine/runtime.h"
 #include "engine/scenario.h"
 #include "scenes/game.h"
+
+#ifdef SPLASH_HAVE_FRONTEND
+#include "frontend/frontend.h"
+#endif
 
 namespace {
 
@@ -43,6 +48,85 @@ int runHeadless(eng::Runtime& rt, double seconds) {
     return 0;
 }
 
+// Opens --scene (an index or a name), or launches as the game does.
+bool openStart(eng::Runtime& rt, const std::string& scene) {
+    rt.ensureServices();
+    if (scene.empty()) return rt.loadSceneNow(0);
+    char* end = nullptr;
+    long idx = std::strtol(scene.c_str(), &end, 10);
+    bool ok = (*end == 0 && !scene.empty()) ? rt.loadSceneNow(static_cast<int>(idx)) : rt.loadSceneNow(scene);
+    if (!ok) std::fprintf(stderr, "splashride: no scene %s\n", scene.c_str());
+    return ok;
+}
+
+#ifdef SPLASH_HAVE_FRONTEND
+// Screenshots and the drawing benchmark: an optional scenario reaches the state, then frames are drawn off screen.
+int runPicture(eng::Runtime& rt, const app::Options& o) {
+    std::string why;
+    if (!fe::displayAvailable(why)) {
+        std::fprintf(stderr, "splashride: %s needs a display: %s (try xvfb-run)\n",
+                     o.benchRender ? "--bench-render" : "--screenshot", why.c_str());
+        return 3;
+    }
+    int status = 0;
+    if (!o.script.empty()) status = runScenario(rt, o.script);
+    else if (!openStart(rt, o.scene)) return 2;
+    if (status == 2) return 2;
+    fe::Frontend f(rt);
+    fe::WindowOptions w;
+    w.width = o.width;
+    w.height = o.height;
+    w.hidden = true;
+    w.vsync = false;
+    std::string error;
+    if (!f.open(w, error)) {
+        std::fprintf(stderr, "splashride: %s\n", error.c_str());
+        return 3;
+    }
+    for (auto& m : f.warnings()) std::fprintf(stderr, "splashride: %s\n", m.c_str());
+    if (o.benchRender) {
+        fe::RenderTimes t = f.benchRender(o.frames < 0 ? 300 : o.frames, o.width, o.height);
+        std::printf("render %dx%d scene \"%s\": median %.2f ms, p99 %.2f ms, mean %.2f ms over %d frames (%s)\n",
+                    o.width, o.height, rt.sceneName().c_str(), t.median, t.p99, t.mean, t.frames, t.renderer.c_str());
+        return status;
+    }
+    fe::Image8 img;
+    if (!f.capture(o.frames < 0 ? 60 : o.frames, o.width, o.height, img, error) ||
+        !fe::writePng(o.screenshot, img, error)) {
+        std::fprintf(stderr, "splashride: %s\n", error.c_str());
+        return 3;
+    }
+    std::fprintf(stderr, "splashride: wrote %s (%dx%d, scene \"%s\")\n", o.screenshot.c_str(), img.width, img.height,
+                 rt.sceneName().c_str());
+    return status;
+}
+
+// Windowed play; false when no window could be opened (the caller then runs headless).
+bool runWindowed(eng::Runtime& rt, const app::Options& o, int& status) {
+    std::string why;
+    if (!fe::displayAvailable(why)) {
+        std::fprintf(stderr, "splashride: %s; running headless\n", why.c_str());
+        return false;
+    }
+    fe::Frontend f(rt);
+    fe::WindowOptions w;
+    w.width = o.width;
+    w.height = o.height;
+    w.fullscreen = o.fullscreen;
+    std::string error;
+    if (!f.open(w, error)) {
+        std::fprintf(stderr, "splashride: %s; running headless\n", error.c_str());
+        return false;
+    }
+    for (auto& m : f.warnings()) std::fprintf(stderr, "splashride: %s\n", m.c_str());
+    rt.log.setEcho(true);
+    if (!openStart(rt, o.scene)) { status = 2; return true; }
+    while (f.frame()) {}
+    status = 0;
+    return true;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +145,25 @@ int main(int argc, char** argv) {
     rt.fixedDt = static_cast<float>(opts->dt);
     rt.random.seed(opts->seed);
     game::registerGame(rt);
+    bool picture = !opts->screenshot.empty() || opts->benchRender;
+#ifdef SPLASH_HAVE_FRONTEND
+    if (picture) return runPicture(rt, *opts);
+#else
+    if (picture || opts->windowed || opts->fullscreen) {
+        std::fprintf(stderr, "splashride: this build has no front end (configured with SPLASH_FRONTEND=OFF)\n");
+        return 2;
+    }
+#endif
     if (!opts->script.empty()) return runScenario(rt, opts->script);
+#ifdef SPLASH_HAVE_FRONTEND
+    if (!opts->headless) {
+        int status = 0;
+        if (runWindowed(rt, *opts, status)) return status;
+    }
+#endif
+    if (!opts->scene.empty()) {
+        std::fprintf(stderr, "splashride: --scene is for windowed play, screenshots and --bench-render\n");
+        return 2;
+    }
     return runHeadless(rt, opts->seconds);
 }

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace app {
@@ -12,7 +13,15 @@ std::string usage() {
            "  --seed N        seed of the random numbers (default 1)\n"
            "  --dt SECONDS    frame length of a headless run (default 1/60)\n"
            "  --script FILE   run a scenario script headless and print JSON (FILE - reads standard input)\n"
-           "  --seconds S     length of a plain headless run (default 12)\n";
+           "  --seconds S     length of a plain headless run (default 12)\n"
+           "windowed play (the default when a display is available):\n"
+           "  --windowed      play in a window (F11 toggles fullscreen)\n"
+           "  --fullscreen    play fullscreen\n"
+           "  --size WxH      size of the first window, of screenshots and of --bench-render (default 1280x720)\n"
+           "  --scene S       open scene S (build index or name) instead of launching\n"
+           "  --screenshot FILE  draw --frames N frames off screen (after --script FILE, if given) and write a PNG\n"
+           "  --frames N      frames to draw for --screenshot (default 60) or --bench-render (default 300)\n"
+           "  --bench-render  print the median and 99th percentile drawing time per frame\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
@@ -29,7 +38,29 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
         else if (a == "--script") { if (!value(o.script)) return std::nullopt; o.headless = true; }
-        else if (a == "--seed" || a == "--dt" || a == "--seconds") {
+        else if (a == "--windowed") o.windowed = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--bench-render") o.benchRender = true;
+        else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
+        else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
+        else if (a == "--frames") {
+            if (!value(v)) return std::nullopt;
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 0 || n > 1000000) { error = "--frames needs a whole number from 0 to 1000000"; return std::nullopt; }
+            o.frames = static_cast<int>(n);
+        } else if (a == "--size") {
+            if (!value(v)) return std::nullopt;
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+                h < 64 || w > 8192 || h > 8192) {
+                error = "--size needs WIDTHxHEIGHT from 64x64 to 8192x8192, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.width = w;
+            o.height = h;
+        } else if (a == "--seed" || a == "--dt" || a == "--seconds") {
             if (!value(v)) return std::nullopt;
             char* end = nullptr;
             double d = std::strtod(v.c_str(), &end);
@@ -49,6 +80,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             return std::nullopt;
         }
     }
+    if (!o.screenshot.empty() && o.benchRender) { error = "--screenshot and --bench-render go one at a time"; return std::nullopt; }
+    if (o.fullscreen && o.windowed) { error = "--windowed and --fullscreen contradict each other"; return std::nullopt; }
+    if (!o.scene.empty() && !o.script.empty()) { error = "--scene and --script go one at a time (open the scene in the script)"; return std::nullopt; }
+    if (o.frames >= 0 && o.screenshot.empty() && !o.benchRender) { error = "--frames goes with --screenshot or --bench-render"; return std::nullopt; }
     return o;
 }
 

@@ -13,6 +13,15 @@ struct Options {
     std::string script;           // scenario file, "-" for standard input
     double seconds = 12;          // length of a plain headless run
     bool help = false;
+
+    // Windowed play and pictures.
+    bool fullscreen = false;      // --fullscreen; --windowed asks for a window (the default)
+    bool windowed = false;
+    std::string scene;            // --scene INDEX|NAME: open this scene instead of launching
+    std::string screenshot;       // --screenshot FILE: draw `frames` frames off screen and write a PNG
+    int frames = -1;              // --frames N (default 60 for a screenshot, 300 for --bench-render)
+    bool benchRender = false;     // --bench-render: print drawing frame times
+    int width = 1280, height = 720;   // --size WxH of screenshots, benchmarks and the first window
 };
 
 // Parses argv; on a bad command line returns nullopt and sets error.

@@ -1,0 +1,260 @@
+#include "frontend/audio.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/object.h"
+
+namespace fe {
+namespace {
+
+constexpr float kTau = 6.2831853f;
+
+struct Synth {
+    int rate;
+    std::vector<float> out;
+    explicit Synth(int r, float seconds) : rate(r), out(static_cast<size_t>(seconds * r), 0.0f) {}
+    // A note: frequency glide f0 -> f1, attack/decay envelope, wave shape 0 sine, 1 square, 2 triangle, 3 noise.
+    void note(float start, float len, float f0, float f1, float amp, int shape = 0, float decay = 6.0f) {
+        size_t a = static_cast<size_t>(start * rate), n = static_cast<size_t>(len * rate);
+        float phase = 0;
+        uint32_t seed = 0x9E3779B9u ^ static_cast<uint32_t>(f0 * 1000);
+        float lp = 0;
+        for (size_t i = 0; i < n && a + i < out.size(); ++i) {
+            float t = float(i) / rate, u = float(i) / n;
+            float f = f0 + (f1 - f0) * u;
+            phase += f / rate;
+            phase -= std::floor(phase);
+            float w;
+            switch (shape) {
+                case 1: w = phase < 0.5f ? 0.6f : -0.6f; break;
+                case 2: w = 4 * std::fabs(phase - 0.5f) - 1; break;
+                case 3: {
+                    seed = seed * 1664525u + 1013904223u;
+                    float white = float(seed >> 8) / float(1 << 24) * 2 - 1;
+                    float k = std::min(1.0f, f / rate * kTau);   // one-pole low-pass at f
+                    lp += (white - lp) * k;
+                    w = lp * 1.8f;
+                    break;
+                }
+                default: w = std::sin(phase * kTau);
+            }
+            float env = std::min(1.0f, t * 400.0f) * std::exp(-decay * t) * std::min(1.0f, (1 - u) * 40.0f);
+            out[a + i] += w * amp * env;
+        }
+    }
+    std::vector<int16_t> pcm() const {
+        std::vector<int16_t> s(out.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            s[i] = static_cast<int16_t>(std::clamp(std::tanh(out[i]) * 30000.0f, -32767.0f, 32767.0f));
+        return s;
+    }
+};
+
+float midi(int n) { return 440.0f * std::pow(2.0f, (n - 69) / 12.0f); }
+
+// A looping tune: melody over bass and a soft beat, exactly `bars` bars long so the loop is seamless.
+std::vector<int16_t> tune(int rate, float bpm, const int* melody, int steps, const int* bass, int bassSteps, float amp) {
+    float beat = 60.0f / bpm, stepLen = beat / 2;
+    float len = stepLen * steps;
+    Synth s(rate, len);
+    for (int i = 0; i < steps; ++i)
+        if (melody[i] > 0) s.note(i * stepLen, stepLen * 0.95f, midi(melody[i]), midi(melody[i]), amp, 2, 5.0f);
+    float bassLen = len / bassSteps;
+    for (int i = 0; i < bassSteps; ++i) s.note(i * bassLen, bassLen * 0.9f, midi(bass[i]), midi(bass[i]), amp * 0.8f, 0, 2.5f);
+    for (int i = 0; i < steps; i += 2) s.note(i * stepLen, 0.06f, 3000, 2000, amp * 0.25f, 3, 40.0f);
+    return s.pcm();
+}
+
+}  // namespace
+
+std::string soundFor(const std::string& clip) {
+    std::string c;
+    for (char ch : clip) c += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    auto has = [&](const char* w) { return c.find(w) != std::string::npos; };
+    if (has("music") || has("bgm") || has("theme")) return has("menu") ? "music_menu" : "music_gameplay";
+    if (has("coin")) return "coin";
+    if (has("balloon") || has("pop")) return "balloon";
+    if (has("splash") || has("water_hit")) return "splash";
+    if (has("hurdle")) return "hurdle";
+    if (has("barrier") || has("crash") || has("hit")) return "barrier";
+    if (has("finish") || has("win") || has("complete")) return "finish";
+    if (has("checkpoint")) return "checkpoint";
+    if (has("wave") || has("water") || has("ambient")) return "waves";
+    return "default";
+}
+
+std::vector<int16_t> synthesize(const std::string& clip, int rate) {
+    std::string k = soundFor(clip);
+    if (k == "coin") {
+        Synth s(rate, 0.35f);
+        s.note(0.0f, 0.08f, 988, 988, 0.5f, 1, 8);
+        s.note(0.07f, 0.26f, 1319, 1319, 0.5f, 1, 9);
+        return s.pcm();
+    }
+    if (k == "balloon") {
+        Synth s(rate, 0.3f);
+        s.note(0, 0.25f, 3500, 1200, 1.0f, 3, 25);
+        s.note(0, 0.12f, 180, 60, 0.6f, 0, 20);
+        return s.pcm();
+    }
+    if (k == "splash") {
+        Synth s(rate, 0.9f);
+        s.note(0, 0.9f, 2500, 500, 0.9f, 3, 5);
+        s.note(0, 0.2f, 120, 50, 0.5f, 0, 12);
+        return s.pcm();
+    }
+    if (k == "hurdle") {
+        Synth s(rate, 0.4f);
+        s.note(0, 0.35f, 160, 70, 0.9f, 0, 10);
+        s.note(0, 0.15f, 900, 300, 0.4f, 3, 25);
+        return s.pcm();
+    }
+    if (k == "barrier") {
+        Synth s(rate, 0.6f);
+        s.note(0, 0.55f, 4000, 800, 0.9f, 3, 8);
+        s.note(0, 0.4f, 110, 55, 0.7f, 1, 9);
+        return s.pcm();
+    }
+    if (k == "finish") {
+        Synth s(rate, 1.6f);
+        const int notes[5] = {72, 76, 79, 84, 88};
+        for (int i = 0; i < 5; ++i) s.note(i * 0.14f, i == 4 ? 1.0f : 0.2f, midi(notes[i]), midi(notes[i]), 0.45f, 2, 3);
+        return s.pcm();
+    }
+    if (k == "checkpoint") {
+        Synth s(rate, 0.5f);
+        s.note(0, 0.15f, midi(79), midi(79), 0.45f, 2, 6);
+        s.note(0.12f, 0.35f, midi(86), midi(86), 0.45f, 2, 6);
+        return s.pcm();
+    }
+    if (k == "waves") {   // 4 s of surf, the swell rising and falling once so the loop joins
+        Synth s(rate, 4.0f);
+        s.note(0, 4.0f, 700, 700, 0.5f, 3, 0);
+        for (size_t i = 0; i < s.out.size(); ++i) s.out[i] *= 0.35f + 0.65f * std::pow(std::sin(kTau * 0.5f * i / s.out.size()), 2.0f);
+        return s.pcm();
+    }
+    if (k == "music_menu") {
+        static const int mel[16] = {72, 0, 76, 79, 77, 0, 76, 74, 72, 0, 74, 76, 74, 0, 67, 0};
+        static const int bass[4] = {48, 53, 55, 48};
+        return tune(rate, 104, mel, 16, bass, 4, 0.28f);
+    }
+    if (k == "music_gameplay") {
+        static const int mel[32] = {76, 79, 81, 79, 76, 74, 72, 74, 76, 0, 76, 79, 84, 83, 81, 79,
+                                    77, 81, 84, 81, 77, 76, 74, 76, 79, 0, 79, 81, 79, 76, 74, 72};
+        static const int bass[8] = {48, 48, 45, 45, 41, 41, 43, 43};
+        return tune(rate, 140, mel, 32, bass, 8, 0.25f);
+    }
+    Synth s(rate, 0.18f);   // a soft blip for names without a sound of their own
+    s.note(0, 0.16f, 660, 620, 0.25f, 0, 14);
+    return s.pcm();
+}
+
+SdlAudio::~SdlAudio() { close(); }
+
+bool SdlAudio::open() {
+    if (open_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (Mix_OpenAudio(rate_, AUDIO_S16SYS, 2, 1024) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    int freq = rate_, channels = 2;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    rate_ = freq;
+    if (format != AUDIO_S16SYS || channels != 2) {   // the stereo 16-bit chunks below would play wrong
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_AllocateChannels(24);
+    open_ = true;
+    return true;
+}
+
+void SdlAudio::close() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    for (auto& [k, c] : chunks_) Mix_FreeChunk(c.mix);
+    chunks_.clear();
+    voices_.clear();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    open_ = false;
+}
+
+Mix_Chunk* SdlAudio::chunk(const std::string& sound) {
+    auto it = chunks_.find(sound);
+    if (it != chunks_.end()) return it->second.mix;
+    Chunk c;
+    std::vector<int16_t> mono = synthesize(sound, rate_);
+    c.data.resize(mono.size() * 2);
+    for (size_t i = 0; i < mono.size(); ++i) c.data[2 * i] = c.data[2 * i + 1] = mono[i];
+    c.mix = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.data.data()), static_cast<Uint32>(c.data.size() * 2));
+    auto& slot = chunks_[sound];
+    slot = std::move(c);   // the vector's buffer moves with it, so the chunk keeps pointing at it
+    return slot.mix;
+}
+
+int SdlAudio::volumeOf(const eng::AudioSource& s) const {
+    return muted_ ? 0 : static_cast<int>(std::lround(std::clamp(s.volume(), 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+void SdlAudio::play(const eng::AudioSource& s) {
+    if (!open_) return;
+    stop(s);
+    Mix_Chunk* c = chunk(soundFor(s.clip));
+    if (!c) return;
+    int ch = Mix_PlayChannel(-1, c, s.loop ? -1 : 0);
+    if (ch < 0) return;
+    Mix_Volume(ch, volumeOf(s));
+    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.channel == ch; }),
+                  voices_.end());   // a finished sound's channel may be handed out again
+    voices_.push_back({std::const_pointer_cast<eng::Component>(s.shared_from_this()), ch});
+}
+
+void SdlAudio::stop(const eng::AudioSource& s) {
+    if (!open_) return;
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        auto p = it->source.lock();
+        if (p.get() == &s) {
+            Mix_HaltChannel(it->channel);
+            it = voices_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SdlAudio::volumeChanged(const eng::AudioSource& s) {
+    if (!open_) return;
+    for (auto& v : voices_)
+        if (v.source.lock().get() == &s) Mix_Volume(v.channel, volumeOf(s));
+}
+
+void SdlAudio::update(bool muted) {
+    if (!open_) return;
+    bool changed = muted != muted_;
+    muted_ = muted;
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        auto p = it->source.lock();
+        auto* src = static_cast<eng::AudioSource*>(p.get());
+        bool alive = src && !src->removed() && src->enabled() && src->gameObject().activeInHierarchy();
+        bool sounding = Mix_Playing(it->channel) != 0;
+        if (!alive || !sounding || (src->loop && !src->playing())) {
+            if (sounding) Mix_HaltChannel(it->channel);
+            it = voices_.erase(it);
+            continue;
+        }
+        if (changed) Mix_Volume(it->channel, volumeOf(*src));
+        ++it;
+    }
+}
+
+}  // namespace fe

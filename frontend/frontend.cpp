@@ -1,0 +1,387 @@
+#include "frontend/frontend.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/runtime.h"
+#include "frontend/audio.h"
+#include "frontend/scene_renderer.h"
+#include "frontend/ui_layout.h"
+#include "frontend/ui_renderer.h"
+
+namespace fe {
+
+bool displayAvailable(std::string& why) {
+#if defined(__linux__) && !defined(__ANDROID__)
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!w || !*w)) {
+        why = "no display ($DISPLAY and $WAYLAND_DISPLAY are unset)";
+        return false;
+    }
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = std::string("the display cannot be opened: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// An off-screen target for screenshots and benchmarks.
+struct Offscreen {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int w = 0, h = 0;
+    bool make(int width, int height) {
+        if (fbo && w == width && h == height) return true;
+        release();
+        w = width;
+        h = height;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ok;
+    }
+    void read(Image8& out) {
+        out.width = w;
+        out.height = h;
+        out.rgba.resize(static_cast<size_t>(w) * h * 4);
+        std::vector<uint8_t> buf(out.rgba.size());
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, buf.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        size_t row = static_cast<size_t>(w) * 4;
+        for (int y = 0; y < h; ++y) std::copy_n(&buf[(h - 1 - y) * row], row, &out.rgba[y * row]);
+        for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+    }
+    void release() {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (color) glDeleteRenderbuffers(1, &color);
+        if (depth) glDeleteRenderbuffers(1, &depth);
+        fbo = color = depth = 0;
+    }
+};
+
+}  // namespace
+
+struct Frontend::Impl {
+    eng::Runtime& rt;
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    SceneRenderer scene;
+    UiRenderer ui;
+    SdlAudio audio;
+    Offscreen off;
+    PointerRouter router;
+    std::vector<SDL_GameController*> pads;
+    bool left = false, right = false, padLeft = false, padRight = false;
+    float stick = 0;
+    bool fullscreen = false;
+    bool videoStarted = false;
+    Uint64 lastCounter = 0;
+
+    explicit Impl(eng::Runtime& r) : rt(r) {}
+
+    void drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window, &w, &h); }
+
+    void render(int w, int h) {
+        glViewport(0, 0, w, h);
+        glClearColor(0.55f, 0.8f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene.drawSky(rt, w, h);
+        std::vector<UiItem> items = layoutUi(rt, w, h);
+        ui.draw(items, false, w, h);   // camera-mode canvases sit behind the 3D models
+        glClear(GL_DEPTH_BUFFER_BIT);
+        scene.drawScene(rt, w, h);
+        ui.draw(items, true, w, h);
+        ui.endFrame();
+    }
+
+    // Window coordinates (points, y down) to drawable pixels (y up).
+    void toPixels(float wx, float wy, float& px, float& py) const {
+        int ww, wh, dw, dh;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        px = ww > 0 ? wx * dw / ww : wx;
+        py = dh - (wh > 0 ? wy * dh / wh : wy);
+    }
+
+    eng::Button* hit(float px, float py) {
+        int w, h;
+        drawableSize(w, h);
+        return hitTest(layoutUi(rt, w, h), px, py);
+    }
+
+    void pointerDown(long id, float px, float py) { router.down(id, hit(px, py)); }
+    void pointerUp(long id, float px, float py) {
+        if (router.holding(id)) router.up(id, hit(px, py));
+    }
+
+    // Enter, Space and the pad's A/Start press the start button when one is shown.
+    void pressStart() {
+        int w, h;
+        drawableSize(w, h);
+        if (eng::Button* b = findShownButton(layoutUi(rt, w, h), "startbtnclick")) PointerRouter::click(*b);
+        rt.prefs().commit();
+    }
+
+    void key(SDL_Keycode k, bool down, bool repeat) {
+        using eng::Key;
+        switch (k) {
+            case SDLK_ESCAPE: case SDLK_AC_BACK: rt.input.setKey(Key::Escape, down); break;
+            case SDLK_LEFT: left = down; rt.input.setKey(Key::Left, down); break;
+            case SDLK_RIGHT: right = down; rt.input.setKey(Key::Right, down); break;
+            case SDLK_a: left = down; rt.input.setKey(Key::A, down); break;
+            case SDLK_d: right = down; rt.input.setKey(Key::D, down); break;
+            case SDLK_UP: rt.input.setKey(Key::Up, down); break;
+            case SDLK_DOWN: rt.input.setKey(Key::Down, down); break;
+            case SDLK_RETURN: case SDLK_KP_ENTER:
+                rt.input.setKey(Key::Enter, down);
+                if (down && !repeat) pressStart();
+                break;
+            case SDLK_SPACE:
+                rt.input.setKey(Key::Space, down);
+                if (down && !repeat) pressStart();
+                break;
+            default: break;
+        }
+    }
+
+    void releaseEverything() {
+        router.releaseAll();
+        for (int k = 0; k < static_cast<int>(eng::Key::Count); ++k) rt.input.setKey(static_cast<eng::Key>(k), false);
+        left = right = padLeft = padRight = false;
+        stick = 0;
+    }
+
+    // Keys and the stick stand in for the device's sideways tilt.
+    void updateTilt() {
+        float x = float((right || padRight) ? 1 : 0) - float((left || padLeft) ? 1 : 0);
+        if (x == 0 && std::fabs(stick) > 0.2f) x = std::clamp((std::fabs(stick) - 0.2f) / 0.8f, 0.0f, 1.0f) * (stick < 0 ? -1.f : 1.f);
+        rt.input.acceleration.x = x;
+    }
+};
+
+Frontend::Frontend(eng::Runtime& rt) : d_(std::make_unique<Impl>(rt)) {}
+
+Frontend::~Frontend() {
+    if (d_->rt.audio == &d_->audio) d_->rt.audio = nullptr;
+    d_->rt.urls.handler = nullptr;
+    d_->audio.close();
+    if (d_->gl) {
+        d_->off.release();
+        d_->scene.release();
+        d_->ui.release();
+        SDL_GL_DeleteContext(d_->gl);
+    }
+    for (auto* p : d_->pads) SDL_GameControllerClose(p);
+    if (d_->window) SDL_DestroyWindow(d_->window);
+    if (d_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+}
+
+bool Frontend::open(const WindowOptions& o, std::string& error) {
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start video: ") + SDL_GetError();
+        return false;
+    }
+    d_->videoStarted = true;
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);   // no pads is fine
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (o.fullscreen && !o.hidden) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    d_->fullscreen = o.fullscreen && !o.hidden;
+    d_->window = SDL_CreateWindow("Splash Ride", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(320, o.width), std::max(200, o.height), flags);
+    if (!d_->window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(d_->window, 320, 200);
+    d_->gl = SDL_GL_CreateContext(d_->window);
+    if (!d_->gl) {
+        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(d_->window, d_->gl);
+    if (epoxy_gl_version() < 33) {
+        error = "OpenGL 3.3 is needed; this driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+                std::to_string(epoxy_gl_version() % 10);
+        return false;
+    }
+    if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!o.vsync) SDL_GL_SetSwapInterval(0);
+    if (!d_->scene.init(error) || !d_->ui.init(error)) return false;
+    if (!d_->ui.fontError().empty()) warnings_.push_back(d_->ui.fontError());
+    if (!o.hidden) {
+        if (d_->audio.open()) d_->rt.audio = &d_->audio;
+        d_->rt.urls.handler = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
+    }
+    d_->lastCounter = SDL_GetPerformanceCounter();
+    return true;
+}
+
+std::string Frontend::rendererName() const {
+    const GLubyte* r = d_->gl ? glGetString(GL_RENDERER) : nullptr;
+    return r ? reinterpret_cast<const char*>(r) : "unknown";
+}
+
+void Frontend::toggleFullscreen() {
+    d_->fullscreen = !d_->fullscreen;
+    SDL_SetWindowFullscreen(d_->window, d_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void Frontend::handleEvent(const SDL_Event& e) {
+    Impl& d = *d_;
+    switch (e.type) {
+        case SDL_QUIT: d.rt.quit(); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen();
+            else d.key(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+            float px, py;
+            d.toPixels(float(e.button.x), float(e.button.y), px, py);
+            if (e.type == SDL_MOUSEBUTTONDOWN) d.pointerDown(-1, px, py);
+            else d.pointerUp(-1, px, py);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP: {
+            int w, h;
+            d.drawableSize(w, h);
+            float px = e.tfinger.x * w, py = (1.0f - e.tfinger.y) * h;
+            long id = static_cast<long>(e.tfinger.fingerId & 0x7FFFFFFF);
+            if (e.type == SDL_FINGERDOWN) d.pointerDown(id, px, py);
+            else d.pointerUp(id, px, py);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* p = SDL_GameControllerOpen(e.cdevice.which)) d.pads.push_back(p);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            for (auto it = d.pads.begin(); it != d.pads.end(); ++it)
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                    SDL_GameControllerClose(*it);
+                    d.pads.erase(it);
+                    d.stick = 0;
+                    d.padLeft = d.padRight = false;
+                    break;
+                }
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) d.stick = e.caxis.value / 32767.0f;
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_BACK:
+                case SDL_CONTROLLER_BUTTON_B: d.rt.input.setKey(eng::Key::Escape, down); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: d.padLeft = down; d.rt.input.setKey(eng::Key::Left, down); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: d.padRight = down; d.rt.input.setKey(eng::Key::Right, down); break;
+                case SDL_CONTROLLER_BUTTON_A:
+                case SDL_CONTROLLER_BUTTON_START:
+                    d.rt.input.setKey(eng::Key::Enter, down);
+                    if (down) d.pressStart();
+                    break;
+                default: break;
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) d.releaseEverything();
+            break;
+        default: break;
+    }
+}
+
+bool Frontend::frame() {
+    Impl& d = *d_;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e);
+    if (d.rt.quitRequested) return false;
+    d.updateTilt();
+    Uint64 now = SDL_GetPerformanceCounter();
+    double dt = double(now - d.lastCounter) / double(SDL_GetPerformanceFrequency());
+    d.lastCounter = now;
+    d.rt.step(static_cast<float>(std::max(dt, 1e-4)));
+    d.audio.update(d.rt.audioMuted);
+    int w, h;
+    d.drawableSize(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    d.render(w, h);
+    SDL_GL_SwapWindow(d.window);
+    return !d.rt.quitRequested;
+}
+
+bool Frontend::capture(int frames, int width, int height, Image8& out, std::string& error) {
+    Impl& d = *d_;
+    if (!d.off.make(width, height)) {
+        error = "cannot make an off-screen image of " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    for (int i = 0; i < std::max(1, frames); ++i) {   // 0 frames: draw the current state as it is
+        if (frames > 0) d.rt.step();
+        glBindFramebuffer(GL_FRAMEBUFFER, d.off.fbo);
+        d.render(width, height);
+    }
+    glFinish();
+    d.off.read(out);
+    return true;
+}
+
+RenderTimes Frontend::benchRender(int frames, int width, int height) {
+    Impl& d = *d_;
+    RenderTimes r;
+    r.renderer = rendererName();
+    if (!d.off.make(width, height)) return r;
+    std::vector<double> ms;
+    for (int i = 0; i < std::max(1, frames) + 10; ++i) {
+        d.rt.step();
+        auto t0 = std::chrono::steady_clock::now();
+        glBindFramebuffer(GL_FRAMEBUFFER, d.off.fbo);
+        d.render(width, height);
+        glFinish();
+        auto t1 = std::chrono::steady_clock::now();
+        if (i >= 10) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());   // 10 warm-up frames
+    }
+    std::vector<double> s = ms;
+    std::sort(s.begin(), s.end());
+    r.frames = static_cast<int>(s.size());
+    r.median = s[s.size() / 2];
+    r.p99 = s[std::min(s.size() - 1, static_cast<size_t>(std::ceil(s.size() * 0.99)) - 1)];
+    double sum = 0;
+    for (double v : s) sum += v;
+    r.mean = sum / s.size();
+    return r;
+}
+
+}  // namespace fe

@@ -1,0 +1,54 @@
+// The windowed game: an SDL2 window with an OpenGL 3.3 core context, the renderers, sound and input.
+// frame() is one whole frame (events, the runtime's step with the measured frame time, drawing, present), so a
+// platform that owns the main loop (a browser, a phone) can call it from its own loop.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/png.h"
+
+union SDL_Event;
+namespace eng { class Runtime; }
+
+namespace fe {
+
+struct WindowOptions {
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool hidden = false;     // for screenshots and benchmarks: draws off screen only
+    bool vsync = true;
+};
+
+// Whether a display can be opened; false with the reason when not (no $DISPLAY/$WAYLAND_DISPLAY, or SDL's
+// video start fails).
+bool displayAvailable(std::string& why);
+
+struct RenderTimes { double median = 0, p99 = 0, mean = 0; int frames = 0; std::string renderer; };
+
+class Frontend {
+public:
+    explicit Frontend(eng::Runtime& rt);
+    ~Frontend();
+    Frontend(const Frontend&) = delete;
+    Frontend& operator=(const Frontend&) = delete;
+
+    bool open(const WindowOptions& o, std::string& error);
+    bool frame();                                 // false once the game quits or the window closes
+    void handleEvent(const SDL_Event& e);
+    void toggleFullscreen();
+
+    // Runs `frames` frames of fixed length, drawing each off screen at width x height, and returns the last.
+    bool capture(int frames, int width, int height, Image8& out, std::string& error);
+    // Frame times of drawing (steps excluded) over `frames` frames at width x height.
+    RenderTimes benchRender(int frames, int width, int height);
+    std::string rendererName() const;
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    std::vector<std::string> warnings_;
+};
+
+}  // namespace fe

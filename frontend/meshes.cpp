@@ -1,0 +1,456 @@
+#include "frontend/meshes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/spline.h"
+
+namespace fe {
+namespace {
+
+using eng::vec2;
+using eng::vec3;
+using eng::vec4;
+using glm::mat4;
+
+constexpr float kPi = 3.14159265f;
+
+vec4 rgb(int hex) { return {((hex >> 16) & 255) / 255.f, ((hex >> 8) & 255) / 255.f, (hex & 255) / 255.f, 1.f}; }
+
+vec4 hsv(float h, float s, float v) {
+    h = h - std::floor(h);
+    float i = std::floor(h * 6), f = h * 6 - i;
+    float p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
+    switch (static_cast<int>(i) % 6) {
+        case 0: return {v, t, p, 1};
+        case 1: return {q, v, p, 1};
+        case 2: return {p, v, t, 1};
+        case 3: return {p, q, v, 1};
+        case 4: return {t, p, v, 1};
+        default: return {v, p, q, 1};
+    }
+}
+
+// Appends shapes under a current placement matrix.
+struct Builder {
+    MeshData m;
+    mat4 xf{1.0f};
+    int kind = kTinted;
+
+    uint32_t vert(vec3 p, vec3 n, vec4 c, vec2 uv = {0, 0}) {
+        vec3 wp = vec3(xf * glm::vec4(p, 1));
+        vec3 wn = glm::normalize(vec3(glm::transpose(glm::inverse(mat4(xf))) * glm::vec4(n, 0)) + vec3(1e-9f));
+        Vertex v{{wp.x, wp.y, wp.z}, {wn.x, wn.y, wn.z}, {c.x, c.y, c.z, c.w}, {uv.x, uv.y}, float(kind)};
+        m.verts.push_back(v);
+        m.lo = glm::min(m.lo, wp);
+        m.hi = glm::max(m.hi, wp);
+        return static_cast<uint32_t>(m.verts.size() - 1);
+    }
+    void tri(uint32_t a, uint32_t b, uint32_t c) { m.idx.insert(m.idx.end(), {a, b, c}); }
+    void quad(vec3 a, vec3 b, vec3 c, vec3 d, vec4 col) {
+        vec3 n = glm::cross(b - a, d - a);
+        n = glm::length(n) > 0 ? glm::normalize(n) : vec3(0, 1, 0);
+        uint32_t i0 = vert(a, n, col, {0, 0}), i1 = vert(b, n, col, {1, 0}), i2 = vert(c, n, col, {1, 1}),
+                 i3 = vert(d, n, col, {0, 1});
+        tri(i0, i1, i2);
+        tri(i0, i2, i3);
+    }
+    void box(vec3 c, vec3 s, vec4 col) {
+        vec3 h = s * 0.5f;
+        vec3 p[8];
+        for (int i = 0; i < 8; ++i) p[i] = c + vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+        quad(p[0], p[1], p[3], p[2], col);  // -z
+        quad(p[4], p[6], p[7], p[5], col);  // +z
+        quad(p[0], p[2], p[6], p[4], col);  // -x
+        quad(p[1], p[5], p[7], p[3], col);  // +x
+        quad(p[2], p[3], p[7], p[6], col);  // +y
+        quad(p[0], p[4], p[5], p[1], col);  // -y
+    }
+    // Ellipsoid centred at c with radii r; colour may vary with the unit normal.
+    void sphere(vec3 c, vec3 r, const std::function<vec4(vec3)>& col, int seg = 18, int rings = 12) {
+        uint32_t base = static_cast<uint32_t>(m.verts.size());
+        for (int j = 0; j <= rings; ++j) {
+            float v = float(j) / rings, phi = v * kPi;
+            for (int i = 0; i <= seg; ++i) {
+                float u = float(i) / seg, th = u * 2 * kPi;
+                vec3 n(std::sin(phi) * std::cos(th), std::cos(phi), std::sin(phi) * std::sin(th));
+                vert(c + n * r, glm::normalize(n / r), col(n), {u, v});
+            }
+        }
+        for (int j = 0; j < rings; ++j)
+            for (int i = 0; i < seg; ++i) {
+                uint32_t a = base + j * (seg + 1) + i, b = a + seg + 1;
+                tri(a, b, a + 1);
+                tri(a + 1, b, b + 1);
+            }
+    }
+    void sphere(vec3 c, vec3 r, vec4 col, int seg = 18, int rings = 12) {
+        sphere(c, r, [col](vec3) { return col; }, seg, rings);
+    }
+    // Cylinder (or cone when r1 = 0) along +Y from y0 to y1, centred on (c.x, c.z).
+    void cylinder(vec3 c, float r0, float r1, float y0, float y1, vec4 col, int seg = 20, bool caps = true) {
+        uint32_t base = static_cast<uint32_t>(m.verts.size());
+        float slope = (r0 - r1) / std::max(1e-4f, y1 - y0);
+        for (int i = 0; i <= seg; ++i) {
+            float th = float(i) / seg * 2 * kPi;
+            vec3 d(std::cos(th), 0, std::sin(th));
+            vec3 n = glm::normalize(d + vec3(0, slope, 0));
+            vert(c + d * r0 + vec3(0, y0, 0), n, col, {float(i) / seg, 0});
+            vert(c + d * r1 + vec3(0, y1, 0), n, col, {float(i) / seg, 1});
+        }
+        for (int i = 0; i < seg; ++i) {
+            uint32_t a = base + 2 * i;
+            tri(a, a + 1, a + 2);
+            tri(a + 1, a + 3, a + 2);
+        }
+        if (!caps) return;
+        for (int end = 0; end < 2; ++end) {
+            float y = end ? y1 : y0, r = end ? r1 : r0;
+            if (r <= 0) continue;
+            vec3 n(0, end ? 1.f : -1.f, 0);
+            uint32_t mid = vert(c + vec3(0, y, 0), n, col);
+            for (int i = 0; i < seg; ++i) {
+                float a0 = float(i) / seg * 2 * kPi, a1 = float(i + 1) / seg * 2 * kPi;
+                uint32_t p = vert(c + vec3(std::cos(a0) * r, y, std::sin(a0) * r), n, col);
+                uint32_t q = vert(c + vec3(std::cos(a1) * r, y, std::sin(a1) * r), n, col);
+                tri(mid, p, q);
+            }
+        }
+    }
+    // Torus around +Y: major radius R, minor radius r; colour by (angle around, angle across).
+    void torus(vec3 c, float R, float r, const std::function<vec4(float, float)>& col, int seg = 40, int sides = 16) {
+        uint32_t base = static_cast<uint32_t>(m.verts.size());
+        for (int i = 0; i <= seg; ++i) {
+            float u = float(i) / seg, a = u * 2 * kPi;
+            vec3 d(std::cos(a), 0, std::sin(a));
+            for (int j = 0; j <= sides; ++j) {
+                float v = float(j) / sides, b = v * 2 * kPi;
+                vec3 n = d * std::cos(b) + vec3(0, std::sin(b), 0);
+                vert(c + d * R + n * r, n, col(u, v), {u, v});
+            }
+        }
+        for (int i = 0; i < seg; ++i)
+            for (int j = 0; j < sides; ++j) {
+                uint32_t a = base + i * (sides + 1) + j, b = a + sides + 1;
+                tri(a, b, a + 1);
+                tri(a + 1, b, b + 1);
+            }
+    }
+    // Connects rings of equal point count into a surface (a loft); colour per (ring, point).
+    void loft(const std::vector<std::vector<vec3>>& rings, const std::function<vec4(size_t, size_t)>& col,
+              const std::vector<float>* vcoord = nullptr) {
+        if (rings.size() < 2) return;
+        size_t n = rings[0].size();
+        uint32_t base = static_cast<uint32_t>(m.verts.size());
+        for (size_t r = 0; r < rings.size(); ++r)
+            for (size_t k = 0; k < n; ++k) {
+                vec3 along = rings[std::min(r + 1, rings.size() - 1)][k] - rings[r == 0 ? 0 : r - 1][k];
+                vec3 across = rings[r][std::min(k + 1, n - 1)] - rings[r][k == 0 ? 0 : k - 1];
+                vec3 nn = glm::cross(along, across);
+                nn = glm::length(nn) > 1e-8f ? glm::normalize(nn) : vec3(0, 1, 0);
+                float v = vcoord ? (*vcoord)[r] : float(r);
+                vert(rings[r][k], nn, col(r, k), {float(k) / float(n - 1), v});
+            }
+        for (size_t r = 0; r + 1 < rings.size(); ++r)
+            for (size_t k = 0; k + 1 < n; ++k) {
+                uint32_t a = base + uint32_t(r * n + k), b = a + uint32_t(n);
+                tri(a, b, a + 1);
+                tri(a + 1, b, b + 1);
+            }
+    }
+};
+
+const vec4 kWhite{1, 1, 1, 1}, kGrey = rgb(0xB8C4CC), kDark = rgb(0x2B2F36), kGold = rgb(0xFFC83A),
+           kGoldRim = rgb(0xE89A10), kRed = rgb(0xF0383A), kWood = rgb(0x8A5A34), kLeaf = rgb(0x3CB84A),
+           kWaterBlue = rgb(0x4FC3F7);
+
+void tube(Builder& b, vec3 s, int variant) {
+    float r = std::min(s.y, s.x * 0.4f) * 0.5f;
+    float R = std::max(0.05f, s.x * 0.5f - r);
+    TubeLook look = tubeLook(variant);
+    b.torus({0, 0, 0}, R, r, [&](float u, float v) {
+        switch (look.pattern) {
+            case 0: return v > 0.3f && v < 0.7f ? look.trim * 0.9f + look.paint * 0.1f : look.paint;   // inner ring
+            case 1: return static_cast<int>(u * 8) % 2 ? look.paint : look.trim;                    // 8 segments
+            case 2: return std::fabs(v - 0.25f) < 0.09f ? look.trim : look.paint;                    // racing stripe on top
+            case 3: return static_cast<int>(u * 16 + v * 4) % 2 ? look.paint : look.trim;            // spiral
+            default: return static_cast<int>(u * 12) % 2 == static_cast<int>(v * 4) % 2 ? look.paint : look.trim;  // checks
+        }
+    });
+}
+
+void character(Builder& b, vec3 s, int variant) {
+    static const int shirts[3] = {0xF04848, 0xFFD23F, 0x9B5DE5}, shorts[3] = {0x2F6FEB, 0x2FB86A, 0xFF8C2F},
+                     skins[3] = {0xF6C7A0, 0xD9A066, 0x8D5A3B}, hair[3] = {0x5A3A1E, 0x1E1E1E, 0xF2D16B};
+    int v = std::clamp(variant, 1, 3) - 1;
+    float h = s.y, w = s.x * 0.5f;
+    vec4 skin = rgb(skins[v]);
+    b.kind = kFixed;
+    b.cylinder({-w * 0.35f, 0, 0}, w * 0.2f, w * 0.22f, 0, h * 0.45f, skin, 12);
+    b.cylinder({w * 0.35f, 0, 0}, w * 0.2f, w * 0.22f, 0, h * 0.45f, skin, 12);
+    b.cylinder({0, 0, 0}, w * 0.62f, w * 0.6f, h * 0.38f, h * 0.52f, rgb(shorts[v]), 16);
+    b.kind = kTinted;
+    b.cylinder({0, 0, 0}, w * 0.6f, w * 0.68f, h * 0.5f, h * 0.78f, rgb(shirts[v]), 16);
+    b.kind = kFixed;
+    b.cylinder({-w * 0.82f, 0, 0}, w * 0.14f, w * 0.16f, h * 0.5f, h * 0.76f, skin, 10);
+    b.cylinder({w * 0.82f, 0, 0}, w * 0.14f, w * 0.16f, h * 0.5f, h * 0.76f, skin, 10);
+    b.sphere({0, h * 0.88f, 0}, vec3(w * 0.48f), skin, 16, 10);
+    b.sphere({0, h * 0.92f, -w * 0.04f}, vec3(w * 0.5f, w * 0.36f, w * 0.5f), rgb(hair[v]), 16, 8);
+    b.sphere({-w * 0.17f, h * 0.9f, w * 0.44f}, vec3(w * 0.07f), kDark, 8, 6);   // eyes face +Z
+    b.sphere({w * 0.17f, h * 0.9f, w * 0.44f}, vec3(w * 0.07f), kDark, 8, 6);
+}
+
+// A path's local samples, with the sideways and up direction at each.
+struct Frame { vec3 p, right, up; float dist; };
+std::vector<Frame> frames(const std::vector<vec3>& pts) {
+    std::vector<Frame> out;
+    float d = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        vec3 t = pts[std::min(i + 1, pts.size() - 1)] - pts[i == 0 ? 0 : i - 1];
+        if (glm::length(t) < 1e-6f) t = vec3(0, 0, 1);
+        t = glm::normalize(t);
+        vec3 r = glm::cross(vec3(0, 1, 0), t);
+        r = glm::length(r) < 1e-4f ? vec3(1, 0, 0) : glm::normalize(r);
+        vec3 u = glm::normalize(glm::cross(t, r));
+        if (i) d += glm::length(pts[i] - pts[i - 1]);
+        out.push_back({pts[i], r, u, d});
+    }
+    return out;
+}
+
+void slide(Builder& b, vec3 s, const eng::SplinePath* path) {
+    std::vector<vec3> pts;
+    if (path && path->samples().size() >= 2) pts = path->samples();
+    else pts = {{0, 0, 0}, {0, 0, 10}};
+    auto fr = frames(pts);
+    float w = s.x > 0 ? s.x : 3, h = s.y > 0 ? s.y : 1;
+    const int kProfile = 16;
+    auto ring = [&](const Frame& f, float halfW, float height, float drop, float a0, float a1) {
+        std::vector<vec3> r;
+        for (int k = 0; k <= kProfile; ++k) {
+            float th = a0 + (a1 - a0) * float(k) / kProfile;
+            float x = halfW * std::sin(th), y = height * (1 - std::cos(th)) - drop;
+            r.push_back(f.p + f.right * x + f.up * y);
+        }
+        return r;
+    };
+    std::vector<std::vector<vec3>> inner, outer, water;
+    std::vector<float> v;
+    for (auto& f : fr) {
+        inner.push_back(ring(f, w * 0.5f, h, 0.25f, -kPi / 2, kPi / 2));
+        outer.push_back(ring(f, w * 0.5f + 0.12f, h + 0.12f, 0.37f, -kPi / 2, kPi / 2));
+        water.push_back(ring(f, w * 0.5f * 0.96f, h, 0.18f, -kPi * 0.3f, kPi * 0.3f));
+        v.push_back(f.dist / 3.0f);
+    }
+    b.kind = kTintedPlain;
+    b.loft(inner, [&](size_t r, size_t k) {
+        bool band = static_cast<int>(fr[r].dist / 2.0f) % 2;
+        bool lip = k < 2 || k + 2 > kProfile;
+        return lip ? kWhite : (band ? vec4(0.93f, 0.97f, 1.0f, 1) : kWhite);
+    }, &v);
+    b.loft(outer, [&](size_t, size_t) { return vec4(0.8f, 0.85f, 0.9f, 1); }, &v);
+    b.kind = kWater;
+    b.loft(water, [&](size_t, size_t k) {
+        float e = std::fabs(float(k) / kProfile - 0.5f) * 2;
+        return glm::mix(rgb(0x29B6F6), rgb(0xB3E5FC), e * e);
+    }, &v);
+    // Pillars under the slide.
+    b.kind = kFixed;
+    float lowest = 1e30f;
+    for (auto& p : pts) lowest = std::min(lowest, p.y);
+    float next = 6;
+    for (auto& f : fr) {
+        if (f.dist < next) continue;
+        next = f.dist + 14;
+        float top = f.p.y - 0.4f, bottom = lowest - 6;
+        if (top - bottom > 0.5f) b.cylinder({f.p.x, 0, f.p.z}, 0.22f, 0.22f, bottom, top, kGrey, 10, false);
+    }
+}
+
+}  // namespace
+
+TubeLook tubeLook(int variant) {
+    int v = std::clamp(variant, 1, 25) - 1;
+    vec4 a = hsv(v * 0.2f + (v / 5) * 0.037f, 0.85f, 1.0f);
+    static const vec4 seconds[5] = {rgb(0xFFFFFF), rgb(0xFFE14D), rgb(0x1E2A78), rgb(0xFF5CA8), rgb(0x21D4C4)};
+    return {a, seconds[(v / 5 + v) % 5], v / 5};
+}
+
+const std::vector<std::string>& meshNames() {
+    static const std::vector<std::string> names = {
+        "box", "sphere", "cylinder", "cone", "torus", "character", "skateboard", "boat", "dolphin", "coin", "balloon",
+        "hurdle", "barrier", "pad", "tunnel", "arch", "pool", "tree", "fan", "flag", "water", "slide"};
+    return names;
+}
+
+bool knownMesh(const std::string& name) {
+    auto& n = meshNames();
+    return std::find(n.begin(), n.end(), name) != n.end();
+}
+
+MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::SplinePath* path) {
+    Builder b;
+    s = glm::max(glm::abs(s), vec3(0.01f));
+    if (name == "sphere") {
+        b.sphere({0, 0, 0}, s * 0.5f, kWhite);
+    } else if (name == "cylinder") {
+        b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.y * 0.5f, s.y * 0.5f, kWhite);
+    } else if (name == "cone") {
+        b.cylinder({0, 0, 0}, s.x * 0.5f, 0, -s.y * 0.5f, s.y * 0.5f, kWhite);
+    } else if (name == "torus") {
+        tube(b, s, variant);
+    } else if (name == "character") {
+        character(b, s, variant);
+    } else if (name == "skateboard") {
+        b.box({0, s.y * 0.7f, 0}, {s.x, s.y * 0.3f, s.z}, rgb(variant % 2 ? 0x2FB8FF : 0xFF6B35));
+        b.kind = kFixed;
+        b.box({0, s.y * 0.86f, 0}, {s.x * 0.8f, s.y * 0.04f, s.z * 0.7f}, kDark);
+        for (int i = 0; i < 4; ++i) {
+            float x = (i & 1 ? 0.35f : -0.35f) * s.x, z = (i & 2 ? 0.33f : -0.33f) * s.z;
+            b.sphere({x, s.y * 0.25f, z}, vec3(s.x * 0.12f, s.y * 0.25f, s.y * 0.25f), kWhite, 10, 6);
+        }
+    } else if (name == "boat") {
+        std::vector<std::vector<vec3>> rings;
+        for (int i = 0; i <= 16; ++i) {
+            float z = -0.5f + i / 16.0f, taper = z > 0.1f ? std::sqrt(std::max(0.f, 1 - (z - 0.1f) / 0.4f)) : 1.f;
+            std::vector<vec3> r;
+            for (int k = 0; k <= 12; ++k) {
+                float th = -kPi / 2 + kPi * k / 12.0f;
+                r.push_back({std::sin(th) * 0.5f * s.x * std::max(taper, 0.02f), (0.5f - std::cos(th) * 0.5f) * s.y,
+                             z * s.z});
+            }
+            rings.push_back(r);
+        }
+        b.loft(rings, [](size_t, size_t k) { return k < 2 || k > 10 ? kRed : kWhite; });
+        b.kind = kFixed;
+        b.box({0, s.y * 0.35f, -s.z * 0.15f}, {s.x * 0.8f, s.y * 0.12f, s.z * 0.14f}, kWood);
+    } else if (name == "dolphin") {
+        vec4 top = rgb(0x5C8DB8), belly = rgb(0xDCE8F2);
+        b.kind = kTinted;
+        b.sphere({0, 0, 0}, {s.x * 0.5f, s.y * 0.5f, s.z * 0.5f}, [&](vec3 n) { return n.y < -0.2f ? belly : top; }, 20, 12);
+        b.sphere({0, -s.y * 0.05f, s.z * 0.5f}, {s.x * 0.14f, s.y * 0.14f, s.z * 0.12f}, top, 10, 6);   // snout
+        b.kind = kTintedPlain;
+        b.cylinder({0, 0, -s.z * 0.05f}, s.x * 0.18f, 0.0f, s.y * 0.4f, s.y * 0.85f, top, 8);          // fin
+        b.box({0, s.y * 0.05f, -s.z * 0.55f}, {s.x * 1.1f, s.y * 0.08f, s.z * 0.12f}, top);             // flukes
+    } else if (name == "coin") {
+        b.kind = kTinted;
+        mat4 save = b.xf;
+        b.xf = glm::rotate(b.xf, kPi / 2, vec3(1, 0, 0));   // face +Z
+        b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.z * 0.06f, s.z * 0.06f, kGoldRim, 24);
+        b.cylinder({0, 0, 0}, s.x * 0.36f, s.x * 0.36f, -s.z * 0.09f, s.z * 0.09f, kGold, 24);
+        b.xf = save;
+    } else if (name == "balloon") {
+        static const int paints[5] = {0xFF3B5C, 0x3BA4FF, 0x43D65A, 0xFFD23F, 0xC061FF};
+        vec4 c = rgb(paints[((variant % 5) + 5) % 5]);
+        b.sphere({0, s.y * 0.1f, 0}, {s.x * 0.42f, s.y * 0.5f, s.x * 0.42f}, c);
+        b.cylinder({0, 0, 0}, s.x * 0.08f, 0.0f, -s.y * 0.46f, -s.y * 0.36f, c, 8);
+        b.kind = kFixed;
+        b.cylinder({0, 0, 0}, 0.015f, 0.015f, -s.y * 1.1f, -s.y * 0.42f, kWhite, 4, false);
+    } else if (name == "hurdle") {
+        b.kind = kFixed;
+        b.cylinder({-s.x * 0.5f, 0, 0}, 0.06f, 0.06f, 0, s.y, kWhite, 8);
+        b.cylinder({s.x * 0.5f, 0, 0}, 0.06f, 0.06f, 0, s.y, kWhite, 8);
+        b.kind = kTinted;
+        for (int i = 0; i < 6; ++i) {
+            float x0 = -s.x * 0.5f + s.x * i / 6.0f;
+            b.box({x0 + s.x / 12, s.y * 0.85f, 0}, {s.x / 6, s.y * 0.22f, std::min(0.15f, s.z)}, i % 2 ? kWhite : kRed);
+        }
+    } else if (name == "barrier") {
+        for (int i = 0; i < 5; ++i) {
+            float x0 = -s.x * 0.5f + s.x * i / 5.0f;
+            b.box({x0 + s.x / 10, 0, 0}, {s.x / 5, s.y, s.z}, i % 2 ? kWhite : rgb(0xFF3030));
+        }
+    } else if (name == "pad") {
+        b.box({0, 0, 0}, {s.x, std::min(s.y, 0.1f), s.z}, rgb(0xFF8A00));
+        b.kind = kFixed;
+        for (int i = 0; i < 3; ++i) {   // chevrons pointing forward (+Z)
+            float z = -s.z * 0.3f + s.z * 0.3f * i, y = std::min(s.y, 0.1f) * 0.5f + 0.01f;
+            b.quad({-s.x * 0.4f, y, z - s.z * 0.1f}, {-s.x * 0.4f, y, z}, {0, y, z + s.z * 0.12f}, {0, y, z + 0.02f},
+                   rgb(0xFFF176));
+            b.quad({0, y, z + 0.02f}, {0, y, z + s.z * 0.12f}, {s.x * 0.4f, y, z}, {s.x * 0.4f, y, z - s.z * 0.1f},
+                   rgb(0xFFF176));
+        }
+    } else if (name == "tunnel") {
+        std::vector<std::vector<vec3>> rings;
+        std::vector<float> v;
+        int n = std::max(2, static_cast<int>(s.z / 0.5f));
+        for (int i = 0; i <= n; ++i) {
+            float z = -s.z * 0.5f + s.z * i / n;
+            std::vector<vec3> r;
+            for (int k = 0; k <= 18; ++k) {
+                float th = kPi * k / 18.0f;
+                r.push_back({std::cos(th) * s.x * 0.5f, std::sin(th) * s.y, z});
+            }
+            rings.push_back(r);
+            v.push_back(z);
+        }
+        b.loft(rings, [&](size_t i, size_t) { return static_cast<int>(v[i] * 0.5f + 100) % 2 ? rgb(0x7E57C2) : rgb(0x9575CD); }, &v);
+    } else if (name == "arch") {
+        b.kind = kFixed;
+        float t = std::max(0.2f, s.x * 0.06f);
+        b.box({-s.x * 0.5f, s.y * 0.5f, 0}, {t, s.y, t}, kWhite);
+        b.box({s.x * 0.5f, s.y * 0.5f, 0}, {t, s.y, t}, kWhite);
+        int cols = 12;
+        for (int i = 0; i < cols; ++i)
+            for (int j = 0; j < 2; ++j)
+                b.box({-s.x * 0.5f + s.x * (i + 0.5f) / cols, s.y - t * (0.5f + j), 0}, {s.x / cols, t, t * 0.6f},
+                      (i + j) % 2 ? kWhite : kDark);
+    } else if (name == "pool") {
+        float rim = std::min(0.5f, s.x * 0.05f);
+        b.kind = kTintedPlain;
+        b.box({0, s.y * 0.5f, s.z * 0.5f}, {s.x, s.y, rim}, kWhite);
+        b.box({0, s.y * 0.5f, -s.z * 0.5f}, {s.x, s.y, rim}, kWhite);
+        b.box({s.x * 0.5f, s.y * 0.5f, 0}, {rim, s.y, s.z}, kWhite);
+        b.box({-s.x * 0.5f, s.y * 0.5f, 0}, {rim, s.y, s.z}, kWhite);
+        b.kind = kWater;
+        b.quad({-s.x * 0.5f, s.y * 0.8f, -s.z * 0.5f}, {-s.x * 0.5f, s.y * 0.8f, s.z * 0.5f},
+               {s.x * 0.5f, s.y * 0.8f, s.z * 0.5f}, {s.x * 0.5f, s.y * 0.8f, -s.z * 0.5f}, kWaterBlue);
+    } else if (name == "tree") {
+        b.kind = kFixed;
+        b.cylinder({0, 0, 0}, s.x * 0.08f, s.x * 0.06f, 0, s.y * 0.45f, kWood, 8);
+        b.kind = kTintedPlain;
+        if (variant % 2) {
+            b.sphere({0, s.y * 0.65f, 0}, {s.x * 0.45f, s.y * 0.35f, s.x * 0.45f}, kLeaf, 12, 8);
+        } else {
+            for (int i = 0; i < 3; ++i)
+                b.cylinder({0, 0, 0}, s.x * (0.5f - i * 0.1f), 0, s.y * (0.3f + i * 0.2f), s.y * (0.65f + i * 0.17f),
+                           glm::mix(kLeaf, rgb(0x7BD96A), i * 0.3f), 12);
+        }
+    } else if (name == "fan") {
+        mat4 save = b.xf;
+        b.xf = glm::rotate(b.xf, kPi / 2, vec3(1, 0, 0));
+        b.cylinder({0, 0, 0}, s.x * 0.08f, s.x * 0.08f, -0.1f, 0.1f, kGrey, 12);
+        b.xf = save;
+        for (int i = 0; i < 4; ++i) {
+            b.xf = glm::rotate(save, kPi / 2 * i, vec3(0, 0, 1));
+            b.box({0, s.y * 0.27f, 0}, {s.x * 0.12f, s.y * 0.42f, 0.04f}, kWhite);
+        }
+        b.xf = save;
+    } else if (name == "flag") {
+        b.kind = kFixed;
+        b.cylinder({0, 0, 0}, 0.05f, 0.05f, 0, s.y, kGrey, 8);
+        b.kind = kTinted;
+        b.box({s.x * 0.5f, s.y * 0.85f, 0}, {s.x, s.y * 0.25f, 0.03f}, kRed);
+    } else if (name == "water") {
+        b.kind = kTinted;
+        int n = 8;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                float x0 = -s.x * 0.5f + s.x * i / n, x1 = x0 + s.x / n, z0 = -s.z * 0.5f + s.z * j / n, z1 = z0 + s.z / n;
+                uint32_t a = b.vert({x0, 0, z0}, {0, 1, 0}, kWaterBlue, {x0 / 4, z0 / 4});
+                uint32_t c = b.vert({x0, 0, z1}, {0, 1, 0}, kWaterBlue, {x0 / 4, z1 / 4});
+                uint32_t d = b.vert({x1, 0, z1}, {0, 1, 0}, kWaterBlue, {x1 / 4, z1 / 4});
+                uint32_t e = b.vert({x1, 0, z0}, {0, 1, 0}, kWaterBlue, {x1 / 4, z0 / 4});
+                b.tri(a, c, d);
+                b.tri(a, d, e);
+            }
+    } else if (name == "slide") {
+        slide(b, s, path);
+    } else {
+        b.box({0, 0, 0}, s, kWhite);   // "box" and unknown names
+    }
+    return std::move(b.m);
+}
+
+}  // namespace fe

@@ -1,0 +1,43 @@
+// Procedural meshes: every mesh the scenes name is generated here from its name, size and variant.
+// Standing things (character, tree, hurdle, arch, flag) have their base at y = 0; the rest are centred.
+// Vertex colours carry the mesh's own paint; `kind` says how the material applies to a vertex.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace eng { class SplinePath; }
+
+namespace fe {
+
+enum VertexKind : int {
+    kTinted = 0,      // colour x material colour, material texture applies
+    kWater = 1,       // own colour, water pattern scrolled by the material's texture offset
+    kFixed = 2,       // own colour only
+    kTintedPlain = 3, // colour x material colour, no texture
+};
+
+struct Vertex {
+    float p[3], n[3], c[4], uv[2], kind;
+};
+
+struct MeshData {
+    std::vector<Vertex> verts;
+    std::vector<uint32_t> idx;
+    eng::vec3 lo{1e30f}, hi{-1e30f};   // bounds
+    bool empty() const { return idx.empty(); }
+};
+
+// The mesh for a renderer's (mesh, size, variant); `path` is the SplinePath on the same object ("slide").
+// An unknown name gives a box so that a typo still shows where the object is.
+MeshData buildMesh(const std::string& name, eng::vec3 size, int variant, const eng::SplinePath* path);
+bool knownMesh(const std::string& name);
+const std::vector<std::string>& meshNames();
+
+// The two paints of tube look 1..25 (also used for the shop's pictures) and its pattern 0..4.
+struct TubeLook { eng::vec4 paint, trim; int pattern; };
+TubeLook tubeLook(int variant);
+
+}  // namespace fe

@@ -1,0 +1,35 @@
+// Draws the 3D scene from the enabled camera with the highest depth: sky, procedural meshes with their
+// materials, point lights, particle sparkles and fog.
+#pragma once
+#include <string>
+#include <unordered_map>
+
+#include "frontend/gl.h"
+
+namespace eng { class Runtime; class Camera; }
+
+namespace fe {
+
+class SceneRenderer {
+public:
+    bool init(std::string& error);   // needs a current GL context
+    void release();
+    // Draws into the bound framebuffer of the given size (the caller clears and sets the viewport).
+    void drawSky(eng::Runtime& rt, int width, int height);
+    void drawScene(eng::Runtime& rt, int width, int height);
+    size_t cachedMeshes() const { return meshes_.size(); }
+    int drawnLastFrame() const { return drawn_; }
+
+private:
+    struct View;
+    View view(eng::Runtime& rt, int width, int height) const;
+    const GpuMesh& mesh(const std::string& key, const std::string& name, eng::vec3 size, int variant,
+                        const void* path);
+
+    GLuint meshProg_ = 0, skyProg_ = 0;
+    GLuint skyVao_ = 0;
+    std::unordered_map<std::string, GpuMesh> meshes_;
+    int drawn_ = 0;
+};
+
+}  // namespace fe

@@ -1,0 +1,118 @@
+#include "frontend/ui_layout.h"
+
+#include <algorithm>
+
+namespace fe {
+namespace {
+
+bool hasCanvasAncestor(const eng::GameObject& o) {
+    for (auto* p = o.parent(); p; p = p->parent())
+        if (p->get<eng::Canvas>()) return true;
+    return false;
+}
+
+bool usable(const eng::Button& b) { return b.interactable && b.enabled(); }
+
+void walk(eng::GameObject& o, Rect parent, bool overlay, float alpha, bool pressed, eng::Button* button,
+          std::vector<UiItem>& out, bool isCanvas) {
+    if (!o.activeSelf()) return;
+    Rect r = parent;
+    if (!isCanvas)
+        if (auto* ur = o.get<eng::UiRect>()) {
+            r.x = parent.x + ur->anchorMin.x * parent.w;
+            r.y = parent.y + ur->anchorMin.y * parent.h;
+            r.w = (ur->anchorMax.x - ur->anchorMin.x) * parent.w;
+            r.h = (ur->anchorMax.y - ur->anchorMin.y) * parent.h;
+        }
+    if (auto* b = o.get<eng::Button>()) {
+        button = b;
+        if (!usable(*b)) alpha *= 0.45f;
+        pressed = pressed || b->pressed;
+    }
+    out.push_back(UiItem{&o, r, overlay, alpha, pressed, button});
+    for (auto* c : o.children()) walk(*c, r, overlay, alpha, pressed, button, out, false);
+}
+
+}  // namespace
+
+std::vector<UiItem> layoutUi(eng::Runtime& rt, int width, int height) {
+    std::vector<eng::Canvas*> canvases;
+    for (auto* c : rt.findAll<eng::Canvas>())
+        if (c->enabled() && c->gameObject().activeInHierarchy() && !hasCanvasAncestor(c->gameObject()))
+            canvases.push_back(c);
+    std::stable_sort(canvases.begin(), canvases.end(), [](eng::Canvas* a, eng::Canvas* b) {
+        bool ao = a->renderMode == eng::Canvas::RenderMode::Overlay, bo = b->renderMode == eng::Canvas::RenderMode::Overlay;
+        if (ao != bo) return !ao;   // camera-mode canvases first (behind)
+        return a->sortOrder < b->sortOrder;
+    });
+    std::vector<UiItem> out;
+    Rect screen{0, 0, float(width), float(height)};
+    for (auto* c : canvases)
+        walk(c->gameObject(), screen, c->renderMode == eng::Canvas::RenderMode::Overlay, 1.0f, false, nullptr, out, true);
+    return out;
+}
+
+bool blocksPointer(const UiItem& it) {
+    if (auto* img = it.obj->get<eng::Image>(); img && img->enabled() && img->color.w > 0.01f) return true;
+    if (auto* ur = it.obj->get<eng::UiRect>(); ur && ur->color.w > 0.01f) return true;
+    return it.obj->get<eng::Slider>() != nullptr;
+}
+
+eng::Button* hitTest(const std::vector<UiItem>& items, float x, float y) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!it->rect.contains(x, y)) continue;
+        if (it->button && it->button->gameObject().activeInHierarchy()) return it->button;
+        if (blocksPointer(*it)) return nullptr;
+    }
+    return nullptr;
+}
+
+eng::Button* findShownButton(const std::vector<UiItem>& items, const std::string& op) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        auto* b = it->obj->get<eng::Button>();
+        if (!b) continue;
+        for (auto* list : {&b->onClick, &b->onDown, &b->onUp})
+            for (auto& bind : *list)
+                if (bind.op == op) return b;
+    }
+    return nullptr;
+}
+
+bool PointerRouter::down(long pointer, eng::Button* b) {
+    if (!b || !usable(*b) || !b->gameObject().activeInHierarchy()) return false;
+    up(pointer, nullptr);   // a pointer holds one button at a time
+    held_[pointer] = b->weak_from_this();
+    b->pressed = true;
+    b->gameObject().runtime().runBindings(b->onDown);
+    return true;
+}
+
+void PointerRouter::up(long pointer, eng::Button* over) {
+    auto it = held_.find(pointer);
+    if (it == held_.end()) return;
+    auto keep = it->second.lock();
+    held_.erase(it);
+    if (!keep || keep->removed()) return;
+    auto* b = static_cast<eng::Button*>(keep.get());
+    b->pressed = false;
+    eng::Runtime& rt = b->gameObject().runtime();
+    rt.runBindings(b->onUp);
+    if (over == b && !keep->removed() && usable(*b) && b->gameObject().activeInHierarchy()) rt.runBindings(b->onClick);
+}
+
+void PointerRouter::releaseAll() {
+    std::vector<long> ids;
+    for (auto& [id, w] : held_) ids.push_back(id);
+    for (long id : ids) up(id, nullptr);
+}
+
+void PointerRouter::click(eng::Button& b) {
+    if (!usable(b) || !b.gameObject().activeInHierarchy()) return;
+    std::weak_ptr<eng::Component> keep = b.weak_from_this();
+    eng::Runtime& rt = b.gameObject().runtime();
+    rt.runBindings(b.onDown);
+    if (!keep.expired()) rt.runBindings(b.onUp);
+    if (!keep.expired()) rt.runBindings(b.onClick);
+}
+
+}  // namespace fe

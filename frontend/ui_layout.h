@@ -1,0 +1,55 @@
+// Where the user interface sits on screen, what a pointer hits, and pointer presses on buttons.
+// Pure logic over the engine's UI components (no GL), so it can be tested headless.
+// Pixels have their origin at the bottom left (y up), like the UiRect anchors.
+#pragma once
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/runtime.h"
+
+namespace fe {
+
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
+};
+
+struct UiItem {
+    eng::GameObject* obj = nullptr;
+    Rect rect;
+    bool overlay = true;      // false: a camera-mode canvas, drawn behind the 3D scene
+    float alpha = 1.0f;       // dimmed under a button that cannot be used
+    bool pressed = false;     // under a button held by a pointer
+    eng::Button* button = nullptr;   // the control a press on this item goes to (itself or an ancestor)
+};
+
+// Every shown UI object, bottom to top: camera-mode canvases, then overlay canvases by sortOrder, each
+// depth-first in child order (later children on top).
+std::vector<UiItem> layoutUi(eng::Runtime& rt, int width, int height);
+
+// Whether an item takes pointer hits for what lies under it (a visible panel or picture does).
+bool blocksPointer(const UiItem& it);
+
+// The usable-or-not control under (x, y): the topmost item whose rectangle holds the point and that belongs
+// to a button; null when nothing is there or a panel without a button covers it.
+eng::Button* hitTest(const std::vector<UiItem>& items, float x, float y);
+
+// A shown button bound (click, down or up) to an operation of that name, the topmost first; or null.
+eng::Button* findShownButton(const std::vector<UiItem>& items, const std::string& op);
+
+// Presses by pointer (mouse or finger): down runs the button's onDown, up its onUp and, when the pointer is
+// still on the same usable button, onClick. Buttons that are destroyed meanwhile are forgotten.
+class PointerRouter {
+public:
+    bool down(long pointer, eng::Button* b);              // false when b is null or cannot be used
+    void up(long pointer, eng::Button* over);            // over: what the pointer is on at release
+    void releaseAll();                                    // focus lost: every held button lets go (onUp)
+    bool holding(long pointer) const { return held_.count(pointer) > 0; }
+    static void click(eng::Button& b);                    // a whole press (down, up, click), as for a key
+
+private:
+    std::map<long, std::weak_ptr<eng::Component>> held_;
+};
+
+}  // namespace fe

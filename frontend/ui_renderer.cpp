@@ -1,0 +1,193 @@
+#include "frontend/ui_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <cstdlib>
+
+#include "frontend/meshes.h"
+
+namespace fe {
+namespace {
+
+using eng::vec4;
+
+const char* kUiVs = R"(
+uniform vec4 uRect; uniform vec2 uScreen;
+out vec2 vLocal;
+void main() {
+    vec2 c = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+    vLocal = c * uRect.zw;
+    vec2 px = uRect.xy + vLocal;
+    gl_Position = vec4(px / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(
+in vec2 vLocal;
+uniform vec4 uRect; uniform vec4 uColor; uniform vec4 uColor2; uniform int uMode; uniform float uRadius;
+uniform float uFill; uniform sampler2D uTex;
+out vec4 fragColor;
+float roundedBox(vec2 p, vec2 halfSize, float r) {
+    vec2 q = abs(p) - halfSize + vec2(r);
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+void main() {
+    vec2 size = uRect.zw;
+    if (vLocal.x > uFill * size.x) discard;
+    vec2 p = vLocal - size * 0.5;
+    vec4 c = uColor;
+    if (uMode == 1) {
+        vec2 uv = vec2(vLocal.x / size.x, 1.0 - vLocal.y / size.y);
+        c.w *= texture(uTex, uv).w;
+    } else if (uMode >= 2) {
+        float R = min(size.x, size.y) * 0.5;
+        float d = length(p);
+        float edge = clamp(R - d, 0.0, 1.0);
+        if (uMode == 3) {
+            float ring = clamp(d - R * 0.42, 0.0, 1.0);
+            float stripe = step(0.5, fract(atan(p.y, p.x) / 6.2831853 * 8.0));
+            c = mix(uColor, uColor2, stripe * 0.7);
+            c.w *= edge * ring;
+        } else if (uMode == 4) {
+            c = d < R * 0.72 ? vec4(1.0, 0.80, 0.25, 1.0) : vec4(0.93, 0.6, 0.08, 1.0);
+            if (abs(p.x) < R * 0.1 && abs(p.y) < R * 0.42) c = vec4(0.95, 0.62, 0.1, 1.0);
+            c.w = uColor.w * edge;
+        } else {
+            c.w *= edge;
+        }
+    } else if (uRadius > 0.0) {
+        c.w *= clamp(0.5 - roundedBox(p, size * 0.5, uRadius), 0.0, 1.0);
+    }
+    if (c.w <= 0.002) discard;
+    fragColor = c;
+}
+)";
+
+float luma(vec4 c) { return 0.3f * c.x + 0.59f * c.y + 0.11f * c.z; }
+
+}  // namespace
+
+bool UiRenderer::init(std::string& error) {
+    prog_ = buildProgram(kUiVs, kUiFs, {}, error);
+    if (!prog_) return false;
+    glGenVertexArrays(1, &vao_);
+    uRect_ = glGetUniformLocation(prog_, "uRect");
+    uScreen_ = glGetUniformLocation(prog_, "uScreen");
+    uColor_ = glGetUniformLocation(prog_, "uColor");
+    uColor2_ = glGetUniformLocation(prog_, "uColor2");
+    uMode_ = glGetUniformLocation(prog_, "uMode");
+    uRadius_ = glGetUniformLocation(prog_, "uRadius");
+    uFill_ = glGetUniformLocation(prog_, "uFill");
+    uTex_ = glGetUniformLocation(prog_, "uTex");
+    if (!text_.init(fontError_)) {}   // drawn without text; the caller reports fontError()
+    return true;
+}
+
+void UiRenderer::release() {
+    text_.release();
+    if (prog_) glDeleteProgram(prog_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    prog_ = vao_ = 0;
+}
+
+void UiRenderer::quad(const Rect& r, vec4 color, Mode mode, float radius, float fill, vec4 color2, GLuint tex) {
+    if (r.w <= 0 || r.h <= 0 || color.w <= 0.002f) return;
+    glUniform4f(uRect_, r.x, r.y, r.w, r.h);
+    glUniform4f(uColor_, color.x, color.y, color.z, color.w);
+    glUniform4f(uColor2_, color2.x, color2.y, color2.z, color2.w);
+    glUniform1i(uMode_, mode);
+    glUniform1f(uRadius_, radius);
+    glUniform1f(uFill_, std::clamp(fill, 0.0f, 1.0f));
+    if (tex) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glUniform1i(uTex_, 0);
+    }
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void UiRenderer::label(const UiItem& it, const eng::Text& t) {
+    const Rect& r = it.rect;
+    int align = t.align == eng::Text::Align::Left ? 0 : t.align == eng::Text::Align::Right ? 2 : 1;
+    int px = static_cast<int>(std::lround(std::max(0.0f, t.size) * r.h));
+    if (px < 4) return;
+    const TextCache::Tex& tex = text_.get(t.text, px, align);
+    if (!tex.id) return;
+    float w = float(tex.w), h = float(tex.h);
+    float maxW = r.w * 0.98f;
+    if (w > maxW && w > 0) {   // shrink to fit the rectangle
+        h *= maxW / w;
+        w = maxW;
+    }
+    float x = align == 0 ? r.x : align == 2 ? r.x + r.w - w : r.x + (r.w - w) * 0.5f;
+    Rect q{std::round(x), std::round(r.y + (r.h - h) * 0.5f), w, h};
+    vec4 c = t.color;
+    c.w *= it.alpha;
+    if (luma(c) > 0.55f) {   // a soft shadow keeps light text readable on bright panels
+        float off = std::max(1.0f, h * 0.05f);
+        quad({q.x + off * 0.6f, q.y - off, q.w, q.h}, vec4(0, 0, 0, 0.35f * c.w), kText, 0, 1, vec4(1), tex.id);
+    }
+    quad(q, c, kText, 0, 1, vec4(1), tex.id);
+}
+
+void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width, int height) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(prog_);
+    glBindVertexArray(vao_);
+    glUniform2f(uScreen_, float(width), float(height));
+    for (const UiItem& it : items) {
+        if (it.overlay != overlay) continue;
+        eng::GameObject& o = *it.obj;
+        Rect r = it.rect;
+        auto* btn = o.get<eng::Button>();
+        if (btn && it.pressed) {   // held: a little smaller
+            float dx = r.w * 0.03f, dy = r.h * 0.03f;
+            r = {r.x + dx, r.y + dy, r.w - 2 * dx, r.h - 2 * dy};
+        }
+        float shade = it.pressed ? 0.78f : 1.0f;
+        auto paint = [&](vec4 c) {
+            vec4 out(glm::vec3(c) * shade, c.w * it.alpha);
+            if (it.alpha < 0.99f) {   // unusable: washed out towards grey
+                float g = luma(out);
+                out = vec4(glm::mix(glm::vec3(out), glm::vec3(g), 0.6f), out.w);
+            }
+            return out;
+        };
+        auto* ur = o.get<eng::UiRect>();
+        float corner = ur ? ur->corner : 0.0f;
+        if (btn && corner <= 0) corner = 0.18f;   // buttons read as buttons
+        float radius = corner * std::min(r.w, r.h);
+        if (ur && ur->color.w > 0) quad(r, paint(ur->color), kSolid, radius);
+        if (auto* img = o.get<eng::Image>(); img && img->enabled()) {
+            const std::string& s = img->sprite;
+            if (s.find("coin") != std::string::npos) {
+                quad(r, paint(img->color), kCoin, 0, img->fillAmount);
+            } else if (s.rfind("tube", 0) == 0 && s.size() > 4 && std::isdigit(static_cast<unsigned char>(s[4]))) {
+                TubeLook look = tubeLook(std::atoi(s.c_str() + 4));
+                quad(r, paint(look.paint), kRing, 0, img->fillAmount, paint(look.trim));
+            } else if (s == "circle" || s == "round" || s == "dot") {
+                quad(r, paint(img->color), kDisc, 0, img->fillAmount);
+            } else {
+                quad(r, paint(img->color), kSolid, radius, img->fillAmount);
+            }
+        }
+        if (auto* sl = o.get<eng::Slider>(); sl && sl->enabled()) {
+            float range = sl->maxValue - sl->minValue;
+            float f = range > 0 ? (sl->value - sl->minValue) / range : 0.0f;
+            Rect track{r.x, r.y + r.h * 0.3f, r.w, r.h * 0.4f};
+            float rad = track.h * 0.5f;
+            quad(track, paint(vec4(1, 1, 1, 0.85f)), kSolid, rad);
+            Rect inner{track.x + 2, track.y + 2, track.w - 4, track.h - 4};
+            quad(inner, paint(vec4(0.2f, 0.8f, 0.35f, 1)), kSolid, std::max(0.0f, rad - 2), std::clamp(f, 0.0f, 1.0f));
+        }
+        if (auto* t = o.get<eng::Text>(); t && t->enabled() && !t->text.empty()) label(it, *t);
+    }
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+}  // namespace fe

@@ -1,0 +1,33 @@
+// Draws the laid-out UI: panels with rounded corners, images with fill amount and procedural pictures,
+// buttons (pressed and unusable looks), sliders and text labels.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "frontend/gl.h"
+#include "frontend/text.h"
+#include "frontend/ui_layout.h"
+
+namespace fe {
+
+class UiRenderer {
+public:
+    bool init(std::string& error);   // false only for a GL failure; a missing font is reported in fontError
+    void release();
+    // Draws the items of one kind (overlay or camera-mode) into a framebuffer of the given size.
+    void draw(const std::vector<UiItem>& items, bool overlay, int width, int height);
+    void endFrame() { text_.endFrame(); }
+    const std::string& fontError() const { return fontError_; }
+
+private:
+    enum Mode { kSolid = 0, kText = 1, kDisc = 2, kRing = 3, kCoin = 4 };
+    void quad(const Rect& r, eng::vec4 color, Mode mode, float radius, float fill = 1.0f,
+              eng::vec4 color2 = eng::vec4(1.0f), GLuint tex = 0);
+    void label(const UiItem& it, const eng::Text& t);
+    GLuint prog_ = 0, vao_ = 0;
+    GLint uRect_ = -1, uScreen_ = -1, uColor_ = -1, uColor2_ = -1, uMode_ = -1, uRadius_ = -1, uFill_ = -1, uTex_ = -1;
+    TextCache text_;
+    std::string fontError_;
+};
+
+}  // namespace fe
