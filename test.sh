@@ -1,8 +1,38 @@
 #!/usr/bin/env bash
-# Builds the game and runs every test. Installs the Debian packages it needs when run as root.
+# Builds the game and runs every test, three ways:
+#   1. the normal build (build/) and the whole suite;
+#   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
+#   3. short runs of every fuzz target (build-fuzz/, scripts/fuzz.sh) when clang and libFuzzer are there.
+# The short soak of random play and the SIGKILL test of the save are part of the suite (tests/reliability/).
+# Installs the Debian packages it needs when run as root (clang too); otherwise it names them and stops.
+# SPLASH_FUZZ_SECONDS sets the length of each fuzz run (default 20; 0 skips fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/deps.sh
+jobs="$(nproc)"
+if [ "$(id -u)" -eq 0 ]; then bash scripts/deps.sh --with-fuzz; else bash scripts/deps.sh; fi
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+start=$SECONDS
+stage() { echo "== $1 ($((SECONDS - start)) s so far)"; }
+
+stage "normal build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLASH_SANITIZE=ON -DSPLASH_BENCH=OFF \
+  -DSPLASH_FRONTEND=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+fuzz_seconds="${SPLASH_FUZZ_SECONDS:-20}"
+if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null &&
+   compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
+  stage "fuzz runs, ${fuzz_seconds} s each"
+  bash scripts/fuzz.sh "$fuzz_seconds"
+else
+  stage "fuzz runs skipped (no clang with libFuzzer; scripts/deps.sh --with-fuzz installs it)"
+fi
+stage "all passed"
