@@ -1,0 +1,539 @@
+#include "track/track_pieces.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/math.h"
+#include "track/cameras.h"
+#include "track/falloff.h"
+#include "track/gamecontroller.h"
+#include "track/scenery.h"
+#include "track/steering.h"
+#include "track/triggers.h"
+
+namespace track::pieces {
+
+using eng::GameObject;
+using eng::vec2;
+using eng::vec3;
+using eng::vec4;
+
+namespace {
+
+eng::Runtime& R() { return eng::rt(); }
+
+GameObject& child(GameObject& parent, const std::string& name, vec3 local = vec3(0.0f)) {
+    GameObject& o = R().create(name, &parent);
+    o.transform.localPosition = local;
+    return o;
+}
+
+eng::MeshRenderer& mesh(GameObject& o, const std::string& name, vec3 size, vec4 color) {
+    auto& m = o.add<eng::MeshRenderer>();
+    m.mesh = name;
+    m.size = size;
+    m.color = color;
+    return m;
+}
+
+eng::BoxCollider& trigger(GameObject& o, vec3 size, vec3 center = vec3(0.0f)) {
+    auto& c = o.add<eng::BoxCollider>(size, true);
+    c.center = center;
+    return c;
+}
+
+GameObject& ui(GameObject& parent, const std::string& name, vec2 mn, vec2 mx, vec4 color = {1, 1, 1, 0}) {
+    GameObject& o = R().create(name, &parent);
+    o.add<eng::UiRect>(mn, mx, color);
+    return o;
+}
+
+eng::Text& label(GameObject& o, const std::string& text, float size = 0.6f) {
+    auto& t = o.add<eng::Text>();
+    t.text = text;
+    t.size = size;
+    return t;
+}
+
+GameObject& button(GameObject& parent, const std::string& name, const std::string& text, vec2 mn, vec2 mx) {
+    GameObject& b = ui(parent, name, mn, mx, {0.1f, 0.45f, 0.9f, 0.9f});
+    b.get<eng::UiRect>()->corner = 0.3f;
+    b.add<eng::Button>();
+    label(b, text, 0.5f);
+    return b;
+}
+
+GameObject& camera(GameObject& parent, const std::string& name, vec3 position, vec3 lookAt, int depth) {
+    GameObject& c = R().create(name, &parent);
+    c.add<eng::Camera>().depth = depth;
+    c.transform.setPosition(position);
+    c.transform.lookAt(lookAt);
+    return c;
+}
+
+GameObject& hidden(GameObject& o) {
+    o.setActive(false);
+    return o;
+}
+
+// A rider figure in a tube, for the presented and racing riders of the challenge levels.
+GameObject& figure(GameObject& parent, const std::string& name, int variant, vec3 position) {
+    GameObject& o = R().create(name, &parent);
+    o.transform.setPosition(position);
+    mesh(o, "torus", {1.4f, 0.5f, 1.4f}, {1, 1, 1, 1}).variant = variant;
+    GameObject& body = child(o, "Character", {0, 0.4f, 0});
+    mesh(body, "character", {0.6f, 1.2f, 0.6f}, {1, 1, 1, 1}).variant = 1 + variant % 3;
+    return o;
+}
+
+}  // namespace
+
+// ---- places
+
+vec3 positionOf(const Spot& s) {
+    if (!s.path) return {s.side, s.up, 0};
+    return s.path->point(s.at) + s.path->right(s.at) * s.side + vec3(0, s.up, 0);
+}
+
+void place(GameObject& o, const Spot& s) {
+    o.transform.setPosition(positionOf(s));
+    if (s.path) o.transform.setRotation(eng::lookRotation(s.path->tangent(s.at)));
+}
+
+GameObject& slideColliders(GameObject& parent, const eng::SplinePath& path, float width, float step) {
+    GameObject& group = child(parent, "SlideColliders");
+    const float thickness = 1.0f;
+    int n = std::max(1, int(std::ceil(path.length() / std::max(step, 0.5f))));
+    float piece = path.length() / float(n);
+    for (int i = 0; i < n; ++i) {
+        float t = (float(i) + 0.5f) / float(n);
+        vec3 fwd = path.tangent(t), right = path.right(t);
+        vec3 up = glm::normalize(glm::cross(fwd, right));
+        GameObject& box = R().create("slide", &group);
+        box.tag = "slide";
+        box.transform.setPosition(path.point(t) - up * (thickness * 0.5f));
+        box.transform.setRotation(eng::lookRotation(fwd, up));
+        box.add<eng::BoxCollider>(vec3(width, thickness, piece * 1.15f));
+    }
+    return group;
+}
+
+// ---- pads and camera triggers
+
+GameObject& boostPad(GameObject& parent, const Spot& at, GameObject& riderBody) {
+    GameObject& pad = child(parent, "BoostPad");
+    place(pad, at);
+    mesh(pad, "pad", {2.5f, 0.1f, 1.5f}, {1.0f, 0.85f, 0.1f, 1});
+    trigger(pad, {3.0f, 2.0f, 1.5f}, {0, 1.0f, 0});
+    pad.add<boostspeed>().PlayerMAin = riderBody;
+    return pad;
+}
+
+GameObject& fastPad(GameObject& parent, const Spot& at, GameObject& riderBody) {
+    GameObject& pad = child(parent, "FastPad");
+    place(pad, at);
+    mesh(pad, "pad", {2.5f, 0.1f, 2.5f}, {1.0f, 0.3f, 0.1f, 1});
+    trigger(pad, {3.0f, 2.0f, 2.5f}, {0, 1.0f, 0});
+    pad.add<FAstestBoost>().PlayerMAin = riderBody;
+    return pad;
+}
+
+GameObject& cameraLift(GameObject& parent, const Spot& at, GameObject& mainCamera) {
+    GameObject& lift = child(parent, "CameraLift");
+    place(lift, at);
+    trigger(lift, {4.0f, 3.0f, 1.0f}, {0, 1.5f, 0});
+    lift.add<SetHight>().MainCamera = mainCamera;
+    return lift;
+}
+
+CutScene cutScene(GameObject& parent, const Spot& at, GameObject& riderBody, GameObject& mainCamera,
+                  const Spot* returnAt) {
+    CutScene cs;
+    GameObject& t = child(parent, "CutScene");
+    place(t, at);
+    trigger(t, {4.0f, 3.0f, 1.0f}, {0, 1.5f, 0});
+    Spot eye = at;
+    eye.side += 7;
+    eye.up += 4;
+    cs.finishCamera = &hidden(camera(parent, "FinishCamera", positionOf(eye), positionOf(at), 5));
+    auto& s = t.add<levelOneCutScene>();
+    s.playermain = riderBody;
+    s.MainCamera = mainCamera;
+    s.FinishCamera = *cs.finishCamera;
+    cs.trigger = &t;
+    if (returnAt) cs.returnTrigger = &cameraReturn(parent, *returnAt, riderBody, mainCamera, *cs.finishCamera);
+    return cs;
+}
+
+GameObject& cameraReturn(GameObject& parent, const Spot& at, GameObject& riderBody, GameObject& mainCamera,
+                         GameObject& finishCamera) {
+    GameObject& t = child(parent, "CameraReturn");
+    place(t, at);
+    trigger(t, {4.0f, 3.0f, 1.0f}, {0, 1.5f, 0});
+    auto& s = t.add<REturntoMaincamera>();
+    s.playermain = riderBody;
+    s.MainCamera = mainCamera;
+    s.FinishCamera = finishCamera;
+    return t;
+}
+
+// ---- tunnels, tutorial, obstacles
+
+Tunnel tunnel(GameObject& parent, const Spot& at, float length, const std::vector<GameObject*>& riderModels) {
+    Tunnel tn;
+    GameObject& root = child(parent, "Tunnel");
+    place(root, at);
+    GameObject& shell = child(root, "Shell", {0, 0, length * 0.5f});
+    mesh(shell, "tunnel", {5.0f, 4.0f, length}, {0.45f, 0.4f, 0.6f, 1});
+    for (int i = 0; i < 3; ++i) {
+        GameObject& l = child(root, "TunnelLight" + std::to_string(i), {0, 3.2f, length * float(i + 1) / 4.0f});
+        auto& light = l.add<eng::Light>();
+        light.color = {1.0f, 0.9f, 0.6f};
+        light.range = 8;
+        light.setEnabled(false);
+        tn.lights.push_back(&l);
+    }
+    GameObject& in = child(root, "TunnelEntrance");
+    trigger(in, {5.0f, 4.0f, 1.0f}, {0, 1.5f, 0});
+    auto& on = in.add<tunnellight>();
+    GameObject& out = child(root, "TunnelExit", {0, 0, length});
+    trigger(out, {5.0f, 4.0f, 1.0f}, {0, 1.5f, 0});
+    auto& off = out.add<tunnellightoff>();
+    for (auto* l : tn.lights) {
+        on.lights.emplace_back(l);
+        off.lights.emplace_back(l);
+    }
+    if (riderModels.size() >= 2) {
+        auto& swap = in.add<playerchange>();
+        for (auto* m : riderModels) swap.players.emplace_back(m);
+    }
+    tn.root = &root;
+    tn.entrance = &in;
+    tn.exit = &out;
+    return tn;
+}
+
+GameObject& tutorialStop(GameObject& parent, const Spot& at) {
+    GameObject& t = child(parent, "TutorialStop");
+    t.tag = "Tutorials";
+    place(t, at);
+    trigger(t, {4.0f, 3.0f, 1.0f}, {0, 1.5f, 0});
+    return t;
+}
+
+GameObject& enemy(GameObject& parent, const Spot& at) {
+    GameObject& e = child(parent, "Duck");
+    e.tag = "EnemyAi";
+    place(e, at);
+    mesh(e, "sphere", {0.8f, 0.8f, 0.8f}, {1.0f, 0.9f, 0.1f, 1});
+    trigger(e, {1.2f, 1.2f, 1.2f}, {0, 0.4f, 0});
+    auto& anim = e.add<eng::Animator>();
+    anim.clip = "wave";
+    anim.setEnabled(false);
+    e.add<enemytouching>();
+    return e;
+}
+
+// ---- the rider's volumes and the cameras
+
+RiderSensors riderSensors(GameObject& riderBody, GameObject& model, const FallOffPanels& panels,
+                          GameObject* tutorialPanel) {
+    RiderSensors rs;
+    if (!riderBody.get<eng::Rigidbody>()) {
+        auto& rb = riderBody.add<eng::Rigidbody>();
+        rb.isKinematic = true;
+        rb.useGravity = false;
+    }
+    GameObject& contact = child(riderBody, "SlideContact", {0, -0.2f, 0});
+    trigger(contact, {0.6f, 0.6f, 0.6f});
+    auto& t = contact.add<touch>();
+    t.FailPanel = panels.FailPanel;
+    t.losepnl = panels.losepnl;
+    t.GamePlayButtons = panels.GamePlayButtons;
+    t.watereffect = panels.watereffect;
+    t.downcube = panels.downcube;
+    GameObject& side = child(model, "SideContact", {0, 0.8f, 0});
+    trigger(side, {0.4f, 0.4f, 0.4f});
+    side.add<sidedownfial>();
+    GameObject& sensor = child(riderBody, "TunnelSensor", {0, 0.5f, 0});
+    sensor.tag = "tunnellight";
+    sensor.add<eng::SphereCollider>(0.3f, true);
+    if (tutorialPanel) riderBody.add<TutorialsScript>().tutorials = *tutorialPanel;
+    rs.contact = &contact;
+    rs.side = &side;
+    rs.tunnelSensor = &sensor;
+    rs.fallOff = &t;
+    return rs;
+}
+
+CameraRig chaseCamera(GameObject& parent, GameObject& riderBody) {
+    CameraRig rig;
+    GameObject& main = child(parent, "MainCamera");
+    auto& chase = main.add<eng::ChaseCamera>();
+    chase.target = riderBody;
+    chase.height = 4;
+    chase.distance = 6;
+    main.transform.setPosition(riderBody.transform.position() + vec3(0, 4, -6));
+    GameObject& lens = child(main, "Lens");
+    lens.add<eng::Camera>();
+    main.add<eng::AudioSource>().clip = "checkpoint";
+    auto& barrier = main.add<ShakeCamera>();
+    barrier.camTransform = &lens.transform;
+    barrier.setEnabled(false);
+    auto& hurdle = main.add<CameraShake>();
+    hurdle.camTransform = &lens.transform;
+    hurdle.shakeAmount = 0.15f;
+    rig.main = &main;
+    rig.lens = &lens;
+    rig.barrierShake = &barrier;
+    rig.hurdleShake = &hurdle;
+    return rig;
+}
+
+Steering steering(GameObject& canvas, GameObject& riderBody, GameObject& model) {
+    Steering st;
+    auto* vehicle = riderBody.get<eng::VehicleController>();
+    if (!vehicle) vehicle = &riderBody.add<eng::VehicleController>();
+    auto& lean = riderBody.add<rotationplayer>();
+    lean.Player = model;
+    lean.vehicle = vehicle;
+
+    GameObject& panel = ui(canvas, "GamePlayButtons", {0, 0}, {1, 0.25f});
+    GameObject& left = button(panel, "Left", "<", {0.02f, 0.1f}, {0.17f, 0.9f});
+    left.get<eng::Button>()->down(lean, "left_Down").up(lean, "left_up");
+    GameObject& right = button(panel, "Right", ">", {0.83f, 0.1f}, {0.98f, 0.9f});
+    right.get<eng::Button>()->down(lean, "right_Down").up(lean, "right_up");
+
+    GameObject& choice = ui(canvas, "ControlChoice", {0.2f, 0.3f}, {0.8f, 0.7f}, {0, 0, 0, 0.6f});
+    label(child(choice, "Title"), "Choose your controls", 0.12f);
+    choice.find("Title")->add<eng::UiRect>(vec2(0, 0.7f), vec2(1, 0.95f));
+    auto& chooser = choice.add<controlbutton>();
+    chooser.popup = choice;
+    chooser.player.emplace_back(riderBody);
+    chooser.gameplaybtns = {panel, left, right};
+    button(choice, "Tilt", "Tilt", {0.08f, 0.15f}, {0.46f, 0.55f}).get<eng::Button>()->click(chooser, "Select_control", 1);
+    button(choice, "Buttons", "Buttons", {0.54f, 0.15f}, {0.92f, 0.55f}).get<eng::Button>()->click(chooser, "Select_control", 0);
+    choice.setActive(false);
+
+    st.buttons = &panel;
+    st.left = &left;
+    st.right = &right;
+    st.choice = &choice;
+    st.lean = &lean;
+    st.chooser = &chooser;
+    return st;
+}
+
+// ---- scenery
+
+GameObject& coin(GameObject& parent, const Spot& at, const std::string& tag) {
+    GameObject& c = child(parent, "Coin");
+    c.tag = tag;
+    place(c, at);
+    c.transform.localPosition += vec3(0, 0.8f, 0);
+    mesh(c, "coin", {0.6f, 0.6f, 0.1f}, {1.0f, 0.8f, 0.1f, 1});
+    c.add<eng::SphereCollider>(0.5f, true);
+    c.add<coinrotate>();
+    return c;
+}
+
+GameObject& checkpointMarker(GameObject& parent, const Spot& at) {
+    GameObject& m = child(parent, "CheckpointMarker");
+    place(m, at);
+    mesh(m, "arch", {5.0f, 4.0f, 0.5f}, {0.2f, 0.8f, 0.3f, 1});
+    GameObject& ring = child(m, "Ring", {0, 4.2f, 0});
+    mesh(ring, "torus", {1.2f, 0.2f, 1.2f}, {1, 1, 1, 1});
+    ring.add<checkPointRotate>();
+    GameObject& star = child(m, "Star", {0, 5.2f, 0});
+    mesh(star, "flag", {0.8f, 0.6f, 0.05f}, {1.0f, 0.3f, 0.3f, 1});
+    star.add<RotateCheckpoint>().rotateY = true;
+    return m;
+}
+
+GameObject& fan(GameObject& parent, vec3 position) {
+    GameObject& f = child(parent, "Fan");
+    f.transform.setPosition(position);
+    mesh(f, "fan", {2.0f, 2.0f, 0.3f}, {0.9f, 0.9f, 0.95f, 1});
+    f.add<rotatefan>();
+    return f;
+}
+
+GameObject& waterSurface(GameObject& parent, vec3 position, vec2 size, float speed, bool reverse) {
+    GameObject& w = child(parent, "Water");
+    w.transform.setPosition(position);
+    auto& m = mesh(w, "water", {size.x, 0.05f, size.y}, {0.3f, 0.7f, 1.0f, 0.85f});
+    m.texture = "water";
+    if (reverse) w.add<MovingTextures_2>().speed = speed;
+    else w.add<MovingTextureReverse>().speed = speed;
+    return w;
+}
+
+GameObject& spinner(GameObject& parent, vec3 position, const std::string& meshName, const std::string& script) {
+    GameObject& s = child(parent, "Spinner");
+    s.transform.setPosition(position);
+    mesh(s, meshName, vec3(1.0f), {1, 1, 1, 1});
+    if (script == "Rotator") {
+        auto& r = s.add<Rotator>();
+        r.speed = 30;
+        r.ForwardY = true;
+    } else if (script == "RotateCheckpoint") {
+        s.add<RotateCheckpoint>().rotateY = true;
+    } else if (script == "RotateYAxis") {
+        s.add<RotateYAxis>();
+    } else if (script == "rotatefan") {
+        s.add<rotatefan>();
+    } else if (script == "checkPointRotate") {
+        s.add<checkPointRotate>();
+    } else if (script == "check_rotate") {
+        s.add<check_rotate>();
+    } else if (script == "rotate") {
+        s.add<rotate>();
+    } else if (script == "coinrotate") {
+        s.add<coinrotate>();
+    } else {
+        throw std::logic_error("spinner: unknown scenery script " + script);
+    }
+    return s;
+}
+
+// ---- the challenge levels' presentation rig
+
+ChallengeRig challengeRig(const ChallengeInputs& in) {
+    if (!in.world || !in.canvas || !in.gameplay || !in.rider)
+        throw std::logic_error("challengeRig: world, canvas, gameplay and rider are required");
+    ChallengeRig rig;
+    GameObject& root = child(*in.world, "Challenge");
+    auto& gc = root.add<gamecontroller>();
+    rig.root = &root;
+    rig.controller = &gc;
+
+    Spot start{in.path, in.startAt, 0, 0};
+    vec3 base = positionOf(start);
+    vec3 fwd = in.path ? in.path->tangent(in.startAt) : vec3(0, 0, 1);
+    vec3 right = in.path ? in.path->right(in.startAt) : vec3(1, 0, 0);
+    auto ahead = [&](float f, float s, float u = 0) { return base + fwd * f + right * s + vec3(0, u, 0); };
+
+    gc.gameplay = *in.gameplay;
+    gc.players = {*in.rider, in.riderShown ? *in.riderShown : *in.rider};
+
+    // Presented riders stand in a row ahead of the start; racing riders ride the course from the start.
+    GameObject& presented = child(root, "Presented");
+    GameObject& racing = child(root, "Racing");
+    auto presentedRider = [&](const std::string& name, int i) -> eng::Ref<GameObject> {
+        return hidden(figure(presented, name, 2 + i, ahead(6.0f + 3.0f * float(i), (i % 2 ? 1.5f : -1.5f))));
+    };
+    auto racingRider = [&](const std::string& name, int i) -> eng::Ref<GameObject> {
+        GameObject& r = figure(racing, name, 2 + i, ahead(2.0f + 2.0f * float(i), 0));
+        if (in.path) {
+            auto& f = r.add<eng::SplineFollower>();
+            f.setPath(in.path);
+            f.offset = {i % 2 ? 1.2f : -1.2f, 0};
+            f.setPosition(in.startAt + (2.0f + 2.0f * float(i)) / std::max(1.0f, in.path->length()));
+            f.speed = in.raceSpeed - 0.5f * float(i);
+        }
+        return hidden(r);
+    };
+    auto shotOf = [&](const std::string& name, int i, int depth) -> eng::Ref<GameObject> {
+        vec3 subject = ahead(6.0f + 3.0f * float(i), (i % 2 ? 1.5f : -1.5f), 0.8f);
+        return hidden(camera(root, name, subject + fwd * 4.0f + vec3(0, 1.5f, 0) + right * (i % 2 ? 2.0f : -2.0f),
+                             subject, depth));
+    };
+
+    for (int i = 0; i < 4; ++i) gc.waypoints.push_back(presentedRider("Rider11_" + std::to_string(i), i));
+    for (int i = 0; i < 4; ++i) gc.waypoints.push_back(racingRider("Racer11_" + std::to_string(i), i));
+    for (int i = 0; i < 3; ++i) gc.playerelevel12.push_back(racingRider("Racer12_" + std::to_string(i), i));
+    for (int i = 0; i < 3; ++i) gc.playerelevel12.push_back(presentedRider("Rider12_" + std::to_string(i), i));
+    for (int i = 0; i < 2; ++i) gc.playerelevel13.push_back(presentedRider("Rider13_" + std::to_string(i), i));
+    for (int i = 0; i < 2; ++i) gc.playerelevel13.push_back(racingRider("Racer13_" + std::to_string(i), i));
+    gc.playerlast.push_back(presentedRider("Rider14_0", 0));
+    gc.playerlast.push_back(racingRider("Racer14_0", 0));
+
+    // Cameras: level 11 shot 0 looks back at the rider, shots 1..4 at the presented riders (0, 3, 2, 1).
+    vec3 riderAt = in.rider->transform.position();
+    gc.cameras.push_back(hidden(camera(root, "Cam11_0", riderAt + fwd * 6.0f + vec3(0, 2.5f, 0), riderAt, 10)));
+    const int order11[4] = {0, 3, 2, 1};
+    for (int k = 0; k < 4; ++k) gc.cameras.push_back(shotOf("Cam11_" + std::to_string(k + 1), order11[k], 10));
+    for (int k = 0; k < 3; ++k) gc.level_12_cameras.push_back(shotOf("Cam12_" + std::to_string(k), k, 10));
+    gc.level_12_cameras.push_back(hidden(camera(root, "Cam12_3", riderAt + fwd * 6.0f + vec3(0, 2.5f, 0), riderAt, 10)));
+    gc.level_13_cameras.push_back(hidden(camera(root, "Cam13_0", riderAt + fwd * 6.0f + vec3(0, 2.5f, 0), riderAt, 10)));
+    gc.level_13_cameras.push_back(shotOf("Cam13_1", 1, 10));
+    gc.level_13_cameras.push_back(shotOf("Cam13_2", 0, 10));
+    gc.level_14_cameras.push_back(shotOf("Cam14_0", 0, 10));
+    gc.level_14_cameras.push_back(hidden(camera(root, "Cam14_1", riderAt + fwd * 6.0f + vec3(0, 2.5f, 0), riderAt, 10)));
+
+    // The animated rider of the first seconds, and the balloons floating over the start.
+    GameObject& anim = hidden(figure(root, "PlayerAnim", 1, ahead(3.0f, 0)));
+    auto& a = anim.add<eng::Animator>();
+    a.clip = "wave";
+    gc.Player_anim = anim;
+    GameObject& balloons = child(root, "Balloons");
+    auto balloon = [&](const std::string& name, int i) -> eng::Ref<GameObject> {
+        GameObject& b = R().create(name, &balloons);
+        b.transform.setPosition(ahead(8.0f + 2.0f * float(i), -3.0f + 1.5f * float(i), 3.0f));
+        mesh(b, "balloon", {0.8f, 1.0f, 0.8f}, {1.0f, 0.3f + 0.15f * float(i), 0.4f, 1});
+        return hidden(b);
+    };
+    for (int i = 0; i < 5; ++i) gc.ballons.push_back(balloon("Balloon11_" + std::to_string(i), i));
+    for (int i = 0; i < 4; ++i) gc.blloonslevel12.push_back(balloon("Balloon12_" + std::to_string(i), i));
+    for (int i = 0; i < 3; ++i) gc.blloonslevel13.push_back(balloon("Balloon13_" + std::to_string(i), i));
+    for (int i = 0; i < 2; ++i) gc.ballonslast.push_back(balloon("Balloon14_" + std::to_string(i), i));
+    GameObject& ingredient = hidden(child(root, "Level12Ingredient"));
+    ingredient.transform.setPosition(ahead(12.0f, 0, 2.0f));
+    mesh(ingredient, "flag", {1.5f, 1.0f, 0.05f}, {0.3f, 0.9f, 0.4f, 1});
+    gc.level12ingredient = ingredient;
+
+    // The interface: start button, the challenge board (Mode2), countdown, panels and the flash.
+    GameObject& ui_ = ui(*in.canvas, "ChallengeUI", {0, 0}, {1, 1});
+    GameObject& start_ = hidden(button(ui_, "StartButton", "Start", {0.35f, 0.05f}, {0.65f, 0.2f}));
+    start_.get<eng::Button>()->click(gc, "startbtnclick");
+    gc.startBtn = start_;
+    rig.startButton = &start_;
+
+    GameObject& board = hidden(ui(ui_, "Mode2", {0.7f, 0.55f}, {0.98f, 0.95f}, {0, 0, 0, 0.45f}));
+    gc.Mode2 = board;
+    for (int i = 0; i < 3; ++i) {
+        float y0 = 0.7f - 0.3f * float(i);
+        GameObject& name = ui(board, "Player" + std::to_string(i), {0.05f, y0}, {0.6f, y0 + 0.25f});
+        gc.playerss.emplace_back(&label(name, "Rider " + std::to_string(i + 2), 0.6f));
+        GameObject& score = ui(board, "Coins" + std::to_string(i), {0.6f, y0}, {0.95f, y0 + 0.25f});
+        gc.coins.emplace_back(&label(score, std::to_string(40 - 10 * i), 0.6f));
+    }
+    for (int i = 0; i < 7; ++i) {
+        GameObject& e = ui(ui_, "Eligible" + std::to_string(i), {0.02f, 0.8f - 0.06f * float(i)},
+                           {0.3f, 0.85f - 0.06f * float(i)});
+        label(e, i < 3 ? "Beat rider " + std::to_string(i + 2) : i == 3 ? "Collect the ingredient"
+                          : i == 4 ? "Two riders to beat" : i == 5 ? "Riders ahead" : "Last rider to beat", 0.7f);
+        gc.elible.push_back(i < 3 ? e : hidden(e));
+    }
+    GameObject& words = hidden(ui(ui_, "FinalWords", {0.2f, 0.85f}, {0.8f, 0.95f}));
+    gc.FINALWORDS = &label(words, "The final challenge!", 0.7f);
+
+    const char* steps[4] = {"3", "2", "1", "GO!"};
+    for (int i = 0; i < 4; ++i) {
+        GameObject& c = hidden(ui(ui_, std::string("Count") + steps[i], {0.4f, 0.4f}, {0.6f, 0.6f}));
+        label(c, steps[i], 0.8f);
+        gc.counting.push_back(c);
+    }
+    const char* panels[5] = {"Level 11: beat four riders to the finish", "Race!", "Level 12: beat three riders",
+                             "Level 13: beat two riders", "Level 14: beat the champion"};
+    for (int i = 0; i < 5; ++i) {
+        GameObject& p = hidden(ui(ui_, "Challenge" + std::to_string(i), {0.15f, 0.62f}, {0.85f, 0.78f},
+                                  {0.05f, 0.2f, 0.5f, 0.8f}));
+        label(p, panels[i], 0.45f);
+        gc.chal.push_back(p);
+    }
+    GameObject& flash = hidden(ui(ui_, "Flash", {0, 0}, {1, 1}, {1, 1, 1, 0.9f}));
+    gc.splas_h = flash;
+
+    // Rotate buttons: the ordinary one (hidden in the challenge levels) and the challenge one.
+    auto rotateButton = [&](eng::Button* given, const std::string& name, float x) -> eng::Ref<eng::Button> {
+        if (given) return given;
+        return button(ui_, name, "Turn", {x, 0.3f}, {x + 0.1f, 0.4f}).get<eng::Button>();
+    };
+    gc.rotatebutton.push_back(rotateButton(in.rotateButton0, "RotateButton0", 0.02f));
+    gc.rotatebutton.push_back(rotateButton(in.rotateButton1, "RotateButton1", 0.88f));
+    if (!in.rotateButton1) gc.rotatebutton.back()->gameObject().setActive(false);
+    return rig;
+}
+
+}  // namespace track::pieces

@@ -1,0 +1,155 @@
+// Scene-building helpers for the track: each creates one kind of track object on a course, with its collider,
+// tag, name and script wired, and returns what the scene builder may want to wire further.
+//
+// Conventions the pieces rely on (the gameplay scenes follow them):
+//   - the rider's body object is tagged "Player", carries a (kinematic) Rigidbody, a collider, its
+//     SplineFollower and a VehicleController; only bodies meet other colliders;
+//   - the slide is a row of solid boxes tagged "slide" (slideColliders) that the rider's contact volume
+//     overlaps while the rider is on the slide;
+//   - the rider carries a small volume tagged "tunnellight" that tunnel entrances and exits react to, and the
+//     tutorial script, which reacts to the stop tagged "Tutorials" (riderSensors).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/runtime.h"
+#include "engine/spline.h"
+
+namespace track {
+class gamecontroller;
+class rotationplayer;
+class controlbutton;
+class ShakeCamera;
+class CameraShake;
+class touch;
+}  // namespace track
+
+namespace track::pieces {
+
+// A place on a course: a fraction of the path, a sideways offset along the path's right and a height.
+struct Spot {
+    const eng::SplinePath* path = nullptr;   // null: `at` is ignored and `side`/`up` are world X/Y at Z 0
+    float at = 0;
+    float side = 0;
+    float up = 0;
+};
+eng::vec3 positionOf(const Spot& s);
+void place(eng::GameObject& o, const Spot& s);   // world pose: at the spot, facing along the path
+
+// The slide's floor: solid boxes named "slide" tagged "slide", `width` wide, one every `step` units,
+// overlapping a little so that the rider passes from one to the next without a gap.
+eng::GameObject& slideColliders(eng::GameObject& parent, const eng::SplinePath& path, float width, float step = 4);
+
+// Boost pad (speed 15 for 4 s), fast pad (30 for 15 s), camera lift (chase camera height 10 for 4 s).
+eng::GameObject& boostPad(eng::GameObject& parent, const Spot& at, eng::GameObject& riderBody);
+eng::GameObject& fastPad(eng::GameObject& parent, const Spot& at, eng::GameObject& riderBody);
+eng::GameObject& cameraLift(eng::GameObject& parent, const Spot& at, eng::GameObject& mainCamera);
+
+// Camera cut-scene: a trigger that cuts to a FinishCamera placed beside the course looking at the trigger.
+// With `returnAt`, also a REturntoMaincamera trigger there (the return in modes without a timed one).
+struct CutScene {
+    eng::GameObject* trigger = nullptr;
+    eng::GameObject* finishCamera = nullptr;
+    eng::GameObject* returnTrigger = nullptr;
+};
+CutScene cutScene(eng::GameObject& parent, const Spot& at, eng::GameObject& riderBody, eng::GameObject& mainCamera,
+                  const Spot* returnAt = nullptr);
+eng::GameObject& cameraReturn(eng::GameObject& parent, const Spot& at, eng::GameObject& riderBody,
+                              eng::GameObject& mainCamera, eng::GameObject& finishCamera);
+
+// Tunnel: an arch of `length` units with three lights (off at first), an entrance that switches them on
+// and swaps the rider's models (riderModels: 0 shown outside, 1 inside; may be empty: no swap), and an exit
+// that switches them off.
+struct Tunnel {
+    eng::GameObject* root = nullptr;
+    eng::GameObject* entrance = nullptr;
+    eng::GameObject* exit = nullptr;
+    std::vector<eng::GameObject*> lights;
+};
+Tunnel tunnel(eng::GameObject& parent, const Spot& at, float length, const std::vector<eng::GameObject*>& riderModels);
+
+// The tutorial stop, tagged "Tutorials" (the rider's TutorialsScript reacts to it once per data folder).
+eng::GameObject& tutorialStop(eng::GameObject& parent, const Spot& at);
+
+// An obstacle that wakes (its animator) when the rider passes and disappears 1.5 s later.
+eng::GameObject& enemy(eng::GameObject& parent, const Spot& at);
+
+// The rider's volumes: the contact volume with `touch` under the body, the side volume with `sidedownfial`
+// on top of the model (it reaches the slide only when the rider lies on its side or upside down), the
+// "tunnellight" sensor, and TutorialsScript on the body. Adds a kinematic Rigidbody to the body if it has none.
+struct FallOffPanels {
+    eng::GameObject* FailPanel = nullptr;
+    eng::GameObject* losepnl = nullptr;
+    eng::GameObject* GamePlayButtons = nullptr;
+    eng::GameObject* watereffect = nullptr;
+    eng::GameObject* downcube = nullptr;
+};
+struct RiderSensors {
+    eng::GameObject* contact = nullptr;
+    eng::GameObject* side = nullptr;
+    eng::GameObject* tunnelSensor = nullptr;
+    touch* fallOff = nullptr;
+};
+RiderSensors riderSensors(eng::GameObject& riderBody, eng::GameObject& model, const FallOffPanels& panels,
+                          eng::GameObject* tutorialPanel);
+
+// The main camera: "MainCamera" with the chase camera following the rider, an audio source (the checkpoint
+// sound), ShakeCamera (disabled until a barrier enables it) and CameraShake (shakeAmount 0.15), both shaking
+// the child "Lens" that carries the Camera. Call it inside a scene build, so that the shakes wake wired.
+struct CameraRig {
+    eng::GameObject* main = nullptr;
+    eng::GameObject* lens = nullptr;
+    ShakeCamera* barrierShake = nullptr;
+    CameraShake* hurdleShake = nullptr;
+};
+CameraRig chaseCamera(eng::GameObject& parent, eng::GameObject& riderBody);
+
+// Steering controls on `canvas`: a button panel "GamePlayButtons" with held "Left" and "Right" buttons bound to
+// rotationplayer (which leans `model` and steers the body's vehicle controller), and the control-choice panel
+// "ControlChoice" with "Tilt" (Select_control 1) and "Buttons" (Select_control 0). The panel starts hidden;
+// the rider shows it when the ride waits for the player.
+struct Steering {
+    eng::GameObject* buttons = nullptr;
+    eng::GameObject* left = nullptr;
+    eng::GameObject* right = nullptr;
+    eng::GameObject* choice = nullptr;
+    rotationplayer* lean = nullptr;
+    controlbutton* chooser = nullptr;
+};
+Steering steering(eng::GameObject& canvas, eng::GameObject& riderBody, eng::GameObject& model);
+
+// Scenery. Spinning coins carry `tag` (the rider collects "coin", the control-mode script "coins").
+eng::GameObject& coin(eng::GameObject& parent, const Spot& at, const std::string& tag = "coin");
+eng::GameObject& checkpointMarker(eng::GameObject& parent, const Spot& at);   // an arch with a turning flag
+eng::GameObject& fan(eng::GameObject& parent, eng::vec3 position);
+eng::GameObject& waterSurface(eng::GameObject& parent, eng::vec3 position, eng::vec2 size, float speed, bool reverse);
+// A prop turned by one of the scenery scripts, named by its class: "Rotator" (about Y at 30 per second),
+// "RotateCheckpoint" (about Y, per frame), "RotateYAxis", "rotatefan", "checkPointRotate", "check_rotate",
+// "rotate" or "coinrotate". An unknown name throws std::logic_error.
+eng::GameObject& spinner(eng::GameObject& parent, eng::vec3 position, const std::string& mesh,
+                         const std::string& script = "Rotator");
+
+// The level 11 to 14 presentation rig of the Classic scene, with its gamecontroller. Needs the world parent,
+// an overlay canvas, the gameplay interface panel, the ordinary rider (players 0), the rider shown at the end
+// of the shots (players 1; may be the same object), the two rotate buttons (made when null) and the course
+// on which the other riders race from `startAt`.
+struct ChallengeInputs {
+    eng::GameObject* world = nullptr;
+    eng::GameObject* canvas = nullptr;
+    eng::GameObject* gameplay = nullptr;
+    eng::GameObject* rider = nullptr;
+    eng::GameObject* riderShown = nullptr;
+    eng::Button* rotateButton0 = nullptr;
+    eng::Button* rotateButton1 = nullptr;
+    eng::SplinePath* path = nullptr;
+    float startAt = 0.02f;
+    float raceSpeed = 10;
+};
+struct ChallengeRig {
+    eng::GameObject* root = nullptr;
+    gamecontroller* controller = nullptr;
+    eng::GameObject* startButton = nullptr;
+};
+ChallengeRig challengeRig(const ChallengeInputs& in);
+
+}  // namespace track::pieces
