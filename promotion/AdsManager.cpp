@@ -40,8 +40,14 @@ void AdsManager::refreshState() {
     ads.consentShown = consentPanel && consentPanel->activeInHierarchy();
 }
 
+void AdsManager::attachLoadingPanel(eng::GameObject& panel) {
+    loadingPanel = &panel;
+    if (started_) panel.setActive(shell::get(PolicyAccepted) != 0);
+}
+
 void AdsManager::start() {
     if (instance() != this) return;
+    started_ = true;
     shell::set(selectionopen, 0);
     shell::set(myselectionopen, 0);
     if (shell::get(PolicyAccepted) == 0) {

@@ -25,6 +25,10 @@ public:
     void onDisable() override;
     void start() override;
 
+    // The start-up scene hands over its loading panel: shown at once when the service has already started
+    // and consent was given, else when the player accepts.
+    void attachLoadingPanel(eng::GameObject& panel);
+
     void accept();                 // the consent panel's accept button
     void ShowInterstitial();       // one interstitial request
     void HideCard();
@@ -32,6 +36,7 @@ public:
 private:
     eng::Task CardSequence();
     void refreshState();
+    bool started_ = false;
 };
 
 }  // namespace promotion

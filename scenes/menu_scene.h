@@ -1,0 +1,18 @@
+// The menu scene's builder with its options. buildMenu() uses the bundled My levels list.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace eng { class Runtime; }
+
+namespace scenes {
+
+struct MenuOptions {
+    std::vector<std::string> myLevels;   // one button per entry on the My levels page, in level order
+    std::string storeConfigPath;         // "" for the game's data/store.json
+};
+
+MenuOptions defaultMenuOptions();        // the six bundled My levels
+void buildMenuScene(eng::Runtime& rt, const MenuOptions& options);
+
+}  // namespace scenes

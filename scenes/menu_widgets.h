@@ -1,0 +1,43 @@
+// Small builders for the start-up and menu scenes' UI: canvases, panels, labels and buttons placed by
+// anchors (0..1 of the parent). Every button gets a background image and a child "Label" at index 0.
+#pragma once
+#include <string>
+
+#include "engine/runtime.h"
+
+namespace scenes::widgets {
+
+using eng::vec2;
+using eng::vec4;
+
+// A bright palette that reads on a phone-size landscape screen.
+namespace colors {
+inline const vec4 sky{0.35f, 0.75f, 1.0f, 1.0f};
+inline const vec4 deep{0.05f, 0.35f, 0.75f, 0.96f};
+inline const vec4 card{1.0f, 1.0f, 1.0f, 0.94f};
+inline const vec4 orange{1.0f, 0.55f, 0.1f, 1.0f};
+inline const vec4 green{0.2f, 0.8f, 0.3f, 1.0f};
+inline const vec4 red{0.95f, 0.25f, 0.25f, 1.0f};
+inline const vec4 yellow{1.0f, 0.85f, 0.1f, 1.0f};
+inline const vec4 purple{0.6f, 0.35f, 0.95f, 1.0f};
+inline const vec4 white{1.0f, 1.0f, 1.0f, 1.0f};
+inline const vec4 ink{0.08f, 0.12f, 0.25f, 1.0f};
+inline const vec4 dim{0.0f, 0.0f, 0.0f, 0.6f};
+}  // namespace colors
+
+eng::GameObject& canvas(eng::Runtime& rt, const std::string& name, eng::Canvas::RenderMode mode, int sortOrder = 0);
+
+// A rectangle with a background image (sprite "" is a plain fill).
+eng::GameObject& panel(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
+                       vec4 color, bool active = true, const std::string& sprite = "");
+
+eng::Text& label(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
+                 const std::string& text, vec4 color = colors::white, float size = 0.6f);
+
+eng::Button& button(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
+                    const std::string& text, vec4 color = colors::orange, const std::string& sprite = "button");
+
+// A grid cell of `cols` x `rows` inside [mn, mx]; row 0 is the top row.
+void cell(int index, int cols, int rows, vec2 mn, vec2 mx, vec2& outMin, vec2& outMax, float gap = 0.02f);
+
+}  // namespace scenes::widgets

@@ -1,0 +1,34 @@
+// The launch services: the advertising service's object, created once per launch and kept across loads.
+#include "engine/runtime.h"
+#include "promotion/AdsManager.h"
+#include "scenes/menu_widgets.h"
+#include "scenes/scenes.h"
+
+namespace scenes {
+
+using namespace widgets;
+
+void startServices(eng::Runtime& rt) {
+    eng::GameObject& root = rt.create("AdsManager");
+    rt.dontDestroyOnLoad(root);
+    auto& ads = root.add<promotion::AdsManager>();
+
+    eng::GameObject& cv = rt.create("AdsCanvas", &root);
+    cv.add<eng::Canvas>().sortOrder = 100;   // over every scene's canvas
+    cv.add<eng::UiRect>(vec2(0), vec2(1));
+
+    eng::GameObject& consent = panel(rt, "ConsentPanel", cv, vec2(0), vec2(1), colors::dim, false);
+    eng::GameObject& card = panel(rt, "ConsentCard", consent, vec2(0.2f, 0.2f), vec2(0.8f, 0.8f), colors::card);
+    label(rt, "ConsentTitle", card, vec2(0.05f, 0.72f), vec2(0.95f, 0.92f), "Before you ride", colors::ink, 0.7f);
+    label(rt, "ConsentText", card, vec2(0.08f, 0.36f), vec2(0.92f, 0.7f),
+          "Splash Ride shows a few ads to stay free. Tap Accept to agree to our ads and privacy terms.", colors::ink, 0.3f);
+    button(rt, "AcceptButton", card, vec2(0.3f, 0.08f), vec2(0.7f, 0.3f), "Accept", colors::green).click(ads, "accept");
+
+    eng::GameObject& adCard = panel(rt, "InterstitialCard", cv, vec2(0), vec2(1), colors::purple, false);
+    label(rt, "InterstitialText", adCard, vec2(0.1f, 0.4f), vec2(0.9f, 0.6f), "Advertisement", colors::white, 0.8f);
+
+    ads.consentPanel = &consent;
+    ads.adCard = &adCard;
+}
+
+}  // namespace scenes
