@@ -112,8 +112,7 @@ Rider buildRider(eng::Runtime& rt) {
     // PlayerController's own Z axis points to the rider's left, so its tilt rule moves the rider across the slide.
     GameObject& rider = rt.create("Rider", &root);
     rider.transform.setLocalEulerAngles({0, 270, 0});
-    rider.add<eng::SphereCollider>(0.5f, true);
-    rider.add<eng::BoxCollider>(vec3(1.0f, 0.6f, 1.2f));
+    rider.add<eng::BoxCollider>(vec3(1.0f, 0.6f, 1.2f));   // solid: meets triggers and solid props alike
     r.body = &rider;
     r.pc = &rider.add<PlayerController>();
 
@@ -445,14 +444,23 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     }
 
     // ---- models
-    for (int i = 0; i < 6; ++i) pc.Tubes.push_back(r.tubes[size_t(i)]);
+    std::vector<GameObject*> sixTubes(r.tubes.begin(), r.tubes.begin() + 6);
+    if (g.opt.randomTube) {
+        GameObject& spare = rt.create("SpareTubes", r.root->find("Model"));
+        for (int i = 0; i < 6; ++i) {
+            sixTubes[size_t(i)] = &model(rt, "Spare" + std::to_string(i + 1), spare, "torus", i + 1, vec3(1.4f, 0.5f, 1.4f));
+            sixTubes[size_t(i)]->setActive(false);
+        }
+        spare.setActive(false);
+    }
+    for (auto* t : sixTubes) pc.Tubes.push_back(t);
     for (auto* c : r.lying) pc.Char.push_back(c);
-    cc.tube1 = r.tubes[0];
-    cc.tube2 = r.tubes[1];
-    cc.tube3 = r.tubes[2];
-    cc.tube4 = r.tubes[3];
-    cc.tube5 = r.tubes[4];
-    cc.tube6 = r.tubes[5];
+    cc.tube1 = sixTubes[0];
+    cc.tube2 = sixTubes[1];
+    cc.tube3 = sixTubes[2];
+    cc.tube4 = sixTubes[3];
+    cc.tube5 = sixTubes[4];
+    cc.tube6 = sixTubes[5];
     cc.Char1 = r.lying[0];
     cc.Char2 = r.lying[1];
     cc.Charsket1 = r.standing[0];

@@ -22,6 +22,8 @@ struct GameplayOptions {
     bool analytics = false;            // the per-level analytics objects (Classic, Race, Boat, Dolphin)
     bool boatAndDolphin = false;       // boat and dolphin vehicles are used here; the tubes are hidden in those modes
     bool introCamera = false;          // the Modern race's intro camera
+    bool randomTube = false;           // the level manager draws the tube; the rider's own six-tube list is
+                                       // pointed at spare models so that exactly one tube shows
 };
 
 struct Rider {

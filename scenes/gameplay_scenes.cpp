@@ -120,12 +120,15 @@ void buildGameplayModern(eng::Runtime& rt) {
 
 // My levels: finish through the level manager; the tube is drawn at random.
 void buildMyGamePlay(eng::Runtime& rt) {
-    Gameplay g = beginGameplay(rt, GameplayOptions{});
+    GameplayOptions opt;
+    opt.randomTube = true;
+    Gameplay g = beginGameplay(rt, opt);
     std::vector<eng::GameObject*> roots;
     for (int k = 1; k <= kLevelsPerMode; ++k) {
         LevelSpec s;
         s.name = "MyLevel" + std::to_string(k);
         s.params = paramsFor(6, k);
+        s.params.skateboard = false;   // the random tube stays on through the ride
         roots.push_back(&addLevel(g, *g.levels, s));
     }
     g.gm->Levels = refs(roots);
