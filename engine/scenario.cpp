@@ -67,7 +67,8 @@ bool splitOp(const std::string& s, std::string& cls, std::string& op, std::strin
 }  // namespace
 
 bool ScenarioRunner::fail(const std::string& msg, int lineNo) {
-    out_ << json{{"error", msg}, {"line", lineNo}}.dump() << "\n";
+    // Text from the script, the log or the store may be any bytes: bad UTF-8 prints as U+FFFD, never throws.
+    out_ << json{{"error", msg}, {"line", lineNo}}.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
     out_.flush();
     return false;
 }
@@ -124,7 +125,7 @@ bool ScenarioRunner::runLine(const std::string& raw, int lineNo) {
 
     if (cmd == "dump") {
         if (!need(0)) return fail("dump takes no argument", lineNo);
-        out_ << dumpState(rt_).dump() << "\n";
+        out_ << dumpState(rt_).dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
         out_.flush();
         return true;
     }
