@@ -53,10 +53,14 @@ public:
         std::string line;
         while (std::getline(o, line)) {
             json j = json::parse(line);
-            if (!allowFail) EXPECT_FALSE(j.contains("error")) << j.dump() << "\nscript:\n" << script;
+            if (!allowFail) {
+                EXPECT_FALSE(j.contains("error")) << j.dump() << "\nscript:\n" << script;
+            }
             dumps.push_back(j);
         }
-        if (!allowFail) EXPECT_EQ(status, 0) << script;
+        if (!allowFail) {
+            EXPECT_EQ(status, 0) << script;
+        }
         return dumps;
     }
     bool ok(const std::string& line) {   // one command; false when it was refused
