@@ -274,16 +274,20 @@ CameraRig chaseCamera(GameObject& parent, GameObject& riderBody) {
     chase.height = 4;
     chase.distance = 6;
     main.transform.setPosition(riderBody.transform.position() + vec3(0, 4, -6));
-    GameObject& lens = child(main, "Lens");
+    // Each shake moves its own transform, so that one at rest does not undo the other: the hurdle shake moves
+    // "Shake", the barrier shake the "Lens" inside it.
+    GameObject& mount = child(main, "Shake");
+    GameObject& lens = child(mount, "Lens");
     lens.add<eng::Camera>();
     main.add<eng::AudioSource>().clip = "checkpoint";
     auto& barrier = main.add<ShakeCamera>();
     barrier.camTransform = &lens.transform;
     barrier.setEnabled(false);
     auto& hurdle = main.add<CameraShake>();
-    hurdle.camTransform = &lens.transform;
+    hurdle.camTransform = &mount.transform;
     hurdle.shakeAmount = 0.15f;
     rig.main = &main;
+    rig.mount = &mount;
     rig.lens = &lens;
     rig.barrierShake = &barrier;
     rig.hurdleShake = &hurdle;

@@ -94,10 +94,12 @@ RiderSensors riderSensors(eng::GameObject& riderBody, eng::GameObject& model, co
                           eng::GameObject* tutorialPanel);
 
 // The main camera: "MainCamera" with the chase camera following the rider, an audio source (the checkpoint
-// sound), ShakeCamera (disabled until a barrier enables it) and CameraShake (shakeAmount 0.15), both shaking
-// the child "Lens" that carries the Camera. Call it inside a scene build, so that the shakes wake wired.
+// sound), CameraShake (shakeAmount 0.15) shaking its child "Shake", and ShakeCamera (disabled until a barrier
+// enables it) shaking "Shake/Lens", which carries the Camera. Call it inside a scene build, so that the shakes
+// wake wired.
 struct CameraRig {
     eng::GameObject* main = nullptr;
+    eng::GameObject* mount = nullptr;
     eng::GameObject* lens = nullptr;
     ShakeCamera* barrierShake = nullptr;
     CameraShake* hurdleShake = nullptr;
