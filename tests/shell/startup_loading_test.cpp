@@ -1,0 +1,182 @@
+// The start-up scene, the advertising service's start and consent, and both loading bars.
+#include "tests/menus/game_harness.h"
+
+#include <cmath>
+
+#include "promotion/AdsManager.h"
+#include "promotion/ads.h"
+#include "shell/loading.h"
+
+namespace {
+
+using harness::Game;
+namespace keys = shell::keys;
+
+TEST(Startup, ServiceClearsReturnCodesAndWaitsForConsent) {
+    Game g;
+    g.run("launch");
+    shell::set(keys::selectionopen, 9);
+    shell::set(keys::myselectionopen, 1);
+    g.frames(1);
+    EXPECT_EQ(shell::get(keys::selectionopen), 0);
+    EXPECT_EQ(shell::get(keys::myselectionopen), 0);
+    EXPECT_TRUE(g.shown("AdsManager/AdsCanvas/ConsentPanel"));
+    EXPECT_TRUE(g.rt().ads.consentShown);
+    EXPECT_FALSE(g.shown("Canvas/LoadingPanel"));
+    EXPECT_TRUE(promotion::adsExist());
+
+    // The service's object survives every load; the menu can be opened without the consent having been given.
+    ASSERT_TRUE(g.rt().loadSceneNow(1));
+    g.frames(1);
+    EXPECT_TRUE(g.shown("AdsManager/AdsCanvas/ConsentPanel"));
+    EXPECT_TRUE(promotion::adsExist());
+    EXPECT_EQ(g.rt().scriptsOf("AdsManager").size(), 1u);
+}
+
+TEST(Startup, SplashOpensTheMenuWhenTheBarIsSlow) {
+    Game g;
+    g.run("launch\nframes 1");
+    g.script<shell::Loading>("Loading").speed = 0;
+    g.rt().setTimeScale(0);
+    g.run("press @AdsManager.accept");
+    EXPECT_EQ(g.rt().time.timeScale, 1.0f);   // the splash timer sets it when it is created
+    g.seconds(2.9);
+    EXPECT_EQ(g.rt().sceneIndex(), 0);
+    g.seconds(0.2);
+    EXPECT_EQ(g.rt().sceneIndex(), 1);
+}
+
+TEST(Startup, BarShowsItsProgressThenOpensTheMenu) {
+    Game g;
+    g.run("launch\nframes 1\npress @AdsManager.accept");
+    auto& bar = g.script<shell::Loading>("Loading");
+    for (int i = 0; i < 3; ++i) {
+        g.seconds(0.5);
+        float amount = bar.currentamount;
+        EXPECT_EQ(g.text("Canvas/LoadingPanel/LoadingText"), std::to_string(static_cast<int>(amount)) + "%");
+        EXPECT_FLOAT_EQ(g.obj("Canvas/LoadingPanel/LoadingBarBack/LoadingBar").get<eng::Image>()->fillAmount,
+                        amount / 100);
+    }
+    EXPECT_NEAR(bar.currentamount, 60, 1);
+    g.seconds(1.1);
+    EXPECT_EQ(g.rt().sceneIndex(), 1);
+}
+
+TEST(Startup, LaterLaunchesSkipTheConsent) {
+    Game g;
+    shell::set(keys::PolicyAccepted, 1);
+    g.run("launch\nframes 1");
+    EXPECT_FALSE(g.rt().ads.consentShown);
+    EXPECT_FALSE(g.shown("AdsManager/AdsCanvas/ConsentPanel"));
+    EXPECT_TRUE(g.shown("Canvas/LoadingPanel"));
+}
+
+TEST(Startup, SplashTubeSlidesAlongItsForwardAxis) {
+    Game g;
+    g.run("launch\nframes 1");
+    eng::vec3 from = g.obj("SplashTube").transform.position();
+    g.seconds(1);
+    eng::vec3 to = g.obj("SplashTube").transform.position();
+    EXPECT_NEAR(to.x - from.x, 1.0, 0.02);   // turned to face +X
+    EXPECT_NEAR(to.z - from.z, 0.0, 1e-4);
+    auto& piece = g.script<shell::LoadingSplash1>("LoadingSplash1");
+    g.seconds(3);
+    EXPECT_GE(piece.currentamount, 100);
+    EXPECT_LT(piece.currentamount, 101);       // stops counting at 100 but keeps moving
+}
+
+// The menu's loading bar opens the gameplay scene of the saved mode.
+TEST(MenuLoading, SceneForEachMode) {
+    struct Case {
+        int mode;
+        int index;
+        const char* name;
+    };
+    const Case cases[] = {{0, 2, nullptr}, {1, 2, nullptr}, {2, 2, nullptr}, {3, 3, nullptr},
+                          {4, 3, nullptr}, {5, 4, nullptr}, {6, -1, "MyGamePlay"}, {7, 2, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Game g;
+        g.openMenuWith({{keys::Mode, c.mode}, {keys::PolicyAccepted, 1}});
+        g.run("call MainMenu.GamePlay");
+        g.seconds(3.9);
+        EXPECT_EQ(g.rt().sceneIndex(), 1);
+        g.seconds(0.2);
+        if (c.name) EXPECT_EQ(g.rt().sceneName(), c.name);
+        else EXPECT_EQ(g.rt().sceneIndex(), c.index);
+    }
+}
+
+TEST(MenuLoading, SlowBarRequestsAnInterstitialAfterFiveSeconds) {
+    Game g;
+    g.openMenuWith({{keys::Mode, 1}, {keys::PolicyAccepted, 1}});
+    g.script<shell::NewLOad>("NewLOad").speed = 10;
+    g.run("call MainMenu.GamePlay");
+    g.seconds(4.95);
+    EXPECT_EQ(g.rt().ads.interstitials, 0);
+    g.seconds(0.1);
+    EXPECT_EQ(g.rt().ads.interstitials, 1);
+    EXPECT_TRUE(g.shown("AdsManager/AdsCanvas/InterstitialCard"));   // the placeholder card
+    g.seconds(4.8);
+    EXPECT_EQ(g.rt().sceneIndex(), 1);
+    g.seconds(0.2);
+    EXPECT_EQ(g.rt().sceneIndex(), 2);
+    EXPECT_EQ(g.rt().ads.interstitials, 1);
+    g.seconds(1.6);
+    EXPECT_FALSE(g.shown("AdsManager/AdsCanvas/InterstitialCard"));
+}
+
+TEST(MenuLoading, StepAcrossOneHundredShowsThePercentOnceThenGo) {
+    Game g;
+    g.openMenuWith({{keys::Mode, 3}});
+    auto& bar = g.script<shell::NewLOad>("NewLOad");
+    bar.currentamount = 99.5f;
+    bar.speed = 1.0f / g.rt().fixedDt;   // a step of 1
+    g.run("call MainMenu.GamePlay\nframes 1");
+    EXPECT_EQ(g.text("Canvas/LoadingPanel/LoadingText"), "100%");
+    EXPECT_FLOAT_EQ(g.obj("Canvas/LoadingPanel/LoadingBarBack/LoadingBar").get<eng::Image>()->fillAmount, 1.0f);
+    EXPECT_EQ(g.rt().sceneIndex(), 1);
+    g.frames(1);
+    EXPECT_EQ(g.rt().sceneIndex(), 3);
+}
+
+// A bar whose next scene is missing keeps showing "GO!" and asks again every frame.
+TEST(LoadingBar, FullBarShowsGoAndRepeatsTheRequest) {
+    eng::Runtime rt;
+    rt.registerScene(0, "Only", [](eng::Runtime& r) {
+        eng::GameObject& bar = r.create("Bar");
+        bar.add<eng::Image>();
+        eng::GameObject& text = r.create("Text");
+        text.add<eng::Text>();
+        auto& l = r.create("Loading").add<shell::Loading>();
+        l.loadingbar = &bar;
+        l.textindicator = &text;
+        l.currentamount = 100;
+    });
+    ASSERT_TRUE(rt.loadSceneNow(0));
+    rt.step();
+    rt.step();
+    EXPECT_EQ(rt.find("Text")->get<eng::Text>()->text, "GO!");
+    EXPECT_EQ(rt.find("Bar")->get<eng::Image>()->fillAmount, 1.0f);
+    auto log = rt.log.take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "No scene with build index 1"), 2);
+}
+
+TEST(LoadingBar, FillIsKeptToTheImageRange) {
+    EXPECT_FLOAT_EQ(shell::LoadingBar::fillFor(37.9f), 0.379f);
+    EXPECT_FLOAT_EQ(shell::LoadingBar::fillFor(100.5f), 1.0f);
+    EXPECT_FLOAT_EQ(shell::LoadingBar::fillFor(-3.0f), 0.0f);
+}
+
+TEST(AdsService, AbsentServiceRequestsNothing) {
+    eng::Runtime rt;
+    EXPECT_FALSE(promotion::adsExist());
+    promotion::showInterstitial();
+    EXPECT_EQ(rt.ads.interstitials, 0);
+    rt.registerScene(0, "Only", [](eng::Runtime& r) { r.create("Loading").add<shell::NewLOad>(); });
+    ASSERT_TRUE(rt.loadSceneNow(0));
+    rt.scriptsOf("NewLOad")[0]->info().op("Showad")->call(*rt.scriptsOf("NewLOad")[0], {});
+    EXPECT_EQ(rt.ads.interstitials, 0);
+}
+
+}  // namespace
