@@ -21,10 +21,11 @@ inline void resetFlags() {
     ride::RideFlags::shake = false;
 }
 
-struct World : ::testing::Test {
+// A runtime and helpers; several can be made one after another inside a test (one runtime at a time).
+struct Stage {
     eng::Runtime rt;
-    World() { resetFlags(); }
-    ~World() override { resetFlags(); }
+    Stage() { resetFlags(); }
+    virtual ~Stage() { resetFlags(); }
 
     // Runs frames until `seconds` of real time have passed (at the fixed 1/60 s frame).
     void run(double seconds) {
@@ -38,6 +39,8 @@ struct World : ::testing::Test {
         return o;
     }
 };
+
+struct World : ::testing::Test, Stage {};
 
 // A straight course along +Z and a rider body ("Player", kinematic body, collider, follower) with a model.
 struct Course {
