@@ -162,7 +162,7 @@ void Physics::step(Runtime& rt) {
     };
     std::vector<Entry> all;
     std::vector<size_t> dynamic;
-    for (auto* c : rt.findAll<Collider>()) {
+    for (auto* c : rt.colliders()) {
         if (!c->enabled() || !c->gameObject().activeInHierarchy()) continue;
         Entry e{c, c->body(), {}, {}};
         bounds(*c, e.lo, e.hi);

@@ -165,9 +165,19 @@ void Runtime::onComponentAdded(GameObject& o, const std::shared_ptr<Component>& 
     if (auto s = std::dynamic_pointer_cast<Script>(c)) {
         scripts_.push_back(c);
         if (!building_ && o.activeInHierarchy()) onActivated(o);   // wakes the new script at once
-    } else if (c->ticks()) {
-        tickers_.push_back(c);
+    } else {
+        if (c->ticks()) tickers_.push_back(c);
+        if (dynamic_cast<Collider*>(c.get())) colliders_.push_back(c);
     }
+}
+
+std::vector<Collider*> Runtime::colliders() const {
+    std::vector<Collider*> out;
+    out.reserve(colliders_.size());
+    for (auto& w : colliders_)
+        if (auto c = w.lock())
+            if (!c->removed()) out.push_back(static_cast<Collider*>(c.get()));
+    return out;
 }
 
 void Runtime::onActivated(GameObject& o) {
@@ -422,6 +432,7 @@ void Runtime::applySceneLoad() {
     auto alive = [](const std::weak_ptr<Component>& w) { return !w.expired(); };
     scripts_.erase(std::remove_if(scripts_.begin(), scripts_.end(), [&](auto& w) { return !alive(w); }), scripts_.end());
     tickers_.erase(std::remove_if(tickers_.begin(), tickers_.end(), [&](auto& w) { return !alive(w); }), tickers_.end());
+    colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(), [&](auto& w) { return !alive(w); }), colliders_.end());
 
     time.time = 0;
     scene_ = next;
@@ -458,6 +469,7 @@ void Runtime::step(float realDt) {
         auto dead = [](const std::weak_ptr<Component>& w) { return w.expired(); };
         scripts_.erase(std::remove_if(scripts_.begin(), scripts_.end(), dead), scripts_.end());
         tickers_.erase(std::remove_if(tickers_.begin(), tickers_.end(), dead), tickers_.end());
+        colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(), dead), colliders_.end());
     }
     inFrame_ = false;
     if (pendingLoad_) applySceneLoad();

@@ -145,6 +145,7 @@ public:
         return out;
     }
     std::vector<Script*> scriptsOf(const std::string& className) const;
+    std::vector<Collider*> colliders() const;               // every collider, shown or not, in creation order
 
     // --- scenes
     void registerScene(int index, const std::string& name, std::function<void(Runtime&)> build);
@@ -230,6 +231,7 @@ private:
     std::vector<std::shared_ptr<GameObject>> objects_;      // creation order; owns every object
     std::vector<std::weak_ptr<Component>> scripts_;         // scripts in creation order
     std::vector<std::weak_ptr<Component>> tickers_;         // built-in components that tick
+    std::vector<std::weak_ptr<Component>> colliders_;       // for the physics step, without a walk of the tree
     std::vector<Call> calls_;
     std::vector<std::unique_ptr<Sequence>> sequences_;
     std::vector<SceneInfo> scenes_;
