@@ -6,6 +6,7 @@
 
 #include "engine/physics.h"
 #include "engine/spline.h"
+#include "ride/Finisnanim.h"
 
 namespace scenes {
 
@@ -155,6 +156,16 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
             break;
         }
         case K::Finish: {
+            // The finish fireworks: nine pairs of fire effects along both sides of the finish.
+            GameObject& fw = place(rt, "Fireworks", items, fr, 0, 0);
+            auto& anim = fw.add<Finisnanim>();
+            for (int i = 0; i < 18; ++i) {
+                GameObject& fire = rt.create("Fire" + std::to_string(i + 1), &fw);
+                fire.transform.localPosition = {(i % 2 ? 1.0f : -1.0f) * (c.width / 2 + 1), 0.5f, float(i / 2) * 1.5f};
+                fire.add<eng::ParticleEffect>().kind = "fire";
+                fire.setActive(false);
+                anim.FinishFire.push_back(&fire);
+            }
             if (finish.finishLine) {
                 GameObject& o = place(rt, "finishLine", items, fr, 0, 1.0f);
                 mesh(o, "flag", vec3(c.width + 2, 4, 0.3f), {1, 1, 1, 1});
