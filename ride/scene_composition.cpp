@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/spline.h"
+#include "ride/ride_util.h"
 #include "shell/keys.h"
 
 ENG_REFLECT(ModeOnly, r) { r.field("modes", &ModeOnly::modes).field("objects", &ModeOnly::objects); }
@@ -14,6 +16,11 @@ ENG_REFLECT(ModeTag, r) {
 ENG_REFLECT(ControlChoicePanel, r) {
     r.field("popup", &ControlChoicePanel::popup).field("gameplaybtns", &ControlChoicePanel::gameplaybtns);
     r.op("Select_control", &ControlChoicePanel::Select_control);
+}
+
+ENG_REFLECT(OpponentStart, r) {
+    r.field("opponent", &OpponentStart::opponent).field("speed", &OpponentStart::speed).field("modes", &OpponentStart::modes);
+    r.op("go", &OpponentStart::go);
 }
 
 bool modeListed(const std::vector<int>& modes) {
@@ -37,4 +44,8 @@ void ControlChoicePanel::Select_control(int value) {
     popup->setActive(false);
     if (eng::GameObject* b = gameplaybtns.get()) b->setActive(true);
     eng::rt().setTimeScale(1);
+}
+
+void OpponentStart::go() {
+    if (modeListed(modes)) ride::followerOf(opponent).speed = speed;
 }

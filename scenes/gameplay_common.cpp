@@ -4,6 +4,7 @@
 
 #include "engine/physics.h"
 #include "engine/ui.h"
+#include "menus/showcase.h"
 #include "promotion/AnalyticsScript.h"
 #include "ride/ChangeControl.h"
 #include "ride/FailPauseComp.h"
@@ -197,8 +198,16 @@ Gameplay beginGameplay(eng::Runtime& rt, const GameplayOptions& opt) {
     GameObject& scenery = rt.create("Scenery");
     g.poolBoat = &model(rt, "PoolBoat", scenery, "boat", 1, vec3(1.6f, 0.8f, 3.0f), {6, 0, 0});
     g.poolBoat->setActive(false);
-    g.posture = &model(rt, "posture", scenery, "character", 2, vec3(1.0f), {6, 0.8f, 0});
-    g.posture->setActive(false);
+    // The rider's character, sitting in the pool boat.
+    GameObject& posture = rt.create("posture", &scenery);
+    posture.transform.localPosition = {6, 0.8f, 0};
+    auto& who = posture.add<menus::Char_On>();
+    who.CharacterMale = &model(rt, "Male", posture, "character", 1, vec3(1.0f));
+    who.CharacterFemale = &model(rt, "Female", posture, "character", 2, vec3(1.0f));
+    who.CharacterMale->setActive(false);
+    who.CharacterFemale->setActive(false);
+    posture.setActive(false);
+    g.posture = &posture;
     auto& sun = rt.create("Sun", &scenery).add<eng::Light>();
     sun.kind = eng::Light::Kind::Directional;
 
@@ -288,7 +297,11 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     slider.maxValue = 1100;
     pc.pos = &slider;
     eng::Button& start = button(rt, "StartButton", hud, {0.35f, 0.4f}, {0.65f, 0.55f}, "START");
-    start.click(cc, "startbtnclick").click(pc, "flashoff");
+    auto& second = g.composition->add<OpponentStart>();
+    second.opponent = g.enemy2;
+    second.speed = 10;
+    second.modes = {2, 3, 4};
+    start.click(cc, "startbtnclick").click(second, "go").click(pc, "flashoff");
     cc.startbtn = &start.gameObject();
     GameObject& flash = ui(rt, "Flash", hud, {0, 0}, {1, 1}, {1, 1, 1, 0.3f});
     pc.flash = &flash;

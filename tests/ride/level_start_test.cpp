@@ -11,17 +11,17 @@ struct LevelStart : ridetest::Game {
 };
 
 TEST_F(LevelStart, OpponentsAndBoatJoinOnlyInModesTwoToFour) {
-    struct Case { int mode; const char* slide; bool joined; };
+    struct Case { int mode; const char* slide; bool joined; int character; };
     const Case cases[] = {
-        {1, "Levels/Level2/Slide", false},
-        {2, "Levels/Level2/Slide", true},
-        {3, "Levels/BoatLevels/BoatLevel2/Slide", true},
-        {4, "Levels/DolphinLevels/DolphinLevel2/Slide", true},
-        {6, "Levels/MyLevel2/Slide", false},
+        {1, "Levels/Level2/Slide", false, 1},
+        {2, "Levels/Level2/Slide", true, 2},
+        {3, "Levels/BoatLevels/BoatLevel2/Slide", true, 1},
+        {4, "Levels/DolphinLevels/DolphinLevel2/Slide", true, 2},
+        {6, "Levels/MyLevel2/Slide", false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        play(c.mode, 2);
+        play(c.mode, 2, 1, c.character);
         cmd("frames 1");
         auto* path = obj(c.slide)->get<eng::SplinePath>();
         EXPECT_EQ(follower().path(), path);
@@ -32,7 +32,11 @@ TEST_F(LevelStart, OpponentsAndBoatJoinOnlyInModesTwoToFour) {
         if (c.joined) {
             EXPECT_EQ(of("EnemyAI").path(), path);
             EXPECT_EQ(of("EnemyAI2").path(), path);
+            EXPECT_TRUE(shown(c.character == 2 ? "Scenery/posture/Female" : "Scenery/posture/Male"));
         }
+        cmd("press Canvas/HUD/StartButton");
+        EXPECT_FLOAT_EQ(of("EnemyAI").speed, 9);
+        EXPECT_FLOAT_EQ(of("EnemyAI2").speed, c.joined ? 10 : 0);
     }
 }
 
