@@ -357,8 +357,8 @@ void MainMenu::moregames() {
 }
 
 void MainMenu::coinshow() {
-    coin->setText(std::to_string(shell::get(keys::coinscore)));
-    menucoins->setText(std::to_string(shell::get(keys::coinscore)));
+    for (auto* label : {&coin, &menucoins})   // the coin labels may be absent
+        if (auto* t = label->get()) t->setText(std::to_string(shell::get(keys::coinscore)));
     balloon->setText(std::to_string(shell::get(keys::balloonscore)));
 }
 

@@ -210,7 +210,8 @@ void buildMenuScene(eng::Runtime& rt, const MenuOptions& options) {
         int price = MainMenu::tubePrice(i + 1);
         eng::Button& b = button(rt, "TubeButton" + std::to_string(i + 1), grid, mn, mx, std::to_string(i + 1),
                                 colors::orange, "tube" + std::to_string(i + 1));
-        panel(rt, "Highlight", b.gameObject(), vec2(-0.05f), vec2(1.05f), colors::yellow, false, "highlight");
+        // Drawn over the button: a translucent glow that keeps the number readable.
+        panel(rt, "Highlight", b.gameObject(), vec2(-0.06f), vec2(1.06f), vec4(1.0f, 0.95f, 0.2f, 0.4f), false, "highlight");
         label(rt, "Price", b.gameObject(), vec2(0.05f, 0.0f), vec2(0.95f, 0.3f), price ? std::to_string(price) : "Free",
               colors::yellow, 0.8f);
         b.click(menu, "btnclick", b.gameObject())
@@ -268,11 +269,9 @@ void buildMenuScene(eng::Runtime& rt, const MenuOptions& options) {
     for (int m = 1; m <= 6; ++m) {
         vec2 mn, mx;
         cell(m - 1, 3, 2, vec2(0.1f, 0.22f), vec2(0.9f, 0.8f), mn, mx, 0.04f);
-        std::string name = shell::modeInfo(m)->name;
-        std::string objName;
-        for (char ch : name)
-            if (ch != ' ') objName += ch;
-        button(rt, objName + "Mode", modes, mn, mx, name, kModeColors[m - 1], "mode" + std::to_string(m))
+        static const char* const objNames[6] = {"ClassicMode", "RaceMode",   "BoatMode",
+                                                "DolphinMode", "ModernMode", "MyLevelsMode"};
+        button(rt, objNames[m - 1], modes, mn, mx, shell::modeInfo(m)->name, kModeColors[m - 1], "mode" + std::to_string(m))
             .click(menu, "Mode_Slection", m);
     }
     button(rt, "BackButton", modes, vec2(0.02f, 0.02f), vec2(0.18f, 0.14f), "Back", colors::red).click(menu, "BackToMenuPage");
