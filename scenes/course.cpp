@@ -99,8 +99,8 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
 
     // The slide's solid bed: a chain of boxes a little below the rider's contact volume.
     GameObject& bed = rt.create("SlideColliders", &slide);
-    const float step = 2.0f;
-    for (float d = 0; d <= b.length; d += step) {
+    const float step = 3.0f;
+    for (float d = 0; c.bed && d <= b.length; d += step) {
         GameObject& piece = place(rt, "SlidePiece", bed, frameAt(path, d), 0, -0.7f);
         piece.tag = "slide";
         piece.add<eng::BoxCollider>(vec3(c.width, 0.3f, step + 0.4f));

@@ -21,6 +21,7 @@ struct Course {
     std::vector<eng::vec3> points;   // control points, in the level root's space; the ride starts at the first
     float width = 6;
     std::vector<CourseItem> items;
+    bool bed = true;                 // the chain of "slide" colliders (a lane nobody's volumes touch needs none)
 };
 
 // Generator parameters: a descending slide with alternating bends and a spread of items.
