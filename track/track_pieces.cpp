@@ -102,7 +102,7 @@ void place(GameObject& o, const Spot& s) {
 
 GameObject& slideColliders(GameObject& parent, const eng::SplinePath& path, float width, float step) {
     GameObject& group = child(parent, "SlideColliders");
-    const float thickness = 1.0f;
+    const float thickness = 1.0f, top = -0.55f;   // the bed lies a little below the path
     int n = std::max(1, int(std::ceil(path.length() / std::max(step, 0.5f))));
     float piece = path.length() / float(n);
     for (int i = 0; i < n; ++i) {
@@ -111,7 +111,7 @@ GameObject& slideColliders(GameObject& parent, const eng::SplinePath& path, floa
         vec3 up = glm::normalize(glm::cross(fwd, right));
         GameObject& box = R().create("slide", &group);
         box.tag = "slide";
-        box.transform.setPosition(path.point(t) - up * (thickness * 0.5f));
+        box.transform.setPosition(path.point(t) + up * (top - thickness * 0.5f));
         box.transform.setRotation(eng::lookRotation(fwd, up));
         box.add<eng::BoxCollider>(vec3(width, thickness, piece * 1.15f));
     }
@@ -244,16 +244,19 @@ RiderSensors riderSensors(GameObject& riderBody, GameObject& model, const FallOf
         rb.isKinematic = true;
         rb.useGravity = false;
     }
-    GameObject& contact = child(riderBody, "SlideContact", {0, -0.2f, 0});
-    trigger(contact, {0.6f, 0.6f, 0.6f});
+    // The contact volume reaches from the path to a unit below it, into the slide's bed.
+    GameObject& contact = child(riderBody, "SlideContact", {0, -0.5f, 0});
+    trigger(contact, {0.6f, 1.0f, 0.6f});
     auto& t = contact.add<touch>();
     t.FailPanel = panels.FailPanel;
     t.losepnl = panels.losepnl;
     t.GamePlayButtons = panels.GamePlayButtons;
     t.watereffect = panels.watereffect;
     t.downcube = panels.downcube;
-    GameObject& side = child(model, "SideContact", {0, 0.8f, 0});
-    trigger(side, {0.4f, 0.4f, 0.4f});
+    // A plate over the rider: at the fullest lean (65 degrees) it stays a quarter unit clear of the bed; on the
+    // side or upside down it reaches into it.
+    GameObject& side = child(model, "SideContact", {0, 0.9f, 0});
+    trigger(side, {1.4f, 0.3f, 1.0f});
     side.add<sidedownfial>();
     GameObject& sensor = child(riderBody, "TunnelSensor", {0, 0.5f, 0});
     sensor.tag = "tunnellight";
@@ -398,6 +401,37 @@ GameObject& spinner(GameObject& parent, vec3 position, const std::string& meshNa
         throw std::logic_error("spinner: unknown scenery script " + script);
     }
     return s;
+}
+
+// ---- a furnished course
+
+Furnished furnish(const Furnishing& f) {
+    if (!f.parent || !f.path || !f.riderBody || !f.mainCamera)
+        throw std::logic_error("furnish: parent, path, riderBody and mainCamera are required");
+    Furnished out;
+    GameObject& root = child(*f.parent, "TrackPieces");
+    auto at = [&](float t, float side = 0) { return Spot{f.path, t, side, 0}; };
+    if (f.tutorial) out.tutorial = &tutorialStop(root, at(0.06f));
+    out.boost = &boostPad(root, at(0.14f), *f.riderBody);
+    out.lift = &cameraLift(root, at(0.22f), *f.mainCamera);
+    out.fast = &fastPad(root, at(0.32f), *f.riderBody);
+    float length = std::min(30.0f, 0.08f * f.path->length());
+    out.tunnel = tunnel(root, at(0.42f), length, f.riderModels);
+    out.obstacle = &enemy(root, at(0.55f));
+    checkpointMarker(root, at(0.6f));
+    Spot back = at(0.82f);
+    out.cut = cutScene(root, at(0.7f), *f.riderBody, *f.mainCamera, &back);
+
+    GameObject& scenery = child(root, "Scenery");
+    float off = f.width * 0.5f + 4;
+    for (float t : {0.1f, 0.5f, 0.9f}) fan(scenery, positionOf(at(t, -off)) + vec3(0, 3, 0));
+    spinner(scenery, positionOf(at(0.2f, off)) + vec3(0, 2, 0), "flag", "RotateYAxis");
+    spinner(scenery, positionOf(at(0.36f, -off)) + vec3(0, 2, 0), "torus", "check_rotate");
+    spinner(scenery, positionOf(at(0.66f, off)) + vec3(0, 2, 0), "coin", "rotate");
+    spinner(scenery, positionOf(at(0.76f, -off)) + vec3(0, 2, 0), "balloon", "Rotator");
+    waterSurface(scenery, positionOf(at(0.3f, off + 6)) + vec3(0, -1, 0), {10, 10}, 0.2f, false);
+    waterSurface(scenery, positionOf(at(0.75f, -off - 6)) + vec3(0, -1, 0), {10, 10}, 0.2f, true);
+    return out;
 }
 
 // ---- the challenge levels' presentation rig

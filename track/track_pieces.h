@@ -36,8 +36,9 @@ struct Spot {
 eng::vec3 positionOf(const Spot& s);
 void place(eng::GameObject& o, const Spot& s);   // world pose: at the spot, facing along the path
 
-// The slide's floor: solid boxes named "slide" tagged "slide", `width` wide, one every `step` units,
-// overlapping a little so that the rider passes from one to the next without a gap.
+// The slide's bed: solid boxes named "slide" tagged "slide", `width` wide, one every `step` units, overlapping
+// a little so that the rider passes from one to the next without a gap; their top lies 0.55 below the path,
+// like the course builder's bed.
 eng::GameObject& slideColliders(eng::GameObject& parent, const eng::SplinePath& path, float width, float step = 4);
 
 // Boost pad (speed 15 for 4 s), fast pad (30 for 15 s), camera lift (chase camera height 10 for 4 s).
@@ -74,8 +75,9 @@ eng::GameObject& tutorialStop(eng::GameObject& parent, const Spot& at);
 // An obstacle that wakes (its animator) when the rider passes and disappears 1.5 s later.
 eng::GameObject& enemy(eng::GameObject& parent, const Spot& at);
 
-// The rider's volumes: the contact volume with `touch` under the body, the side volume with `sidedownfial`
-// on top of the model (it reaches the slide only when the rider lies on its side or upside down), the
+// The rider's volumes: the contact volume with `touch` under the body (from the path to one unit below it),
+// the side volume with `sidedownfial`, a plate 0.9 above the model's origin (it reaches a bed 0.55 below the
+// path only when the rider lies on its side or upside down, never at the buttons' fullest lean), the
 // "tunnellight" sensor, and TutorialsScript on the body. Adds a kinematic Rigidbody to the body if it has none.
 struct FallOffPanels {
     eng::GameObject* FailPanel = nullptr;
@@ -130,6 +132,30 @@ eng::GameObject& waterSurface(eng::GameObject& parent, eng::vec3 position, eng::
 // "rotate" or "coinrotate". An unknown name throws std::logic_error.
 eng::GameObject& spinner(eng::GameObject& parent, eng::vec3 position, const std::string& mesh,
                          const std::string& script = "Rotator");
+
+// One of each trigger kind and some scenery along a course, for a gameplay scene's level: tutorial stop (when
+// asked for), boost pad, camera lift, fast pad, a tunnel with its lights (and the model swap when two rider
+// models are given), an obstacle, a checkpoint marker, a camera cut-scene with its return trigger, fans,
+// spinners and scrolling water beside the slide.
+struct Furnishing {
+    eng::GameObject* parent = nullptr;       // the level root
+    eng::SplinePath* path = nullptr;
+    float width = 6;                         // the slide's width
+    eng::GameObject* riderBody = nullptr;    // tagged "Player", with the spline follower
+    eng::GameObject* mainCamera = nullptr;   // carries the chase camera
+    std::vector<eng::GameObject*> riderModels;
+    bool tutorial = false;
+};
+struct Furnished {
+    eng::GameObject* tutorial = nullptr;
+    eng::GameObject* boost = nullptr;
+    eng::GameObject* lift = nullptr;
+    eng::GameObject* fast = nullptr;
+    Tunnel tunnel;
+    eng::GameObject* obstacle = nullptr;
+    CutScene cut;
+};
+Furnished furnish(const Furnishing& f);
 
 // The level 11 to 14 presentation rig of the Classic scene, with its gamecontroller. Needs the world parent,
 // an overlay canvas, the gameplay interface panel, the ordinary rider (players 0), the rider shown at the end

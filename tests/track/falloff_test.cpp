@@ -1,5 +1,6 @@
 // Falling off the slide: the contact volume leaving the "slide" colliders, the side volume meeting them,
 // and the lose banner and fail panel on their times.
+#include "scenes/course.h"
 #include "track/falloff.h"
 #include "track/steering.h"
 #include "track/track_pieces.h"
@@ -176,6 +177,55 @@ TEST_F(FallOff, StartClearsTheFlag) {
     rt.build([&] { rt.create("Another").add<track::touch>(); });
     rt.step();
     EXPECT_FALSE(track::touch::fail);
+}
+
+}  // namespace
+
+namespace {
+
+// The rider's volumes on a generated course with bends and drops, as the gameplay scenes build it.
+TEST(FallOffOnCourse, StaysOnTheBedOfAGeneratedCourseUntilSteeredOff) {
+    eng::Runtime rt;
+    resetFlags();
+    scenes::BuiltCourse built;
+    GameObject *rider = nullptr, *losepnl = nullptr;
+    eng::SplineFollower* follower = nullptr;
+    rt.build([&] {
+        GameObject& level = rt.create("Level");
+        scenes::CourseParams p;
+        p.coins = p.balloons = p.hurdles = p.barriers = 0;
+        p.skateboard = false;
+        built = scenes::buildCourse(rt, scenes::generateCourse(p), level, {}, "coin");
+        rider = &rt.create("Rider");
+        rider->tag = "Player";
+        follower = &rider->add<eng::SplineFollower>();
+        follower->setPath(built.path);
+        GameObject& model = rt.create("Model", rider);
+        auto panel = [&](const char* n, bool on) -> GameObject* {
+            GameObject& o = rt.create(n);
+            o.setActive(on);
+            return &o;
+        };
+        losepnl = panel("LosePanel", false);
+        pieces::riderSensors(*rider, model,
+                             {panel("FailPanel", false), losepnl, panel("Buttons", true), panel("Water", true),
+                              panel("DownCube", true)},
+                             nullptr);
+    });
+    follower->speed = 20;
+    rt.step();
+    while (!follower->reachedEnd()) {
+        rt.step();
+        ASSERT_FALSE(track::touch::fail) << "at " << follower->position();
+    }
+    EXPECT_FALSE(track::sidedownfial::downfail);
+    follower->setPosition(0.5);
+    follower->speed = 0;
+    rt.step();
+    rider->transform.translate({10, 0, 0});   // well past the edge
+    for (int i = 0; i < 130; ++i) rt.step();
+    EXPECT_TRUE(losepnl->activeSelf());
+    resetFlags();
 }
 
 }  // namespace

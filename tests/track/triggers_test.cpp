@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "ride/ChangeControl.h"
 #include "shell/keys.h"
+#include "track/falloff.h"
 #include "track/track_pieces.h"
 #include "track/triggers.h"
 #include "track_fixture.h"
@@ -204,6 +206,42 @@ TEST_F(Track, ObstacleWakesAndGoesAwayAfterOneAndAHalfSeconds) {
     EXPECT_TRUE(duck->activeSelf());
     run(0.2);
     EXPECT_FALSE(duck->activeSelf());
+}
+
+TEST_F(Track, EveryPieceOfAFurnishedCourseIsMetByRiding) {
+    pieces::Furnished f;
+    GameObject *outside = nullptr, *inside = nullptr, *tutorial = nullptr;
+    shell::set(shell::keys::Mode, 1);
+    rt.build([&] {
+        outside = &obj("Outside", c.model);
+        inside = &obj("Inside", c.model);
+        inside->setActive(false);
+        tutorial = &panelObj("TutorialPanel");
+        pieces::slideColliders(*c.root, *c.path, 6);
+        pieces::riderSensors(*c.rider, *c.model,
+                             {&panelObj("Fail"), &panelObj("Lose"), &panelObj("Buttons", true), &panelObj("Water", true),
+                              &panelObj("Down", true)},
+                             tutorial);
+        f = pieces::furnish({c.root, c.path, 6, c.rider, camera, {outside, inside}, true});
+    });
+    c.follower->speed = 11;
+    std::set<std::string> seen;
+    auto& chase = *camera->get<eng::ChaseCamera>();
+    while (!c.follower->reachedEnd() && rt.time.realtime < 120) {
+        rt.step();
+        if (speed() == 15) seen.insert("boost");
+        if (speed() == 30) seen.insert("fast");
+        if (chase.height == 10) seen.insert("lift");
+        if (tutorial->activeSelf()) seen.insert("tutorial");
+        if (f.tunnel.lights[0]->get<eng::Light>()->enabled() && inside->activeSelf()) seen.insert("tunnel");
+        if (!f.obstacle->activeSelf()) seen.insert("obstacle");
+        if (f.cut.finishCamera->activeSelf() && !ui->activeSelf()) seen.insert("cut-scene");
+        ASSERT_FALSE(track::touch::fail);
+    }
+    EXPECT_TRUE(c.follower->reachedEnd());
+    EXPECT_EQ(seen, (std::set<std::string>{"boost", "fast", "lift", "tutorial", "tunnel", "obstacle", "cut-scene"}));
+    EXPECT_TRUE(camera->activeSelf());   // the return trigger brought the main camera back
+    EXPECT_FALSE(f.tunnel.lights[0]->get<eng::Light>()->enabled());
 }
 
 TEST_F(World, CameraIntroHandsOverAfterEightSeconds) {
