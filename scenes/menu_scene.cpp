@@ -90,15 +90,6 @@ void buildMenuScene(eng::Runtime& rt, const MenuOptions& options) {
     music.playOnAwake = true;
     music.play();
 
-    GameObject& water = rt.create("MenuWater");
-    auto& waterMesh = water.add<eng::MeshRenderer>();
-    waterMesh.mesh = "water";
-    waterMesh.size = vec3(30, 1, 30);
-    waterMesh.texture = "water";
-    water.transform.localPosition = vec3(0, -1.5f, 5);
-    auto& scroll = water.add<eng::Animator>();
-    scroll.clip = "scroll";
-
     // The showroom turns under the player's finger; carmodel locks its tilt while it is held.
     GameObject& showroom = rt.create("Showroom");
     showroom.tag = "Player";
@@ -134,26 +125,30 @@ void buildMenuScene(eng::Runtime& rt, const MenuOptions& options) {
     // ---- main page
     GameObject& main = panel(rt, "MainPage", cv, vec2(0), vec2(1), vec4(0, 0, 0, 0));
     main.add<promotion::Mainpanal>();
+    // Waves along the bottom that scroll for a few seconds each time the main page shows.
+    GameObject& waves = panel(rt, "Waves", main, vec2(0, 0), vec2(1, 0.32f), vec4(0.1f, 0.5f, 0.9f, 0.8f), true, "water");
+    auto& scroll = waves.add<eng::Animator>();
+    scroll.clip = "scroll";
     main.add<menus::AnimScript>().ScrolAnim = &scroll;
     menu.MainPage = &main;
-    label(rt, "Title", main, vec2(0.25f, 0.78f), vec2(0.75f, 0.97f), "Splash Ride", colors::white, 0.85f);
+    label(rt, "Title", main, vec2(0.3f, 0.78f), vec2(0.7f, 0.97f), "Splash Ride", colors::white, 0.85f);
     GameObject& coinBar = panel(rt, "CoinBar", main, vec2(0.78f, 0.88f), vec2(0.98f, 0.98f), colors::deep);
     panel(rt, "CoinIcon", coinBar, vec2(0.03f, 0.1f), vec2(0.25f, 0.9f), colors::yellow, true, "coin");
     menu.coin = &label(rt, "CoinLabel", coinBar, vec2(0.3f, 0.05f), vec2(0.95f, 0.95f), "0", colors::white, 0.7f);
 
     GameObject& buttons = panel(rt, "MainButtons", main, vec2(0), vec2(1), vec4(0, 0, 0, 0));
     menu.MainButtons = &buttons;
-    button(rt, "PlayButton", buttons, vec2(0.38f, 0.42f), vec2(0.62f, 0.62f), "Play", colors::green).click(menu, "PlayBtn");
-    button(rt, "ShopButton", buttons, vec2(0.38f, 0.26f), vec2(0.62f, 0.38f), "Shop", colors::orange)
+    button(rt, "PlayButton", buttons, vec2(0.38f, 0.46f), vec2(0.62f, 0.66f), "Play", colors::green).click(menu, "PlayBtn");
+    button(rt, "ShopButton", buttons, vec2(0.4f, 0.3f), vec2(0.6f, 0.42f), "Shop", colors::orange)
         .click(menu, "ShopBtn")
         .click(menu, "coinshow");
-    button(rt, "RateButton", buttons, vec2(0.02f, 0.86f), vec2(0.16f, 0.98f), "Rate us", colors::purple).click(menu, "rateus");
-    button(rt, "MoreGamesButton", buttons, vec2(0.17f, 0.86f), vec2(0.31f, 0.98f), "More games", colors::purple)
+    button(rt, "RateButton", buttons, vec2(0.56f, 0.02f), vec2(0.70f, 0.14f), "Rate us", colors::purple).click(menu, "rateus");
+    button(rt, "MoreGamesButton", buttons, vec2(0.71f, 0.02f), vec2(0.85f, 0.14f), "More games", colors::purple)
         .click(menu, "moregames");
     button(rt, "QuitButton", buttons, vec2(0.86f, 0.02f), vec2(0.98f, 0.14f), "Quit", colors::red).click(menu, "quitbtn");
-    eng::Button& on = button(rt, "soundOn", buttons, vec2(0.72f, 0.02f), vec2(0.84f, 0.14f), "Sound on", colors::green, "sound_on");
+    eng::Button& on = button(rt, "soundOn", buttons, vec2(0.02f, 0.86f), vec2(0.14f, 0.98f), "Sound on", colors::green, "sound_on");
     on.click(menu, "soundOnButtonMethod");
-    eng::Button& off = button(rt, "soundOff", buttons, vec2(0.72f, 0.02f), vec2(0.84f, 0.14f), "Sound off", colors::red, "sound_off");
+    eng::Button& off = button(rt, "soundOff", buttons, vec2(0.02f, 0.86f), vec2(0.14f, 0.98f), "Sound off", colors::red, "sound_off");
     off.click(menu, "soundOffButtonMethod");
     off.gameObject().setActive(false);
     menu.soundOn = &on.gameObject();

@@ -78,7 +78,7 @@ TEST(Showcase, DolphinColorsByLevel) {
 TEST(Showcase, ScrollRunsFiveSecondsEachTimeThePageShows) {
     Game g;
     g.toMenu();
-    auto* scroll = g.obj("MenuWater").get<eng::Animator>();
+    auto* scroll = g.obj("Canvas/MainPage/Waves").get<eng::Animator>();
     EXPECT_TRUE(scroll->enabled());
     g.seconds(4.9);
     EXPECT_TRUE(scroll->enabled());
