@@ -148,7 +148,8 @@ TEST_F(MenuPages, StoreLinksOpenTheConfiguredPages) {
 
 TEST_F(MenuPages, SoundSwitchWritesAndTheNextMenuReadsIt) {
     auto& music = *g.obj("MenuMusic").get<eng::AudioSource>();
-    EXPECT_TRUE(music.playing());
+    EXPECT_TRUE(music.playing());   // "isVolume" never set: sound on
+    EXPECT_FALSE(g.rt().audioMuted);
     EXPECT_TRUE(g.shown("Canvas/MainPage/MainButtons/soundOn"));
     g.run("press Canvas/MainPage/MainButtons/soundOn");
     EXPECT_EQ(shell::get(keys::isVolume), "off");

@@ -1,6 +1,8 @@
 // Cross-promotion on the real menu, the panel scripts beside the placements, and the store configuration.
 #include "tests/menus/game_harness.h"
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "promotion/crosspromo.h"
@@ -73,7 +75,9 @@ TEST_F(CrossPromo, QuitDialogPanelScripts) {
 }
 
 struct StoreFile : ::testing::Test {
-    std::string path = ::testing::TempDir() + "store_test.json";
+    std::string path = ::testing::TempDir() + "store_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                       std::to_string(::getpid()) + ".json";
     eng::Log log;
     void write(const std::string& text) { std::ofstream(path) << text; }
     void TearDown() override { std::remove(path.c_str()); }
