@@ -20,8 +20,10 @@ void startServices(eng::Runtime& rt) {
     eng::GameObject& consent = panel(rt, "ConsentPanel", cv, vec2(0), vec2(1), colors::dim, false);
     eng::GameObject& card = panel(rt, "ConsentCard", consent, vec2(0.2f, 0.2f), vec2(0.8f, 0.8f), colors::card);
     label(rt, "ConsentTitle", card, vec2(0.05f, 0.72f), vec2(0.95f, 0.92f), "Before you ride", colors::ink, 0.7f);
-    label(rt, "ConsentText", card, vec2(0.08f, 0.36f), vec2(0.92f, 0.7f),
-          "Splash Ride shows a few ads to stay free. Tap Accept to agree to our ads and privacy terms.", colors::ink, 0.3f);
+    label(rt, "ConsentText", card, vec2(0.06f, 0.52f), vec2(0.94f, 0.68f), "Splash Ride shows a few ads to stay free.",
+          colors::ink, 0.7f);
+    label(rt, "ConsentText2", card, vec2(0.06f, 0.36f), vec2(0.94f, 0.52f), "Tap Accept to agree to our ads and privacy terms.",
+          colors::ink, 0.7f);
     button(rt, "AcceptButton", card, vec2(0.3f, 0.08f), vec2(0.7f, 0.3f), "Accept", colors::green).click(ads, "accept");
 
     eng::GameObject& adCard = panel(rt, "InterstitialCard", cv, vec2(0), vec2(1), colors::purple, false);
