@@ -206,3 +206,45 @@ TEST_F(World, PointWalkerReachesAPointAndHeadsForTheNextInOneFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(World, KeyboardMoverHopsOnTheKeyPressAndBoostPushesItForward) {
+    GameObject *raft = nullptr, *boost = nullptr;
+    track::controller* mover = nullptr;
+    rt.build([&] {
+        raft = &obj("Raft");
+        raft->add<eng::Rigidbody>().useGravity = false;
+        raft->add<eng::BoxCollider>(vec3(1.0f), true);
+        mover = &raft->add<track::controller>();
+        boost = &obj("Boost");
+        boost->tag = "boost";
+        boost->transform.setPosition({0, 0, 50});
+        boost->add<eng::BoxCollider>(vec3(1.0f), true);
+    });
+    rt.step();
+    EXPECT_EQ(mover->raft.get(), raft->get<eng::Rigidbody>());
+    rt.input.tap(eng::Key::Right);
+    for (int i = 0; i < 3; ++i) rt.step();   // one hop for one press
+    EXPECT_EQ(raft->transform.position(), vec3(0, 1, 2));
+    raft->transform.setPosition({0, 0, 50});
+    rt.step();   // enters the "boost" object: moved `speed` along its forward
+    EXPECT_NEAR(raft->transform.position().z, 53.0f, 1e-4f);
+}
+
+TEST_F(World, RebuildResetsTheAnimator) {
+    eng::Animator* anim = nullptr;
+    track::rebuild* rb = nullptr;
+    rt.build([&] {
+        GameObject& o = obj("Animated");
+        anim = &o.add<eng::Animator>();
+        anim->initial["anim"] = 0;
+        rb = &o.add<track::rebuild>();
+    });
+    anim->setFloat("anim", 3.2f);
+    rb->resetkr();
+    EXPECT_EQ(anim->getFloat("anim"), 0.0f);
+    EXPECT_EQ(anim->rebinds, 1);
+}
+
+}  // namespace
