@@ -36,20 +36,20 @@ struct LeanCase {
     Hold hold;           // held for holdSeconds, then released
     double holdSeconds;
     double afterSeconds; // with nothing held
-    float lo, hi;        // where the lean ends (lo > hi: the window wraps through 0)
+    float at, within;    // where the lean ends, give or take (degrees, across 0 where needed)
     bool testing;
 };
 
 TEST_F(Lean, FollowsTheTwoStepRule) {
     const LeanCase cases[] = {
-        {"left from rest ends in the left window", 0, Hold::Left, 3, 0, 295, 300, false},
-        {"right from rest ends in the right window", 0, Hold::Right, 3, 0, 60, 65, true},
-        {"right while leaned left rolls through 0", 300, Hold::Right, 3, 0, 60, 65, true},
-        {"released at 320 rolls back right to about 359", 320, Hold::None, 0, 3, 357.5f, 359.9f, false},
-        {"released right rolls back left through 0 to about 359", 0, Hold::Right, 3, 3, 357.5f, 359.9f, false},
-        {"short right press latches testing and returns past 0", 0, Hold::Right, 0.3, 3, 357.5f, 359.9f, false},
-        {"at rest near 0 the two returns cancel", 10, Hold::None, 0, 2, 9.5f, 10.5f, false},
-        {"both held: left rule then right rule in one frame", 0, Hold::Both, 3, 0, 0, 360, true},
+        {"left from rest ends in the left window", 0, Hold::Left, 3, 0, 297.5f, 2.5f, false},
+        {"right from rest ends in the right window", 0, Hold::Right, 3, 0, 62.5f, 2.5f, true},
+        {"right while leaned left rolls through 0", 300, Hold::Right, 3, 0, 62.5f, 2.5f, true},
+        {"released at 320 rolls back right to about 359", 320, Hold::None, 0, 3, 358.7f, 1.2f, false},
+        {"released right rolls back left through 0 to about 359", 0, Hold::Right, 3, 3, 358.7f, 1.2f, false},
+        {"short right press latches testing and returns past 0", 0, Hold::Right, 0.3, 3, 358.7f, 1.2f, false},
+        {"at rest near 0 the two returns cancel", 10, Hold::None, 0, 2, 10, 0.5f, false},
+        {"both held: the right rule undoes the left one each frame", 0, Hold::Both, 3, 0, 0, 0.5f, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,12 +58,11 @@ TEST_F(Lean, FollowsTheTwoStepRule) {
         if (c.hold == Hold::Left || c.hold == Hold::Both) lean->left_Down();
         if (c.hold == Hold::Right || c.hold == Hold::Both) lean->right_Down();
         run(c.holdSeconds);
+        if (c.hold == Hold::Both) EXPECT_TRUE(lean->testing);
         lean->left_up();
         lean->right_up();
         run(c.afterSeconds);
-        float a = lean->leanAngle();
-        EXPECT_GE(a, c.lo);
-        EXPECT_LE(a, c.hi);
+        EXPECT_LE(circularGap(lean->leanAngle(), c.at), c.within) << lean->leanAngle();
         if (c.hold != Hold::Both) EXPECT_EQ(lean->testing, c.testing);
     }
 }
