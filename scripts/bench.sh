@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Builds Release (build-bench/), runs every benchmark and writes BENCHMARKS.md: the in-process figures of
+# Google Benchmark (bench/), the whole-process ones measured here (peak resident memory of a headless and of
+# a windowed ride, render frame time at 1280x720 under Mesa's software renderer, the executable's size),
+# the machine, the date, and each budget with "pass" or "falls short".
+# Usage: scripts/bench.sh [OUTPUT, default BENCHMARKS.md]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-BENCHMARKS.md}"
+build=build-bench
+jobs="$(nproc)"
+bash scripts/deps.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPLASH_FRONTEND=ON -DSPLASH_BENCH=ON >/dev/null
+cmake --build "$build" -j"$jobs" --target splashride splash_bench
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+echo "== in-process benchmarks" >&2
+"$build/splash_bench" --markdown="$work/inprocess.md" --benchmark_out="$build/bench.json" --benchmark_out_format=json >&2
+
+# A ride in the busiest gameplay scene (Modern): open it, let the start pause pass, press start, ride 30 s.
+cat >"$work/ride.txt" <<'EOF'
+pref PolicyAccepted 1
+pref Mode 5
+pref levelModern 1
+open 4
+frames 200
+press @ChangeControl.startbtnclick
+frames 1800
+EOF
+peak_kb() { sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$1"; }
+
+echo "== headless ride" >&2
+/usr/bin/time -v -o "$work/headless.time" "$build/splashride" --headless --data-dir "$work/headless" \
+  --script "$work/ride.txt" >"$work/headless.out" || true
+headless_kb="$(peak_kb "$work/headless.time")"
+
+# Runs "$@" under /usr/bin/time -v (to $work/NAME.time) while sampling the memory map of the process every
+# half second; the largest sample's resident memory by mapping goes to $work/NAME.maps.
+sampled() {
+  local name="$1"; shift
+  cat >"$work/$name.sh" <<EOS
+/usr/bin/time -v -o "$work/$name.time" "\$@" &
+t=\$!
+best=0
+while kill -0 \$t 2>/dev/null; do
+  p=\$(pgrep -P \$t | head -1)
+  if [ -n "\$p" ] && awk '/^[0-9a-f]+-[0-9a-f]+ /{n=\$6; if(n=="") n="[anon]"} /^Rss:/{r[n]+=\$2; t+=\$2}
+       END{for(k in r) if (r[k] >= 1024) printf "%d %s\\n", r[k], k; printf "%d TOTAL\\n", t}' /proc/\$p/smaps \
+       >"$work/$name.sample" 2>/dev/null; then
+    now=\$(sed -n 's/ TOTAL\$//p' "$work/$name.sample")
+    if [ "\${now:-0}" -gt "\$best" ]; then best=\$now; sort -rn "$work/$name.sample" >"$work/$name.maps"; fi
+  fi
+  sleep 0.5
+done
+wait \$t
+EOS
+  run_x bash "$work/$name.sh" "$@"
+}
+
+windowed_kb="" render_ride="" render_menu="" renderer_note="the build has no front end"
+if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make" 2>/dev/null; then
+  run_x() { if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x720x24" "$@"; fi; }
+  export LIBGL_ALWAYS_SOFTWARE=1
+  echo "== windowed ride (hidden window, software renderer)" >&2
+  if sampled windowed "$build/splashride" --bench-render --size 1280x720 --frames 300 --data-dir "$work/windowed" \
+       --script "$work/ride.txt" >"$work/windowed.out" 2>"$work/windowed.err"; then
+    windowed_kb="$(peak_kb "$work/windowed.time")"
+    render_ride="$(grep '^render' "$work/windowed.out" | tail -1)"
+    renderer_note=""
+  else
+    renderer_note="the window could not be opened: $(tail -1 "$work/windowed.err")"
+  fi
+  printf 'pref PolicyAccepted 1\nopen 1\nframes 30\n' >"$work/menu.txt"
+  if run_x "$build/splashride" --bench-render --size 1280x720 --frames 300 --data-dir "$work/menu" \
+       --script "$work/menu.txt" >"$work/menu.out" 2>/dev/null; then
+    render_menu="$(grep '^render' "$work/menu.out" | tail -1)"
+  fi
+fi
+
+exe_bytes="$(stat -c %s "$build/splashride")"
+strip -o "$work/splashride.stripped" "$build/splashride"
+stripped_bytes="$(stat -c %s "$work/splashride.stripped")"
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
+verdict() { if [ -z "$1" ]; then echo "not measured"; elif awk -v v="$1" -v l="$2" 'BEGIN { exit !(v <= l) }'; then echo pass; else echo "falls short"; fi; }
+
+windowed_text=""
+[ -n "$windowed_kb" ] && windowed_text="$(mb "$windowed_kb")"
+cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
+{
+  echo "# Benchmarks"
+  echo
+  echo "Written by \`./scripts/bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'); commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)."
+  echo
+  echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores available ($(grep -c ^processor /proc/cpuinfo) in /proc/cpuinfo), $(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo) of memory; Release build with $(c++ --version | head -1)."
+  echo "The machine is shared and noisy: compare medians, and re-run before trusting a small change."
+  echo
+  echo "Frame figures are the game logic of one headless frame (steps 1 to 9 of the frame, no drawing), at the fixed"
+  echo "headless dt of 1/60 s. Scene loads include the first frame of the new scene (its start hooks run there)."
+  echo "Launch runs from opening the store to the end of the first menu frame with a usable control; the scene data's"
+  echo "deliberate waits (splash delay, loading bars) are given apart in game seconds (\`waits_s\`), the time is the work."
+  echo
+  cat "$work/inprocess.md"
+  echo
+  echo "### Whole-process figures"
+  echo
+  echo "| figure | value |"
+  echo "|---|---|"
+  echo "| peak resident memory, headless ride (Modern level 1, 30 s of riding) | $(mb "${headless_kb:-0}") |"
+  echo "| peak resident memory, windowed ride (same ride drawn at 1280x720, hidden window) | ${windowed_text:-not measured: $renderer_note} |"
+  echo "| render frame time, ride | ${render_ride:-not measured: $renderer_note} |"
+  echo "| render frame time, menu | ${render_menu:-not measured: $renderer_note} |"
+  echo "| executable size | $(awk -v b="$exe_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') ($(awk -v b="$stripped_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') stripped) |"
+  echo
+  echo "### Whole-process budgets"
+  echo
+  echo "| budget | figure | result |"
+  echo "|---|---|---|"
+  echo "| peak memory of a windowed ride at most 80 MB | ${windowed_text:--} | $(verdict "$windowed_kb" 81920) |"
+  if [ -s "$work/windowed.maps" ]; then
+    echo
+    echo "Resident memory of the windowed ride by mapping, at its largest sample (mappings of 1 MB or more):"
+    echo
+    echo "| mapping | resident |"
+    echo "|---|---|"
+    while read -r kb name; do echo "| \`$name\` | $(mb "$kb") |"; done <"$work/windowed.maps"
+  fi
+} >"$out"
+echo "wrote $out" >&2
