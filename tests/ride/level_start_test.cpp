@@ -104,7 +104,7 @@ TEST_F(LevelStart, AnalyticsObjectOfTheModeAndLevel) {
     for (int mode : {5, 6}) {   // no analytics objects in those scenes
         play(mode, 1);
         cmd("frames 1");
-        EXPECT_EQ(obj("Analytics"), nullptr);
+        EXPECT_EQ(rt->find("Analytics"), nullptr);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,13 +70,18 @@ struct Game : ::testing::Test {
         return shown(path);
     }
 
-    eng::GameObject* obj(const std::string& path) const { return rt->find(path); }
+    // The object at a path; a missing one fails the running test (it throws).
+    eng::GameObject* obj(const std::string& path) const {
+        eng::GameObject* o = rt->find(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        return o;
+    }
     bool shown(const std::string& path) const {
-        eng::GameObject* o = obj(path);
+        eng::GameObject* o = rt->find(path);
         return o && o->activeInHierarchy();
     }
     std::string text(const std::string& path) const {
-        eng::GameObject* o = obj(path);
+        eng::GameObject* o = rt->find(path);
         return o && o->get<eng::Text>() ? o->get<eng::Text>()->text : "?";
     }
     template <class T>

@@ -52,7 +52,6 @@ TEST_F(Sequences, FireworksComeOnInPairsAndWaitAtTimeScaleZero) {
     play(1, 1);
     cmd("frames 2");
     auto* fw = obj("Levels/Level1/Items/Fireworks");
-    ASSERT_TRUE(fw);
     auto lit = [&] {
         int n = 0;
         for (auto* f : fw->children()) n += f->activeSelf();
