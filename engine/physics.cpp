@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 
 #include "engine/runtime.h"
@@ -106,21 +107,24 @@ bool boxSphere(const Obb& b, vec3 c, float r) {
     return glm::dot(e, e) <= r * r;
 }
 
-// Conservative world bounds for the cheap first test.
-void bounds(const Collider& col, vec3& lo, vec3& hi) {
+// Conservative world bounds for the cheap first test, from the object's world matrix `m` (computed once
+// per object and step). They are widened by a little more than float rounding can move them, so that the
+// first test never turns away a pair that the exact test (which works from the transforms) would accept.
+void bounds(const Collider& col, const glm::mat4& m, vec3& lo, vec3& hi) {
+    vec3 c, e;
     if (col.shape == Collider::Shape::Sphere) {
-        vec3 c;
-        float r;
-        worldSphere(col, c, r);
-        lo = c - vec3(r);
-        hi = c + vec3(r);
-        return;
+        vec3 s = glm::abs(col.transform().lossyScale());
+        c = vec3(m * vec4(col.center, 1.0f));
+        e = vec3(col.radius * std::max(s.x, std::max(s.y, s.z)));
+    } else {
+        c = vec3(m * vec4(col.center, 1.0f));
+        e = vec3(0.0f);
+        vec3 half = col.size * 0.5f;
+        for (int i = 0; i < 3; ++i) e += glm::abs(vec3(m[i])) * half[i];
     }
-    Obb b = worldBox(col);
-    vec3 e(0.0f);
-    for (int i = 0; i < 3; ++i) e += glm::abs(b.axis[i]) * b.half[i];
-    lo = b.c - e;
-    hi = b.c + e;
+    vec3 slack = (glm::abs(c) + e) * 1e-5f + vec3(1e-6f);
+    lo = c - e - slack;
+    hi = c + e + slack;
 }
 
 }  // namespace
@@ -162,10 +166,33 @@ void Physics::step(Runtime& rt) {
     };
     std::vector<Entry> all;
     std::vector<size_t> dynamic;
+    // Nothing moves while contacts are found: each parent's world matrix and body are worked out once
+    // (colliders are mostly leaves under a few parents).
+    std::unordered_map<const GameObject*, glm::mat4> world;
+    std::unordered_map<const GameObject*, Rigidbody*> bodies;
+    auto parentWorld = [&](auto& self, const GameObject* o) -> const glm::mat4& {
+        auto it = world.find(o);
+        if (it != world.end()) return it->second;
+        glm::mat4 m = o->parent() ? self(self, o->parent()) * o->transform.localMatrix() : o->transform.localMatrix();
+        return world.emplace(o, m).first->second;
+    };
+    auto parentBody = [&](auto& self, const GameObject* o) -> Rigidbody* {
+        if (!o) return nullptr;
+        auto it = bodies.find(o);
+        if (it != bodies.end()) return it->second;
+        Rigidbody* b = o->get<Rigidbody>();
+        if (!b) b = self(self, o->parent());
+        bodies.emplace(o, b);
+        return b;
+    };
     for (auto* c : rt.colliders()) {
-        if (!c->enabled() || !c->gameObject().activeInHierarchy()) continue;
-        Entry e{c, c->body(), {}, {}};
-        bounds(*c, e.lo, e.hi);
+        const GameObject& o = c->gameObject();
+        if (!c->enabled() || !o.activeInHierarchy()) continue;
+        Rigidbody* body = o.get<Rigidbody>();
+        if (!body) body = parentBody(parentBody, o.parent());
+        glm::mat4 m = o.parent() ? parentWorld(parentWorld, o.parent()) * o.transform.localMatrix() : o.transform.localMatrix();
+        Entry e{c, body, {}, {}};
+        bounds(*c, m, e.lo, e.hi);
         if (e.body) dynamic.push_back(all.size());
         all.push_back(e);
     }
