@@ -5,6 +5,7 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "menus/showcase.h"
+#include "track/steering.h"
 #include "promotion/AnalyticsScript.h"
 #include "ride/ChangeControl.h"
 #include "ride/FailPauseComp.h"
@@ -14,6 +15,11 @@
 #include "ride/levelsScript_Race_multi.h"
 #include "ride/scene_composition.h"
 #include "shell/keys.h"
+#include "track/cameras.h"
+#include "track/falloff.h"
+#include "track/gamecontroller.h"
+#include "track/steering.h"
+#include "track/track_pieces.h"
 
 namespace scenes {
 
@@ -142,14 +148,8 @@ Rider buildRider(eng::Runtime& rt) {
     r.dolphin = &model(rt, "Dolphin", modelRoot, "dolphin", 0, vec3(1.0f, 1.0f, 2.6f));
     r.dolphin->setActive(false);
 
-    // The volumes the fall-off detection sits on: the contact volume overlaps the slide's bed while riding;
-    // the side volume above the rider meets it only when the rider has toppled.
-    GameObject& contact = rt.create("ContactVolume", &root);
-    contact.transform.localPosition = {0, -0.55f, 0};
-    contact.add<eng::BoxCollider>(vec3(0.6f, 0.3f, 0.6f), true);
-    GameObject& side = rt.create("SideVolume", &root);
-    side.transform.localPosition = {0, 0.9f, 0};
-    side.add<eng::BoxCollider>(vec3(0.4f, 0.3f, 0.4f), true);
+    // The fall-off volumes (the contact volume under the rider, the side volume on the model) are placed
+    // with the panels they show, in finishGameplay().
     return r;
 }
 
@@ -171,16 +171,22 @@ Gameplay beginGameplay(eng::Runtime& rt, const GameplayOptions& opt) {
 
     g.rider = buildRider(rt);
 
-    GameObject& rig = rt.create("CameraRig");
-    auto& chase = rig.add<eng::ChaseCamera>();
-    chase.target = g.rider.root;
-    chase.height = 4;
-    chase.distance = 6;
-    g.cameraRig = &rig;
-    GameObject& cam = rt.create("Main Camera", &rig);
-    cam.add<eng::Camera>();
-    cam.add<eng::AudioSource>().clip = "checkpoint";
-    g.mainCamera = &cam;
+    // The chase camera with both shakes: CameraShake (hurdles) on the object the rider knows as `cam`, which
+    // also sounds at checkpoints, and ShakeCamera (barriers) beside the chase camera for ChangeControl to wake.
+    GameObject& holder = rt.create("CameraMount");   // left empty once the rig is a root
+    track::pieces::CameraRig rig = track::pieces::chaseCamera(holder, *g.rider.root);
+    rig.main->setParent(nullptr, true);
+    rig.main->name = "CameraRig";
+    rig.lens->name = "Main Camera";
+    g.cameraRig = rig.main;
+    g.mainCamera = rig.main;
+
+    // The rider's two looks (PlayerController.changeplayer, and the model swap in tunnels).
+    GameObject& looks = rt.create("Looks", g.rider.root->find("Model"));
+    GameObject& cap = model(rt, "Cap", looks, "cone", 1, vec3(0.3f), {0, 1.1f, 0});
+    GameObject& visor = model(rt, "Visor", looks, "box", 2, vec3(0.4f, 0.1f, 0.3f), {0, 1.0f, 0.1f});
+    visor.setActive(false);
+    g.riderLooks = {&cap, &visor};
     if (opt.introCamera) {
         GameObject& intro = rt.create("IntroCamera");
         intro.transform.localPosition = {0, 30, -25};
@@ -215,11 +221,36 @@ Gameplay beginGameplay(eng::Runtime& rt, const GameplayOptions& opt) {
     return g;
 }
 
+// The level file's look: an open water slide or a walled channel, and the bed leaning into the bends.
+static void styleSlide(const BuiltCourse& b, const LevelData& d) {
+    if (auto* m = b.slide->get<eng::MeshRenderer>()) {
+        m->texture = d.look;
+        if (d.look == "channel") m->color = {0.35f, 0.55f, 0.45f, 1};
+    }
+    if (d.banking <= 0) return;
+    GameObject* bed = b.slide->find("SlideColliders");
+    if (!bed) return;
+    const float len = std::max(1.0f, b.length);
+    for (GameObject* piece : bed->children()) {
+        float t = b.path->nearest(piece->transform.position());
+        float t2 = std::min(1.0f, t + 4.0f / len);
+        vec3 a = b.path->tangent(t), c = b.path->tangent(t2);
+        float turn = a.x * c.z - a.z * c.x;   // > 0 bending one way, < 0 the other
+        float roll = std::clamp(turn * 40.0f, -1.0f, 1.0f) * d.banking;
+        piece->transform.setRotation(piece->transform.rotation() * eng::eulerToQuat({0, 0, roll}));
+    }
+}
+
 GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSpec& spec, BuiltCourse* out) {
     eng::Runtime& rt = g.rt;
     GameObject& root = rt.create(spec.name, &holder);
-    Course c = generateCourse(spec.params);
+    Course c = spec.data ? spec.data->course : generateCourse(spec.params);
     BuiltCourse b = buildCourse(rt, c, root, spec.finish, spec.riderCoins ? "coin" : "coins");
+    if (spec.data) {
+        styleSlide(b, *spec.data);
+        placeTrackItems(g, root, b, *spec.data);
+        if (spec.data->start > 0) track::pieces::place(*b.start, {b.path, spec.data->start / std::max(1.0f, b.length), 0, 0});
+    }
     // Where a level can finish either way, each finish is shown only with its own completion path.
     if (b.finishLine && b.complete) {
         g.riderOnly.push_back(b.finishLine);
@@ -242,20 +273,42 @@ GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSpec& spec, Bui
     return root;
 }
 
+namespace {
+GameObject& raceLevel(Gameplay& g, GameObject& holder, const std::string& name, const Course& course, float width,
+                      const LevelData* data);
+}
+
 GameObject& addRaceLevel(Gameplay& g, GameObject& holder, const std::string& name, const CourseParams& p) {
+    return raceLevel(g, holder, name, generateCourse(p), p.width, nullptr);
+}
+
+GameObject& addRaceLevel(Gameplay& g, GameObject& holder, const std::string& name, const LevelData& data) {
+    return raceLevel(g, holder, name, data.course, data.course.width, &data);
+}
+
+namespace {
+GameObject& raceLevel(Gameplay& g, GameObject& holder, const std::string& name, const Course& course, float width,
+                      const LevelData* data) {
     eng::Runtime& rt = g.rt;
     GameObject& root = rt.create(name, &holder);
     GameObject& slides = rt.create("multislides", &root);
     eng::SplinePath* paths[3] = {};
-    const float lane = p.width + 3;
+    const float lane = width + 3;
     for (int i = 0; i < 3; ++i) {
         GameObject& laneRoot = rt.create("Lane" + std::to_string(i + 1), &slides);
         laneRoot.transform.localPosition = {(i - 1) * lane, 0, 0};
-        Course c = generateCourse(p);   // the same shape for all three lanes, side by side
+        Course c = course;   // the same shape for all three lanes, side by side
         c.name = "Slide";
-        if (i != 1) c.items.clear();   // only the player's lane carries items and the finish
+        if (i != 1) {   // only the player's lane carries items, the finish and a bed for its volumes
+            c.items.clear();
+            c.bed = false;
+        }
         BuiltCourse b = buildCourse(rt, c, laneRoot, FinishKinds{false, i == 1}, "coins");
         paths[i] = b.path;
+        if (data) {
+            styleSlide(b, *data);
+            if (i == 1) placeTrackItems(g, laneRoot, b, *data);
+        }
     }
     slides.setActive(false);
     auto& race = root.add<levelsScript_Race_multi>();
@@ -273,6 +326,7 @@ GameObject& addRaceLevel(Gameplay& g, GameObject& holder, const std::string& nam
     root.setActive(false);
     return root;
 }
+}  // namespace
 
 void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     eng::Runtime& rt = g.rt;
@@ -323,8 +377,6 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     race.gameObject().setActive(false);
     gm.Racebtn = &race.gameObject();
     pc.racebutton = &race.gameObject();
-    button(rt, "LeftButton", play, {0.03f, 0.05f}, {0.18f, 0.2f}, "<");
-    button(rt, "RightButton", play, {0.2f, 0.05f}, {0.35f, 0.2f}, ">");
     button(rt, "StyleButton", play, {0.62f, 0.05f}, {0.77f, 0.2f}, "SKATE").click(cc, "OnClickChange");
     eng::Button& pose = button(rt, "PoseButton", play, {0.62f, 0.22f}, {0.77f, 0.35f}, "POSE");
     pose.click(cc, "AnimChange");
@@ -374,16 +426,16 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     gm.Fail = &fail;
     gm.loading = &loading;
 
-    // ---- the control-choice panel, shown 3 seconds in (a stand-in until the steering panel is placed here)
-    GameObject& choice = panel(rt, "ControlChoice", canvas, "Choose your controls", false);
-    auto& chooser = choice.add<ControlChoicePanel>();
-    chooser.popup = &choice;
-    button(rt, "Tilt", choice, {0.2f, 0.4f}, {0.48f, 0.55f}, "TILT").click(chooser, "Select_control", 1);
-    button(rt, "Buttons", choice, {0.52f, 0.4f}, {0.8f, 0.55f}, "BUTTONS").click(chooser, "Select_control", 0);
-    pc.gameplay = {&choice};
+    // ---- steering: the lean buttons (rotationplayer leans the model and steers the vehicle controller) and the
+    // control-choice panel, which the rider shows 3 seconds in as its `gameplay` entry 0
+    GameObject& riderModel = *r.root->find("Model");
+    track::pieces::Steering steer = track::pieces::steering(canvas, *r.root, riderModel);
+    steer.buttons->setActive(false);   // shown by the control choice
+    pc.gameplay = {steer.choice};
 
     GameObject& tutorial = panel(rt, "Tutorial", canvas, "Tilt to steer, hold BOOST to speed up", false);
     cc.Tutorial = &tutorial;
+    GameObject& tiltTutorial = panel(rt, "TutorialPanel", canvas, "Lean with the arrows or tilt your phone!", false);
     GameObject& splash = panel(rt, "Splash", canvas, "Splash!", false);
     pc.first = &splash;
 
@@ -407,11 +459,21 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     GameObject& sparkles = rt.create("SwitchParticles", r.root);
     sparkles.add<eng::ParticleEffect>().kind = "splash";
     pc.switchparticles = &sparkles;
-    GameObject& looks = rt.create("Looks", r.root->find("Model"));
-    GameObject& cap = model(rt, "Cap", looks, "cone", 1, vec3(0.3f), {0, 1.1f, 0});
-    GameObject& visor = model(rt, "Visor", looks, "box", 2, vec3(0.4f, 0.1f, 0.3f), {0, 1.0f, 0.1f});
-    visor.setActive(false);
-    pc.players = {&cap, &visor};
+    pc.players = {g.riderLooks.at(0), g.riderLooks.at(1)};
+
+    // ---- falling off: the contact volume under the rider stays in the slide's bed while riding; the side
+    // volume on the model meets the bed only when the rider has toppled
+    GameObject& spray = rt.create("WaterEffect", r.root);
+    spray.add<eng::ParticleEffect>().kind = "splash";
+    GameObject& underside = model(rt, "DownCube", *r.root, "box", 0, vec3(0.5f, 0.1f, 0.5f), {0, -0.3f, 0});
+    track::pieces::FallOffPanels fp;
+    fp.FailPanel = &failPanel;
+    fp.losepnl = &lose;
+    fp.GamePlayButtons = &play;
+    fp.watereffect = &spray;
+    fp.downcube = &underside;
+    track::pieces::RiderSensors sensors = track::pieces::riderSensors(*r.root, riderModel, fp, &tiltTutorial);
+    sensors.contact->transform.localPosition = {0, -0.55f, 0};
 
     // ---- environment the rider uses
     GameObject& env = rt.create("Environment");
@@ -442,7 +504,7 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     pc.Transformd = swaps[3];
     pc.Transforme = swaps[4];
     pc.Transformf = swaps[5];
-    pc.cam = g.mainCamera;
+    pc.cam = g.cameraRig;
 
     // Classic start marks for the rider: the level manager owns level activation in every mode, so the rider's
     // five-level list points at marks of its own; its start positions are the starts of the first ten levels.

@@ -8,6 +8,7 @@
 #include "engine/runtime.h"
 #include "engine/spline.h"
 #include "scenes/course.h"
+#include "scenes/level_file.h"
 
 class GameManagerSlide;
 class PlayerController;
@@ -58,6 +59,8 @@ struct Gameplay {
     eng::GameObject* canvas = nullptr;
     std::vector<eng::GameObject*> riderOnly, managerOnly;   // shown only where that completion path is used
     std::vector<eng::GameObject*> riderCoins;                // tagged by mode where both paths share a level
+    std::vector<eng::GameObject*> riderLooks;                // the two looks a tunnel swaps (playerchange)
+    eng::GameObject* challengePath = nullptr;                // the slide the level 11 to 14 racers ride
     explicit Gameplay(eng::Runtime& r) : rt(r) {}
 };
 
@@ -70,11 +73,19 @@ struct LevelSpec {
     FinishKinds finish;
     bool riderCoins = false;        // coins tagged "coin" (Classic, rider's finish) instead of "coins"
     bool levelScript = true;        // a LevelsScripts on the root
+    const LevelData* data = nullptr;   // the level file's course and track pieces (else `params` is generated)
 };
 eng::GameObject& addLevel(Gameplay& g, eng::GameObject& holder, const LevelSpec& spec, BuiltCourse* out = nullptr);
 
 // The Modern race level: three slides side by side and the race script.
 eng::GameObject& addRaceLevel(Gameplay& g, eng::GameObject& holder, const std::string& name, const CourseParams& p);
+eng::GameObject& addRaceLevel(Gameplay& g, eng::GameObject& holder, const std::string& name, const LevelData& data);
+
+// The track pieces of a level file along a built course (scenes/level_build.cpp).
+void placeTrackItems(Gameplay& g, eng::GameObject& root, const BuiltCourse& built, const LevelData& data);
+// A level root for a file that failed to load: a short plain slide to the finish, so that the scene still
+// plays; the message is logged once.
+LevelData fallbackLevel(eng::Runtime& rt, const std::string& message);
 
 void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes);
 

@@ -1,59 +1,124 @@
 // The gameplay scenes: build index 2 (Classic and Race), 3 (Boat and Dolphin), 4 (Modern) and 5 "MyGamePlay".
 // Each is the shared gameplay set (scenes/gameplay_common.h) plus its level roots. Scene notes are in the
 // README's "Gameplay scenes" section.
+#include <filesystem>
+#include <functional>
+
 #include "engine/runtime.h"
 #include "menus/showcase.h"
 #include "ride/GameManagerSlide.h"
 #include "ride/scene_composition.h"
 #include "scenes/gameplay_common.h"
+#include "scenes/level_file.h"
 #include "scenes/scenes.h"
+#include "shell/keys.h"
+#include "track/gamecontroller.h"
+#include "track/track_pieces.h"
 
 namespace scenes {
 
 namespace {
 
-constexpr int kLevelsPerMode = 10;
+// The level to play in `mode`, from the saved counter (0 when it names no level of the mode).
+int savedLevel(int mode, int count) {
+    const shell::ModeInfo* info = shell::modeInfo(mode);
+    if (!info) return 0;
+    int level = shell::get(info->levelCounter);
+    return level >= 1 && level <= count ? level : 0;
+}
 
-// A course's shape and content grow a little with the level number.
-CourseParams paramsFor(unsigned seedBase, int level) {
-    CourseParams p;
-    p.seed = seedBase * 100 + unsigned(level);
-    p.length = 180 + 12.0f * float(level);
-    p.drop = 35 + 2.0f * float(level);
-    p.bend = 18 + 2.5f * float(level);
-    p.coins = 20 + 2 * level;
-    p.balloons = 3 + level / 3;
-    p.hurdles = 1 + level / 4;
-    p.barriers = 2 + level / 2;
-    return p;
+// The scene builds the course of the level to be played; the other entries of a mode's list are empty roots
+// with a start mark (the level manager activates entries by position, the rider reads their starts).
+eng::GameObject& placeholder(Gameplay& g, eng::GameObject& holder, const std::string& name) {
+    eng::GameObject& root = g.rt.create(name, &holder);
+    g.rt.create("Start", &root);
+    root.setActive(false);
+    return root;
+}
+
+LevelData loadOrFallback(eng::Runtime& rt, int mode, int level) {
+    try {
+        return loadBundledLevel(mode, level);
+    } catch (const LevelError& e) {
+        return fallbackLevel(rt, e.what());
+    }
 }
 
 std::vector<eng::Ref<eng::GameObject>> refs(const std::vector<eng::GameObject*>& v) {
     return {v.begin(), v.end()};
 }
 
+// A mode's level roots under `holder`: the saved level from its file, the others empty.
+std::vector<eng::GameObject*> modeLevels(Gameplay& g, eng::GameObject& holder, int mode, const std::string& prefix,
+                                         bool playing, const std::function<void(LevelSpec&, int)>& shape) {
+    std::vector<eng::GameObject*> roots;
+    int count = bundledLevelCount(mode);
+    int chosen = playing ? savedLevel(mode, count) : 0;
+    for (int k = 1; k <= count; ++k) {
+        std::string name = prefix + std::to_string(k);
+        if (k != chosen) {
+            roots.push_back(&placeholder(g, holder, name));
+            continue;
+        }
+        LevelData data = loadOrFallback(g.rt, mode, k);
+        LevelSpec s;
+        s.name = name;
+        s.data = &data;
+        shape(s, k);
+        roots.push_back(&addLevel(g, holder, s));
+    }
+    return roots;
+}
+
+// The presentation rig of Classic levels 11 to 14 (gamecontroller), built when one of them is played (in
+// levels 1 to 10 it would only repeat what the START button does). The rider's START button also drives it;
+// the rider's model is hidden until the presented riders have been shown, and the racing riders ride the
+// level's own slide.
+void addChallengeRig(Gameplay& g, const std::vector<eng::GameObject*>& roots) {
+    eng::Runtime& rt = g.rt;
+    eng::GameObject& world = rt.create("ChallengeLevels");
+    track::pieces::ChallengeInputs in;
+    in.world = &world;
+    in.canvas = g.canvas;
+    in.gameplay = g.canvas->find("GameplayUI");
+    in.rider = g.rider.root->find("Model");
+    in.riderShown = in.rider;
+    int level = shell::get(shell::keys::level);
+    if (level >= 11 && level <= 14 && size_t(level) <= roots.size())
+        if (eng::GameObject* slide = roots[size_t(level - 1)]->find("Slide")) in.path = slide->get<eng::SplinePath>();
+    track::pieces::ChallengeRig rig = track::pieces::challengeRig(in);
+    eng::GameObject* start = g.canvas->find("HUD/StartButton");
+    start->get<eng::Button>()->click(*rig.controller, "startbtnclick");
+    rig.controller->startBtn = start;
+    rig.startButton->setParent(rig.root);   // its own button is not used here
+    auto& only = g.composition->add<ModeOnly>();
+    only.modes = {1};
+    only.objects = {&world, g.canvas->find("ChallengeUI")};
+}
+
 }  // namespace
 
-// Classic and Race share the level roots. Classic levels 1 to 9 finish at the rider's "finishLine" (ride coins
-// plus 500, "levelcomplete" jumps to the level); level 10 and every Race level finish through the level
-// manager's "Complete" (completion counter + 1, 500 on Next).
+// Classic and Race share this scene and the level manager's one list; it holds the courses of the saved mode.
+// Classic levels other than 10 finish at the rider's "finishLine" (ride coins plus 500, "levelcomplete" jumps
+// to the level); level 10 and every Race level finish through the level manager's "Complete" (completion
+// counter + 1, 500 on Next). Classic levels 11 to 14 open with the presentation of gamecontroller.
 void buildGameplay(eng::Runtime& rt) {
     GameplayOptions opt;
     opt.riderFinish = true;
     opt.analytics = true;
     Gameplay g = beginGameplay(rt, opt);
-    std::vector<eng::GameObject*> roots;
-    for (int k = 1; k <= kLevelsPerMode; ++k) {
-        LevelSpec s;
-        s.name = "Level" + std::to_string(k);
-        s.params = paramsFor(2, k);
-        bool shared = k < 10;
-        s.finish = FinishKinds{shared, true};
-        s.riderCoins = shared;
-        roots.push_back(&addLevel(g, *g.levels, s));
-    }
+    int mode = shell::get(shell::keys::Mode);
+    bool race = mode == 2;
+    std::vector<eng::GameObject*> roots = modeLevels(g, *g.levels, race ? 2 : 1, "Level", true,
+                                                     [&](LevelSpec& s, int k) {
+                                                         bool shared = !race && k != 10;
+                                                         s.finish = FinishKinds{shared, true};
+                                                         s.riderCoins = shared;
+                                                     });
     g.gm->Levels = refs(roots);
     finishGameplay(g, {1});
+    int level = shell::get(shell::keys::level);
+    if (mode == 1 && level >= 11 && level <= 14) addChallengeRig(g, roots);
 }
 
 // Boat and Dolphin: one set of level roots each; both finish through the level manager.
@@ -64,22 +129,10 @@ void buildGameplayBoat(eng::Runtime& rt) {
     Gameplay g = beginGameplay(rt, opt);
     eng::GameObject& boats = rt.create("BoatLevels", g.levels);
     eng::GameObject& dolphins = rt.create("DolphinLevels", g.levels);
-    std::vector<eng::GameObject*> boatRoots, dolphinRoots;
-    for (int k = 1; k <= kLevelsPerMode; ++k) {
-        LevelSpec s;
-        s.name = "BoatLevel" + std::to_string(k);
-        s.params = paramsFor(3, k);
-        s.params.skateboard = false;
-        s.params.width = 7;
-        boatRoots.push_back(&addLevel(g, boats, s));
-        s.name = "DolphinLevel" + std::to_string(k);
-        s.params = paramsFor(4, k);
-        s.params.skateboard = false;
-        s.params.width = 7;
-        dolphinRoots.push_back(&addLevel(g, dolphins, s));
-    }
-    g.gm->Levels = refs(boatRoots);
-    g.gm->Levels_Dolphin = refs(dolphinRoots);
+    int mode = shell::get(shell::keys::Mode);
+    auto plain = [](LevelSpec&, int) {};
+    g.gm->Levels = refs(modeLevels(g, boats, 3, "BoatLevel", mode != 4, plain));
+    g.gm->Levels_Dolphin = refs(modeLevels(g, dolphins, 4, "DolphinLevel", mode == 4, plain));
 
     // The rider sits in the boat or on the dolphin here: the tubes are only shown in the other modes.
     auto& tubesOnly = g.composition->add<ModeOnly>();
@@ -107,28 +160,47 @@ void buildGameplayModern(eng::Runtime& rt) {
     opt.introCamera = true;
     Gameplay g = beginGameplay(rt, opt);
     std::vector<eng::GameObject*> roots;
-    for (int k = 1; k <= kLevelsPerMode; ++k) {
-        CourseParams p = paramsFor(5, k);
-        p.length = 320;   // the race start table places riders up to 61 % along the path
-        p.skateboard = false;
-        roots.push_back(&addRaceLevel(g, *g.levels, "ModernLevel" + std::to_string(k), p));
+    int chosen = savedLevel(5, bundledLevelCount(5));
+    for (int k = 1; k <= bundledLevelCount(5); ++k) {
+        std::string name = "ModernLevel" + std::to_string(k);
+        if (k != chosen) {
+            roots.push_back(&placeholder(g, *g.levels, name));
+            continue;
+        }
+        LevelData data = loadOrFallback(rt, 5, k);
+        roots.push_back(&addRaceLevel(g, *g.levels, name, data));
     }
     g.gm->LevelsModernn = refs(roots);
     g.gm->Levels = refs(roots);   // only its length matters in this scene: it bounds the level activation
     finishGameplay(g, {});
 }
 
-// My levels: finish through the level manager; the tube is drawn at random.
+// My levels: the bundled ones, then the player's own files; finish through the level manager; the tube is
+// drawn at random.
 void buildMyGamePlay(eng::Runtime& rt) {
     GameplayOptions opt;
     opt.randomTube = true;
     Gameplay g = beginGameplay(rt, opt);
+    MyLevelCatalogue cat = myLevels();
+    int count = int(cat.levels.size());
+    int chosen = savedLevel(6, count);
     std::vector<eng::GameObject*> roots;
-    for (int k = 1; k <= kLevelsPerMode; ++k) {
+    for (int k = 1; k <= count; ++k) {
+        std::string name = "MyLevel" + std::to_string(k);
+        if (k != chosen) {
+            roots.push_back(&placeholder(g, *g.levels, name));
+            continue;
+        }
+        const MyLevelEntry& e = cat.levels[size_t(k - 1)];
+        LevelData data;
+        try {
+            data = loadLevelFile(e.path, "levels/" + std::filesystem::path(e.path).filename().string());
+        } catch (const LevelError& err) {   // changed since the menu listed it
+            data = fallbackLevel(rt, err.what());
+        }
         LevelSpec s;
-        s.name = "MyLevel" + std::to_string(k);
-        s.params = paramsFor(6, k);
-        s.params.skateboard = false;   // the random tube stays on through the ride
+        s.name = name;
+        s.data = &data;
         roots.push_back(&addLevel(g, *g.levels, s));
     }
     g.gm->Levels = refs(roots);

@@ -36,7 +36,7 @@ TEST_F(LevelManager, ActivatesTheSavedLevelVehicleAndTube) {
 }
 
 TEST_F(LevelManager, OutOfRangeChoicesActivateNothing) {
-    play(1, 12, 30);   // level beyond the scene's roots, tube beyond 25
+    play(1, 15, 30);   // level beyond the scene's roots, tube beyond 25
     cmd("frames 1");
     for (auto* o : obj("Levels")->children()) EXPECT_FALSE(o->activeSelf()) << o->name;
     for (auto* t : obj("Player/Model/Tubes")->children()) EXPECT_FALSE(t->activeSelf()) << t->name;

@@ -1,5 +1,6 @@
 // Whole rides through the scenario runner, one per mode: the menu's choices, the gameplay scene, start,
 // control choice, the ride to the finish, the end panels, and what Next, Restart and Home leave behind.
+#include "bot/autoplay.h"
 #include "ride_fixture.h"
 
 using namespace shell::keys;
@@ -23,10 +24,14 @@ struct RideThrough : ridetest::Game {
         return o.is_null() ? "?" : o["components"]["Text"]["text"].get<std::string>();
     }
     // Rides the started level until an end panel shows; returns its name.
+    // The autoplay bot steers the rest of the ride (the courses have hurdles and barriers to avoid).
     std::string rideToTheEnd() {
-        for (int i = 0; i < 60 * 60; ++i) {
+        bot::Pilot pilot(*rt);
+        pilot.takeOver();
+        for (int i = 0; i < 60 * 180; ++i) {
             for (const char* p : {"Canvas/CompletePanel", "Canvas/Complete", "Canvas/FailPanel", "Canvas/Fail"})
                 if (shown(p)) return p;
+            pilot.update();
             rt->step();
         }
         return "none";

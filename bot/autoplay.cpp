@@ -1,0 +1,359 @@
+#include "bot/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/runtime.h"
+#include "engine/spline.h"
+#include "engine/ui.h"
+#include "ride/GameManagerSlide.h"
+#include "ride/PlayerController.h"
+#include "scenes/game.h"
+#include "scenes/level_file.h"
+#include "shell/keys.h"
+
+namespace bot {
+
+using eng::GameObject;
+using eng::vec3;
+
+namespace {
+
+constexpr const char* kStart = "Canvas/HUD/StartButton";
+constexpr const char* kLeft = "Canvas/GamePlayButtons/Left";
+constexpr const char* kRight = "Canvas/GamePlayButtons/Right";
+constexpr const char* kBoost = "Canvas/GameplayUI/RaceButton";
+constexpr const char* kChoice = "Canvas/ControlChoice";
+constexpr float kSideSpeed = 2.8f;   // a little under the sideways speed of both steering modes
+
+eng::Button* shownButton(eng::Runtime& rt, const std::string& path) {
+    GameObject* o = rt.find(path);
+    if (!o || !o->activeInHierarchy()) return nullptr;
+    eng::Button* b = o->get<eng::Button>();
+    return b && b->interactable ? b : nullptr;
+}
+
+bool shown(eng::Runtime& rt, const char* path) {
+    GameObject* o = rt.find(path);
+    return o && o->activeInHierarchy();
+}
+
+PlayerController* rider(eng::Runtime& rt) {
+    auto all = rt.findAll<PlayerController>();
+    return all.empty() ? nullptr : all.front();
+}
+
+std::string fixed1(double v) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(1) << v;
+    return s.str();
+}
+
+}  // namespace
+
+std::string Result::json() const {
+    nlohmann::ordered_json j;
+    j["mode"] = mode;
+    j["level"] = level;
+    j["finished"] = finished;
+    j["seconds"] = std::round(seconds * 10) / 10;
+    j["coins"] = coins;
+    j["lives"] = lives;
+    j["health"] = health;
+    return j.dump(-1, ' ', false);
+}
+
+Pilot::Pilot(eng::Runtime& rt, const Options& opt) : rt_(rt), opt_(opt) {}
+
+void Pilot::event(const std::string& what) {
+    if (opt_.events) *opt_.events << "[" << fixed1(rt_.time.time) << " s] " << what << "\n";
+}
+
+void Pilot::press(const std::string& path) {
+    eng::Button* b = shownButton(rt_, path);
+    if (!b) return;
+    b->pressed = true;
+    rt_.runBindings(b->onDown);
+    b->pressed = false;
+    rt_.runBindings(b->onUp);
+    rt_.runBindings(b->onClick);
+}
+
+void Pilot::hold(int dir) {
+    if (opt_.tilt) {
+        rt_.input.acceleration.x = dir == 0 ? 0.0f : (dir * sign_ > 0 ? 0.8f : -0.8f);
+        held_ = dir;
+        return;
+    }
+    int want = dir * sign_;   // +1 the right button, -1 the left one
+    if (want == held_) return;
+    auto release = [&](const char* path) {
+        GameObject* o = rt_.find(path);
+        eng::Button* b = o ? o->get<eng::Button>() : nullptr;
+        if (b && b->pressed) {
+            b->pressed = false;
+            rt_.runBindings(b->onUp);
+        }
+    };
+    if (held_ > 0) release(kRight);
+    if (held_ < 0) release(kLeft);
+    held_ = 0;
+    if (want != 0) {
+        if (eng::Button* b = shownButton(rt_, want > 0 ? kRight : kLeft)) {
+            b->pressed = true;
+            rt_.runBindings(b->onDown);
+            held_ = want;
+        }
+    }
+}
+
+// The items of the level being ridden, by distance along the rider's path and sideways offset.
+void Pilot::scan() {
+    items_.clear();
+    GameObject* player = rt_.find("Player");
+    follower_ = player ? player->get<eng::SplineFollower>() : nullptr;
+    eng::SplinePath* path = follower_ ? follower_->path() : nullptr;
+    if (!path) return;
+    length_ = std::max(1.0f, path->length());
+    half_ = 3;
+    if (auto* m = path->gameObject().get<eng::MeshRenderer>()) half_ = m->size.x * 0.5f;
+    for (GameObject* o : rt_.allObjects()) {
+        if (!o->activeInHierarchy()) continue;
+        Item::Kind kind;
+        if (o->tag == "coin" || o->tag == "coins" || o->tag == "baloon") kind = Item::Coin;
+        else if (o->name == "hurdle") kind = Item::Hurdle;
+        else if (o->tag == "barrier") kind = Item::Barrier;
+        else continue;
+        vec3 p = o->transform.position();
+        float t = path->nearest(p);
+        vec3 rel = p - path->point(t);
+        float side = glm::dot(rel, path->right(t));
+        if (std::fabs(side) > half_ + 1.5f || std::fabs(rel.y) > 4) continue;   // another lane's, or scenery
+        items_.push_back({o, t * length_, side, kind});
+    }
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.along < b.along; });
+}
+
+void Pilot::takeOver() {
+    sceneLoads_ = rt_.sceneLoads();
+    started_ = chose_ = true;
+    startedAt_ = rt_.time.time;
+    framesInScene_ = 4;
+}
+
+void Pilot::update() {
+    if (rt_.sceneLoads() != sceneLoads_) {
+        sceneLoads_ = rt_.sceneLoads();
+        started_ = chose_ = false;
+        held_ = 0;
+        follower_ = nullptr;
+        items_.clear();
+        framesInScene_ = 0;
+    }
+    PlayerController* pc = rider(rt_);
+    if (!started_) {
+        // Like a player, wait for the scene's first frames (its scripts set up the ride then).
+        if (++framesInScene_ > 3 && shownButton(rt_, kStart)) {
+            press(kStart);
+            started_ = true;
+            startedAt_ = rt_.time.time;
+            event("start button pressed");
+            if (pc) {
+                lastCoins_ = pc->countcoin;
+                lastLives_ = pc->hurdlecount;
+            }
+            lastHealth_ = GameManagerSlide::HealthCount;
+        }
+        return;
+    }
+    if (!chose_ && shown(rt_, kChoice)) {
+        press(std::string(kChoice) + (opt_.tilt ? "/Tilt" : "/Buttons"));
+        chose_ = !shown(rt_, kChoice);
+        if (chose_) event(opt_.tilt ? "controls: tilt" : "controls: lean buttons");
+        return;
+    }
+    if (!follower_ || !follower_->path()) scan();
+    if (!follower_ || !follower_->path()) return;
+
+    // What happened since the last frame.
+    if (pc) {
+        int coins = pc->countcoin + 0;
+        if (coins != lastCoins_) event("coin (" + std::to_string(coins) + " this ride)");
+        if (pc->hurdlecount < lastLives_) event("hurdle hit, " + std::to_string(pc->hurdlecount) + " lives left");
+        lastCoins_ = coins;
+        lastLives_ = pc->hurdlecount;
+    }
+    if (GameManagerSlide::HealthCount < lastHealth_)
+        event("barrier hit, health " + std::to_string(GameManagerSlide::HealthCount));
+    lastHealth_ = GameManagerSlide::HealthCount;
+
+    float x = follower_->offset.x;
+    if (lastCommand_ != 0) {   // learn which way the controls move the rider
+        float moved = (x - lastOffset_) * float(lastCommand_);
+        if (moved < -0.01f) {
+            if (++wrongWay_ >= 3) {
+                sign_ = -sign_;
+                wrongWay_ = 0;
+            }
+        } else if (moved > 0.01f) {
+            wrongWay_ = 0;
+        }
+    }
+    lastOffset_ = x;
+
+    float d = float(follower_->position()) * length_;
+    float speed = std::max(follower_->speed, 6.0f);
+    float look = std::max(22.0f, speed * 2.4f);
+    float lim = std::max(0.3f, half_ - 0.75f);
+    float best = x, bestCost = 1e30f;
+    for (float c = -lim; c <= lim + 1e-4f; c += 0.1f) {
+        float cost = 0.35f * std::fabs(c - x) + 0.05f * std::fabs(c);
+        for (const Item& it : items_) {
+            float dist = it.along - d;
+            if (dist < -1.0f) continue;
+            if (dist > look) break;
+            if (!it.obj->activeInHierarchy()) continue;
+            // Where the rider will be when it gets there, heading for c.
+            float reach = kSideSpeed * std::max(0.0f, dist) / speed;
+            float at = x + std::clamp(c - x, -reach, reach);
+            float gap = std::fabs(at - it.side);
+            float near = 1.0f + (look - dist) / look;
+            if (it.kind == Item::Coin) {
+                if (gap < 0.7f) cost -= 4.0f * near;
+            } else {
+                float clear = it.kind == Item::Hurdle ? 1.6f : 1.5f;
+                if (gap < clear) cost += 1000.0f * near * (clear - gap + 0.2f);
+            }
+        }
+        if (cost < bestCost - 1e-3f) {
+            bestCost = cost;
+            best = c;
+        }
+    }
+    // Stay on the slide whatever the plan says.
+    if (x > lim) best = std::min(best, lim - 0.2f);
+    if (x < -lim) best = std::max(best, -lim + 0.2f);
+    int cmd = best > x + 0.08f ? 1 : best < x - 0.08f ? -1 : 0;
+    hold(cmd);
+    lastCommand_ = opt_.tilt ? cmd : (held_ == 0 ? 0 : held_ * sign_);
+
+    // After a pad's return the ride is slower than normal; a tap of boost brings it back to speed.
+    if (follower_->speed > 0.5f && follower_->speed < 10.5f && shownButton(rt_, kBoost)) {
+        press(kBoost);
+        event("boost tapped");
+    }
+}
+
+Result ride(eng::Runtime& rt, const Options& opt) {
+    Result r;
+    Pilot pilot(rt, opt);
+    const int coin0 = shell::get(shell::keys::Coin);
+    const long maxFrames = long(opt.timeLimit / std::max(1e-3f, rt.fixedDt) * 3) + 3000;
+    double endedAt = -1;
+    for (long frame = 0; frame < maxFrames; ++frame) {
+        pilot.update();
+        rt.step();
+        bool done = shown(rt, "Canvas/CompletePanel") || shown(rt, "Canvas/Complete");
+        bool lost = shown(rt, "Canvas/FailPanel") || shown(rt, "Canvas/Fail");
+        if (done || lost) {
+            r.finished = done && !lost;
+            r.failed = lost;
+            endedAt = rt.time.time;
+            break;
+        }
+        if (pilot.started() && rt.time.time - pilot.startedAt() > opt.timeLimit) break;
+    }
+    if (endedAt < 0) endedAt = rt.time.time;
+    r.seconds = pilot.started() ? endedAt - pilot.startedAt() : 0;
+    PlayerController* pc = rider(rt);
+    r.coins = (pc ? pc->countcoin : 0) + (shell::get(shell::keys::Coin) - coin0);
+    r.lives = pc ? pc->hurdlecount : 0;
+    r.health = GameManagerSlide::HealthCount;
+    if (opt.events)
+        *opt.events << "[" << fixed1(rt.time.time) << " s] "
+                    << (r.finished ? "finished" : r.failed ? "failed" : "time limit reached") << "\n";
+    return r;
+}
+
+Result rideLevel(int mode, int level, const Options& opt, const std::string& userDataDir) {
+    Result r;
+    r.mode = mode;
+    r.level = level;
+    const shell::ModeInfo* info = shell::modeInfo(mode);
+    if (!info) return r;
+    char tmpl[] = "/tmp/splashride_bot_XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    if (!dir) return r;
+    {
+        eng::Runtime rt(std::string(dir) + "/prefs.sqlite");
+        game::registerGame(rt);
+        rt.fixedDt = opt.dt;
+        rt.random.seed(opt.seed);
+        std::string previous = scenes::userDataDir();
+        scenes::setUserDataDir(userDataDir);
+        // The menu's choices, as the level buttons and shops leave them.
+        shell::set(shell::keys::Mode, mode);
+        shell::set(info->levelCounter, level);
+        shell::set(shell::keys::SelectTube, 1);
+        shell::set(shell::keys::SelectChar, 1);
+        bool opened = info->sceneIndex >= 0 ? rt.loadSceneNow(info->sceneIndex) : rt.loadSceneNow(info->sceneName);
+        if (opened) {
+            Result got = ride(rt, opt);
+            got.mode = mode;
+            got.level = level;
+            r = got;
+        }
+        scenes::setUserDataDir(previous);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return r;
+}
+
+int autoplay(const std::string& dataDir, const std::string& spec, unsigned seed, std::ostream& out) {
+    std::vector<std::pair<int, int>> runs;
+    std::string previous = scenes::userDataDir();
+    scenes::setUserDataDir(dataDir);
+    auto count = [](int mode) { return mode == 6 ? int(scenes::myLevels().levels.size()) : scenes::bundledLevelCount(mode); };
+    if (spec == "all") {
+        for (int m = 1; m <= 6; ++m)
+            for (int l = 1; l <= count(m); ++l) runs.push_back({m, l});
+    } else {
+        int m = 0, l = 0;
+        char colon = 0, extra = 0;
+        std::istringstream in(spec);
+        if (!(in >> m >> colon >> l) || colon != ':' || (in >> extra) || m < 1 || m > 6 || l < 1 || l > count(m)) {
+            out << nlohmann::json({{"error", "autoplay wants MODE:LEVEL (mode 1 to 6, a level of that mode) or all, not \"" + spec + "\""}}).dump() << "\n";
+            scenes::setUserDataDir(previous);
+            return 1;
+        }
+        runs.push_back({m, l});
+    }
+    int status = 0;
+    Options opt;
+    opt.seed = seed;
+    for (auto [m, l] : runs) {
+        Result r = rideLevel(m, l, opt, dataDir);
+        out << r.json() << "\n" << std::flush;
+        if (!r.finished) status = 1;
+    }
+    scenes::setUserDataDir(previous);
+    return status;
+}
+
+int demo(std::ostream& out) {
+    out << "Splash Ride demo: the autoplay bot rides Classic level 1 (no display here).\n";
+    Options opt;
+    opt.events = &out;
+    Result r = rideLevel(1, 1, opt, scenes::userDataDir());
+    out << r.json() << "\n";
+    return r.finished ? 0 : 1;
+}
+
+}  // namespace bot

@@ -1,0 +1,387 @@
+#include "scenes/level_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/spline.h"
+
+#ifndef SPLASH_DATA_DIR
+#define SPLASH_DATA_DIR "data"
+#endif
+
+namespace scenes {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string userDir;
+
+std::string num(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+[[noreturn]] void fail(const std::string& label, const std::string& field, const std::string& why) {
+    throw LevelError(label + ": " + field + ": " + why);
+}
+
+std::string kindOf(const json& v) {
+    switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    default: return "a number";
+    }
+}
+
+// Reads checked values out of one JSON object and reports fields it does not know.
+struct Fields {
+    const json& obj;
+    const std::string& label;
+    std::string where;   // "items[3]" or "" for the top level
+
+    std::string name(const std::string& key) const { return where.empty() ? key : where + "." + key; }
+    bool has(const std::string& key) const { return obj.contains(key); }
+
+    double number(const std::string& key, double lo, double hi, double fallback, bool required = false) const {
+        if (!obj.contains(key)) {
+            if (required) fail(label, name(key), "is missing");
+            return fallback;
+        }
+        const json& v = obj.at(key);
+        if (!v.is_number()) fail(label, name(key), "must be a number, not " + kindOf(v));
+        double d = v.get<double>();
+        if (!std::isfinite(d)) fail(label, name(key), "must be a finite number");
+        if (d < lo || d > hi) fail(label, name(key), num(d) + " is outside " + num(lo) + " to " + num(hi));
+        return d;
+    }
+    std::string text(const std::string& key, const std::string& fallback, bool required = false) const {
+        if (!obj.contains(key)) {
+            if (required) fail(label, name(key), "is missing");
+            return fallback;
+        }
+        const json& v = obj.at(key);
+        if (!v.is_string()) fail(label, name(key), "must be a string, not " + kindOf(v));
+        std::string s = v.get<std::string>();
+        if (s.size() > 200) fail(label, name(key), "is longer than 200 characters");
+        return s;
+    }
+    void only(std::initializer_list<const char*> known) const {
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            if (std::none_of(known.begin(), known.end(), [&](const char* k) { return it.key() == k; }))
+                fail(label, name(it.key()), "is not a field of " + (where.empty() ? std::string("a level") : "an item"));
+        }
+    }
+};
+
+enum class Placed { Course, Track };
+struct KindInfo {
+    Placed placed;
+    CourseItem::Kind course;
+    TrackItem::Kind track;
+};
+
+const std::map<std::string, KindInfo>& kinds() {
+    using C = CourseItem::Kind;
+    using T = TrackItem::Kind;
+    static const std::map<std::string, KindInfo> k = {
+        {"coin", {Placed::Course, C::Coin, {}}},
+        {"balloon", {Placed::Course, C::Balloon, {}}},
+        {"hurdle", {Placed::Course, C::Hurdle, {}}},
+        {"barrier", {Placed::Course, C::Barrier, {}}},
+        {"skateboard", {Placed::Course, C::SkateBoard, {}}},
+        {"checkpoint", {Placed::Course, C::Checkpoint, {}}},
+        {"finish", {Placed::Course, C::Finish, {}}},
+        {"boost", {Placed::Track, {}, T::BoostPad}},
+        {"fastpad", {Placed::Track, {}, T::FastPad}},
+        {"cameralift", {Placed::Track, {}, T::CameraLift}},
+        {"cutscene", {Placed::Track, {}, T::CutScene}},
+        {"tunnel", {Placed::Track, {}, T::Tunnel}},
+        {"tutorial", {Placed::Track, {}, T::Tutorial}},
+        {"levelone", {Placed::Track, {}, T::LevelOne}},
+        {"sound", {Placed::Track, {}, T::Sound}},
+        {"duck", {Placed::Track, {}, T::Duck}},
+        {"ball", {Placed::Track, {}, T::Ball}},
+        {"randomtubes", {Placed::Track, {}, T::RandomTubes}},
+        {"fan", {Placed::Track, {}, T::Fan}},
+        {"water", {Placed::Track, {}, T::Water}},
+    };
+    return k;
+}
+
+std::string kindList() {
+    std::string s;
+    for (auto& [name, info] : kinds()) s += (s.empty() ? "" : ", ") + name;
+    return s;
+}
+
+// Scenery sits beside the slide; everything else must be on it.
+bool besideSlide(const KindInfo& k) {
+    return k.placed == Placed::Track &&
+           (k.track == TrackItem::Kind::RandomTubes || k.track == TrackItem::Kind::Fan || k.track == TrackItem::Kind::Water);
+}
+
+std::vector<eng::vec3> readPoints(const json& pts, const std::string& label) {
+    if (!pts.is_array()) fail(label, "path.points", "must be an array of [x, y, z] points, not " + kindOf(pts));
+    if (pts.size() < 2) fail(label, "path.points", "needs at least 2 points");
+    if (pts.size() > 2000) fail(label, "path.points", "has more than 2000 points");
+    std::vector<eng::vec3> out;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const json& p = pts[i];
+        std::string f = "path.points[" + std::to_string(i) + "]";
+        if (!p.is_array() || p.size() != 3) fail(label, f, "must be an array of three numbers");
+        eng::vec3 v;
+        for (int a = 0; a < 3; ++a) {
+            if (!p[size_t(a)].is_number()) fail(label, f, "must be an array of three numbers");
+            double d = p[size_t(a)].get<double>();
+            if (!std::isfinite(d) || std::fabs(d) > 100000) fail(label, f, "coordinates must lie within -100000 to 100000");
+            v[a] = float(d);
+        }
+        if (!out.empty() && glm::length(v - out.back()) < 0.5f)
+            fail(label, f, "is closer than 0.5 to the point before it");
+        out.push_back(v);
+    }
+    return out;
+}
+
+}  // namespace
+
+LevelData parseLevel(const json& j, const std::string& label) {
+    if (!j.is_object()) fail(label, "(top)", "a level file holds one JSON object, not " + kindOf(j));
+    Fields top{j, label, ""};
+    top.only({"name", "path", "width", "banking", "look", "start", "items"});
+    LevelData d;
+    d.file = label;
+    d.title = top.text("name", fs::path(label).stem().string());
+    d.course.name = "Slide";
+    d.course.width = float(top.number("width", 3, 20, 6));
+    d.banking = float(top.number("banking", 0, 8, 0));
+    d.look = top.text("look", "water");
+    if (d.look != "water" && d.look != "channel") fail(label, "look", "\"" + d.look + "\" is not \"water\" or \"channel\"");
+
+    if (!j.contains("path")) fail(label, "path", "is missing");
+    const json& path = j.at("path");
+    if (!path.is_object()) fail(label, "path", "must be an object with \"points\" or \"generate\"");
+    Fields pf{path, label, "path"};
+    pf.only({"points", "generate"});
+    if (path.contains("points") == path.contains("generate"))
+        fail(label, "path", "needs exactly one of \"points\" and \"generate\"");
+    if (path.contains("points")) {
+        d.course.points = readPoints(path.at("points"), label);
+    } else {
+        const json& g = path.at("generate");
+        if (!g.is_object()) fail(label, "path.generate", "must be an object");
+        Fields gf{g, label, "path.generate"};
+        gf.only({"seed", "length", "drop", "bend"});
+        CourseParams p;
+        p.seed = unsigned(gf.number("seed", 0, 4294967295.0, 1));
+        p.length = float(gf.number("length", 40, 5000, 0, true));
+        p.drop = float(gf.number("drop", 0, 2000, 45));
+        p.bend = float(gf.number("bend", 0, 90, 28));
+        p.width = d.course.width;
+        d.course.points = generateCourse(p).points;
+    }
+    eng::SplinePath measure;
+    measure.setPoints(d.course.points);
+    d.length = measure.length();
+    if (!(d.length >= 20)) fail(label, "path", "is " + num(d.length) + " long; a slide needs at least 20");
+    d.start = float(top.number("start", 0, d.length, 0));
+    if (d.start > d.length - 20) fail(label, "start", num(d.start) + " leaves less than 20 of the path's length " + num(d.length));
+
+    if (!j.contains("items")) fail(label, "items", "is missing");
+    const json& items = j.at("items");
+    if (!items.is_array()) fail(label, "items", "must be an array, not " + kindOf(items));
+    if (items.size() > 5000) fail(label, "items", "has more than 5000 entries");
+    const float half = d.course.width * 0.5f;
+    int finishes = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::string where = "items[" + std::to_string(i) + "]";
+        const json& it = items[i];
+        if (!it.is_object()) fail(label, where, "must be an object, not " + kindOf(it));
+        Fields f{it, label, where};
+        f.only({"kind", "at", "side", "until", "count", "sides", "to", "length"});
+        std::string kind = f.text("kind", "", true);
+        auto k = kinds().find(kind);
+        if (k == kinds().end()) fail(label, where + ".kind", "\"" + kind + "\" is not one of " + kindList());
+        const KindInfo& info = k->second;
+        double at = f.number("at", 0, 1e9, 0, true);
+        if (at > d.length) fail(label, where + ".at", num(at) + " is beyond the path's length " + num(d.length));
+        bool beside = besideSlide(info);
+        double sideLimit = beside ? 60.0 : half;
+        double side = f.number("side", -1e9, 1e9, beside ? half + 4 : 0);
+        if (std::fabs(side) > sideLimit)
+            fail(label, where + ".side", num(side) + (beside ? " is more than 60 from the slide" : " is off the slide (half width " + num(half) + ")"));
+        std::vector<float> sides{float(side)};
+        if (it.contains("sides")) {
+            const json& s = it.at("sides");
+            if (!s.is_array() || s.empty() || s.size() > 100) fail(label, where + ".sides", "must be an array of 1 to 100 numbers");
+            sides.clear();
+            for (size_t n = 0; n < s.size(); ++n) {
+                if (!s[n].is_number() || !std::isfinite(s[n].get<double>()))
+                    fail(label, where + ".sides[" + std::to_string(n) + "]", "must be a number");
+                double v = s[n].get<double>();
+                if (std::fabs(v) > sideLimit)
+                    fail(label, where + ".sides[" + std::to_string(n) + "]", num(v) + " is off the slide (half width " + num(half) + ")");
+                sides.push_back(float(v));
+            }
+        }
+        int count = int(f.number("count", 1, 500, 1));
+        double until = f.number("until", 0, 1e9, at);
+        if (f.has("until") && until > d.length) fail(label, where + ".until", num(until) + " is beyond the path's length " + num(d.length));
+        if (until < at) fail(label, where + ".until", num(until) + " is before \"at\" " + num(at));
+        if (count > 1 && !f.has("until")) fail(label, where + ".count", "a row of items needs \"until\"");
+        if (kind == "finish") {
+            if (count != 1) fail(label, where + ".count", "there is one finish");
+            ++finishes;
+        }
+        TrackItem proto;
+        if (info.placed == Placed::Track) {
+            proto.kind = info.track;
+            if (info.track == TrackItem::Kind::CutScene) {
+                proto.to = float(f.number("to", 0, 1e9, -1));
+                if (f.has("to") && (proto.to > d.length || proto.to <= at))
+                    fail(label, where + ".to", num(proto.to) + " must lie after \"at\" and within the path's length " + num(d.length));
+            } else if (f.has("to")) {
+                fail(label, where + ".to", "only a cut-scene has a return point");
+            }
+            proto.length = float(f.number("length", 4, 200, 12));
+            if (info.track != TrackItem::Kind::Tunnel && f.has("length")) fail(label, where + ".length", "only a tunnel has a length");
+            if (info.track == TrackItem::Kind::Tunnel && at + proto.length > d.length)
+                fail(label, where + ".length", "the tunnel ends at " + num(at + proto.length) + ", beyond the path's length " + num(d.length));
+        } else if (f.has("to") || f.has("length")) {
+            fail(label, where + (f.has("to") ? ".to" : ".length"), "only a cut-scene has a return point and only a tunnel a length");
+        }
+        for (int n = 0; n < count; ++n) {
+            float a = count == 1 ? float(at) : float(at + (until - at) * double(n) / double(count - 1));
+            float s = sides[size_t(n) % sides.size()];
+            if (info.placed == Placed::Course) {
+                d.course.items.push_back({info.course, a, s});
+            } else {
+                TrackItem t = proto;
+                t.at = a;
+                t.side = s;
+                d.track.push_back(t);
+            }
+        }
+    }
+    if (finishes == 0) fail(label, "items", "the level has no finish");
+    if (finishes > 1) fail(label, "items", "the level has " + std::to_string(finishes) + " finishes; it needs one");
+    return d;
+}
+
+LevelData loadLevelFile(const std::string& path, const std::string& label) {
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) fail(label, "(file)", "cannot be found");
+    if (!fs::is_regular_file(st)) fail(label, "(file)", "is not a regular file");
+    auto size = fs::file_size(path, ec);
+    if (ec) fail(label, "(file)", "cannot be read");
+    if (size > kMaxLevelFileBytes)
+        fail(label, "(file)", "is " + std::to_string(size) + " bytes; level files are limited to " + std::to_string(kMaxLevelFileBytes));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail(label, "(file)", "cannot be opened");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        std::string what = e.what();
+        auto p = what.find("parse error");
+        fail(label, "(json)", p == std::string::npos ? what : what.substr(p));
+    }
+    return parseLevel(j, label);
+}
+
+std::string bundledLevelDir() { return std::string(SPLASH_DATA_DIR) + "/levels"; }
+void setUserDataDir(const std::string& dir) { userDir = dir; }
+const std::string& userDataDir() { return userDir; }
+std::string userLevelDir() { return userDir.empty() ? std::string() : userDir + "/levels"; }
+
+int bundledLevelCount(int mode) {
+    switch (mode) {
+    case 1: return 14;
+    case 2: case 3: case 4: case 5: return 10;
+    default: return 0;
+    }
+}
+
+std::string bundledLevelName(int mode, int level) {
+    static const char* const prefix[] = {"", "classic", "race", "boat", "dolphin", "modern", "my"};
+    if (mode < 1 || mode > 6) return "";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%02d.json", prefix[mode], level);
+    return buf;
+}
+
+LevelData loadBundledLevel(int mode, int level) {
+    std::string name = bundledLevelName(mode, level);
+    return loadLevelFile(bundledLevelDir() + "/" + name, "levels/" + name);
+}
+
+MyLevelCatalogue myLevels() {
+    MyLevelCatalogue cat;
+    for (int n = 1;; ++n) {
+        std::string name = bundledLevelName(6, n);
+        std::string path = bundledLevelDir() + "/" + name;
+        std::error_code ec;
+        if (!fs::exists(path, ec)) break;
+        try {
+            LevelData d = loadLevelFile(path, "levels/" + name);
+            cat.levels.push_back({path, d.title, false});
+        } catch (const LevelError& e) {
+            cat.errors.push_back(e.what());
+        }
+    }
+    std::string dir = userLevelDir();
+    std::error_code ec;
+    if (dir.empty() || !fs::is_directory(dir, ec)) return cat;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.extension() == ".json") files.push_back(p);
+        if (files.size() >= 200) break;   // a page of buttons, not a file system
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& p : files) {
+        std::string label = "levels/" + p.filename().string();
+        // Only plain files that really lie in the folder: a link pointing elsewhere is not followed.
+        std::error_code lec;
+        if (fs::is_symlink(fs::symlink_status(p, lec))) {
+            cat.errors.push_back(label + ": (file): is a link; put the level file itself in the levels folder");
+            continue;
+        }
+        try {
+            LevelData d = loadLevelFile(p.string(), label);
+            cat.levels.push_back({p.string(), d.title, true});
+        } catch (const LevelError& e) {
+            cat.errors.push_back(e.what());
+        }
+    }
+    return cat;
+}
+
+int checkLevelFile(const std::string& path, std::ostream& out) {
+    try {
+        LevelData d = loadLevelFile(path, path);
+        out << path << ": fine: \"" << d.title << "\", path " << num(std::round(d.length)) << " long, "
+            << d.course.items.size() + d.track.size() << " items\n";
+        return 0;
+    } catch (const LevelError& e) {
+        out << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        out << path << ": " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace scenes

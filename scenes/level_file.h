@@ -1,0 +1,93 @@
+// Level files: one slide course as JSON (the format is described in the README, "Level files"), the loader
+// that checks a file and turns it into a Course plus the track pieces along it, and the catalogue of bundled
+// and player-made levels.
+//
+// Files are read only from the game's own level folder (SPLASH_DATA_DIR/levels) and from the `levels` folder
+// of the player's data folder (setUserDataDir), and never when larger than kMaxLevelFileBytes. Every problem
+// is reported as a LevelError whose text names the file, the field and the reason, e.g.
+//   levels/classic03.json: items[4].at: 512 is beyond the path's length 380
+#pragma once
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "scenes/course.h"
+
+namespace scenes {
+
+inline constexpr std::size_t kMaxLevelFileBytes = 1 << 20;
+
+struct LevelError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The items a Course does not carry: pieces whose scripts act on the rider, its cameras or the scene.
+struct TrackItem {
+    enum class Kind {
+        BoostPad,      // boostspeed: speed 15, back to 7 after 4 s
+        FastPad,       // FAstestBoost: speed 30, back to 7 after 15 s
+        CameraLift,    // SetHight: chase camera height 10, back to 4 after 4 s
+        CutScene,      // levelOneCutScene to a finish camera; `to` (optional) places a REturntoMaincamera
+        Tunnel,        // tunnel of `length` with lights switched at entrance and exit, and the model swap
+        Tutorial,      // the "Tutorials" stop (TutorialsScript, once per data folder)
+        LevelOne,      // the "levelone" stop (Classic and Boat: the rider waits 5 s with the tutorial panel)
+        Sound,         // a "soundwaves" object: the rider's splash sound
+        Duck,          // enemytouching: wakes and disappears 1.5 s after the rider passes
+        Ball,          // a "Football": its animator starts and the ball sound plays
+        RandomTubes,   // RandonSelect: one of three floating tubes beside the slide
+        Fan,           // rotatefan scenery beside the slide
+        Water,         // a scrolling water surface beside the slide
+    };
+    Kind kind = Kind::BoostPad;
+    float at = 0;        // distance along the path
+    float side = 0;      // sideways offset, to the rider's right
+    float to = -1;       // cut-scene return distance (-1: none)
+    float length = 12;   // tunnel length
+};
+
+struct LevelData {
+    std::string file;            // as reported in messages: "levels/classic03.json"
+    std::string title;           // shown on the My levels page
+    Course course;
+    std::vector<TrackItem> track;
+    float banking = 0;           // degrees the slide's bed leans into its bends
+    std::string look = "water";  // "water" (open slide) or "channel" (boat and dolphin canals)
+    float start = 0;             // distance along the path where the rider starts
+    float length = 0;            // the path's length, once checked
+};
+
+// Reading and checking. `label` is the name used in messages.
+LevelData parseLevel(const nlohmann::json& j, const std::string& label);
+LevelData loadLevelFile(const std::string& path, const std::string& label);
+
+// Folders. The player's data folder is unset ("") until the application names it.
+std::string bundledLevelDir();                 // SPLASH_DATA_DIR "/levels"
+void setUserDataDir(const std::string& dir);
+const std::string& userDataDir();
+std::string userLevelDir();                    // "<data folder>/levels", or "" when unset
+
+// Bundled levels by mode (1..5) and number; My levels (mode 6) come from myLevels().
+int bundledLevelCount(int mode);               // 14, 10, 10, 10, 10; 0 for other modes
+std::string bundledLevelName(int mode, int level);   // "classic03.json", "race10.json", ...
+LevelData loadBundledLevel(int mode, int level);
+
+// The My levels list: the bundled ones (my01.json ...) then the player's own files in name order. A file
+// that does not load is left out and its message is kept in `errors`.
+struct MyLevelEntry {
+    std::string path;
+    std::string title;
+    bool custom = false;
+};
+struct MyLevelCatalogue {
+    std::vector<MyLevelEntry> levels;
+    std::vector<std::string> errors;
+};
+MyLevelCatalogue myLevels();
+
+// `GAME --check-level FILE`: prints what is wrong with the file (returns 1) or that it is fine (returns 0).
+int checkLevelFile(const std::string& path, std::ostream& out);
+
+}  // namespace scenes

@@ -1,0 +1,63 @@
+// The autoplay bot finishes every bundled level of every mode (one case per mode so that ctest -j spreads them).
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "bot/autoplay.h"
+#include "scenes/level_file.h"
+
+namespace {
+
+void everyLevelOf(int mode) {
+    int count = mode == 6 ? int(scenes::myLevels().levels.size()) : scenes::bundledLevelCount(mode);
+    ASSERT_GT(count, 0);
+    for (int level = 1; level <= count; ++level) {
+        bot::Options opt;
+        opt.tilt = level % 3 == 0;   // both steering modes get ridden
+        bot::Result r = bot::rideLevel(mode, level, opt);
+        EXPECT_TRUE(r.finished) << r.json();
+        // Roughly 40 to 120 seconds at normal speed, with the openings and stops on top.
+        EXPECT_GT(r.seconds, 30) << r.json();
+        EXPECT_LT(r.seconds, 180) << r.json();
+        EXPECT_GT(r.coins, 0) << r.json();
+        std::cout << r.json() << "\n";
+    }
+}
+
+TEST(Autoplay, Classic) { everyLevelOf(1); }
+TEST(Autoplay, Race) { everyLevelOf(2); }
+TEST(Autoplay, Boat) { everyLevelOf(3); }
+TEST(Autoplay, Dolphin) { everyLevelOf(4); }
+TEST(Autoplay, Modern) { everyLevelOf(5); }
+TEST(Autoplay, MyLevels) { everyLevelOf(6); }
+
+TEST(Autoplay, CommandLinePrintsOneLinePerLevelAndRefusesBadSpecs) {
+    std::ostringstream out;
+    EXPECT_EQ(bot::autoplay("/nonexistent", "1:1", 3, out), 0);
+    nlohmann::json j = nlohmann::json::parse(out.str());
+    EXPECT_EQ(j["mode"], 1);
+    EXPECT_EQ(j["level"], 1);
+    EXPECT_EQ(j["finished"], true);
+    for (const char* bad : {"7:1", "1:15", "1", "1:x", "all please", ""}) {
+        std::ostringstream o;
+        EXPECT_EQ(bot::autoplay("/nonexistent", bad, 1, o), 1) << bad;
+        EXPECT_TRUE(nlohmann::json::parse(o.str()).contains("error")) << bad;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Autoplay, DemoRidesClassicOneAndPrintsItsEvents) {
+    std::ostringstream out;
+    EXPECT_EQ(bot::demo(out), 0) << out.str();
+    const std::string s = out.str();
+    EXPECT_NE(s.find("start button pressed"), std::string::npos) << s;
+    EXPECT_NE(s.find("controls: lean buttons"), std::string::npos) << s;
+    EXPECT_NE(s.find("coin (1 this ride)"), std::string::npos) << s;
+    EXPECT_NE(s.find("finished"), std::string::npos) << s;
+    if (getenv("SPLASH_BOT_VERBOSE")) std::cout << s;
+}
+
+}  // namespace
