@@ -2,6 +2,8 @@
 // path into a level, and a relaunch that sees every choice.
 #include "tests/menus/game_harness.h"
 
+#include <set>
+
 #include "menus/MainMenu.h"
 #include "ride/ride_flags.h"
 
@@ -205,6 +207,43 @@ TEST(MenuStart, MyLevelsChosenLaterStayAsBuilt) {
     EXPECT_TRUE(g.shown("Canvas/LevelSelection6"));
     EXPECT_EQ(usableButtons(g, "Canvas/LevelSelection6"), 0);
     EXPECT_EQ(shell::get(keys::Mode), 6);
+}
+
+}  // namespace
+
+namespace {
+
+// Every reference the scenes wire is set: a null field in the dump is a wiring fault (a few are filled at run
+// time or unused by design).
+TEST(SceneWiring, EveryReferenceOfTheStartupAndMenuScriptsIsSet) {
+    const std::set<std::string> unset = {"MainMenu.Temp_CurrentTube", "MainMenu.Temp_LastTube1",
+                                         "LoadingSplash1.textindicator"};
+    Game g;
+    auto check = [&](const harness::json& d) {
+        for (auto& s : d["scripts"]) {
+            if (s["path"].get<std::string>().rfind("AdsManager", 0) == 0 && d["scene"]["index"] != 0) continue;
+            std::string cls = s["class"];
+            for (auto& [name, value] : s["fields"].items()) {
+                std::string full = cls + "." + name;
+                if (unset.count(full)) continue;
+                EXPECT_FALSE(value.is_null()) << full;
+                if (value.is_string()) EXPECT_FALSE(value.get<std::string>().empty()) << full;
+                if (value.is_array())
+                    for (auto& e : value) EXPECT_FALSE(e.is_null()) << full;
+            }
+        }
+    };
+    check(g.run("launch\nframes 1\ndump")[0]);
+    g.run("press @AdsManager.accept\nseconds 3");
+    ASSERT_EQ(g.rt().sceneIndex(), 1);
+    auto d = g.run("frames 1\ndump")[0];
+    check(d);
+    for (auto* cls : {"MainMenu", "StaticAds", "NewLOad", "AnimScript", "money", "carmodel", "showpanel", "DISABLEALL",
+                      "MediumBanner", "Mainpanal", "CharSelectionAds", "QuitStting", "Animation_caller"}) {
+        bool found = false;
+        for (auto& s : d["scripts"]) found = found || s["class"] == cls;
+        EXPECT_TRUE(found) << cls << " is not placed in the menu scene";
+    }
 }
 
 }  // namespace
