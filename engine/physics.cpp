@@ -166,30 +166,29 @@ void Physics::step(Runtime& rt) {
     };
     std::vector<Entry> all;
     std::vector<size_t> dynamic;
-    // Nothing moves while contacts are found: each parent's world matrix and body are worked out once
-    // (colliders are mostly leaves under a few parents).
+    // Nothing moves while contacts are found: each parent's world matrix is worked out once (colliders are
+    // mostly leaves under a few parents), and bodies are found by their objects, without a cast per component.
     std::unordered_map<const GameObject*, glm::mat4> world;
-    std::unordered_map<const GameObject*, Rigidbody*> bodies;
+    std::unordered_map<const GameObject*, Rigidbody*> bodyOn;   // an object's first body, as get<Rigidbody>()
+    for (Rigidbody* b : rt.rigidbodies()) bodyOn.emplace(&b->gameObject(), b);
     auto parentWorld = [&](auto& self, const GameObject* o) -> const glm::mat4& {
         auto it = world.find(o);
         if (it != world.end()) return it->second;
         glm::mat4 m = o->parent() ? self(self, o->parent()) * o->transform.localMatrix() : o->transform.localMatrix();
         return world.emplace(o, m).first->second;
     };
-    auto parentBody = [&](auto& self, const GameObject* o) -> Rigidbody* {
-        if (!o) return nullptr;
-        auto it = bodies.find(o);
-        if (it != bodies.end()) return it->second;
-        Rigidbody* b = o->get<Rigidbody>();
-        if (!b) b = self(self, o->parent());
-        bodies.emplace(o, b);
-        return b;
+    auto bodyOf = [&](const GameObject* o) -> Rigidbody* {   // Collider::body(): this object or the nearest ancestor
+        if (bodyOn.empty()) return nullptr;
+        for (; o; o = o->parent()) {
+            auto it = bodyOn.find(o);
+            if (it != bodyOn.end()) return it->second;
+        }
+        return nullptr;
     };
     for (auto* c : rt.colliders()) {
         const GameObject& o = c->gameObject();
         if (!c->enabled() || !o.activeInHierarchy()) continue;
-        Rigidbody* body = o.get<Rigidbody>();
-        if (!body) body = parentBody(parentBody, o.parent());
+        Rigidbody* body = bodyOf(&o);
         glm::mat4 m = o.parent() ? parentWorld(parentWorld, o.parent()) * o.transform.localMatrix() : o.transform.localMatrix();
         Entry e{c, body, {}, {}};
         bounds(*c, m, e.lo, e.hi);

@@ -168,7 +168,16 @@ void Runtime::onComponentAdded(GameObject& o, const std::shared_ptr<Component>& 
     } else {
         if (c->ticks()) tickers_.push_back(c);
         if (dynamic_cast<Collider*>(c.get())) colliders_.push_back(c);
+        if (dynamic_cast<Rigidbody*>(c.get())) bodies_.push_back(c);
     }
+}
+
+std::vector<Rigidbody*> Runtime::rigidbodies() const {
+    std::vector<Rigidbody*> out;
+    for (auto& w : bodies_)
+        if (auto c = w.lock())
+            if (!c->removed()) out.push_back(static_cast<Rigidbody*>(c.get()));
+    return out;
 }
 
 std::vector<Collider*> Runtime::colliders() const {
@@ -433,6 +442,7 @@ void Runtime::applySceneLoad() {
     scripts_.erase(std::remove_if(scripts_.begin(), scripts_.end(), [&](auto& w) { return !alive(w); }), scripts_.end());
     tickers_.erase(std::remove_if(tickers_.begin(), tickers_.end(), [&](auto& w) { return !alive(w); }), tickers_.end());
     colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(), [&](auto& w) { return !alive(w); }), colliders_.end());
+    bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [&](auto& w) { return !alive(w); }), bodies_.end());
 
     time.time = 0;
     scene_ = next;
@@ -470,6 +480,7 @@ void Runtime::step(float realDt) {
         scripts_.erase(std::remove_if(scripts_.begin(), scripts_.end(), dead), scripts_.end());
         tickers_.erase(std::remove_if(tickers_.begin(), tickers_.end(), dead), tickers_.end());
         colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(), dead), colliders_.end());
+        bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), dead), bodies_.end());
     }
     inFrame_ = false;
     if (pendingLoad_) applySceneLoad();

@@ -146,6 +146,7 @@ public:
     }
     std::vector<Script*> scriptsOf(const std::string& className) const;
     std::vector<Collider*> colliders() const;               // every collider, shown or not, in creation order
+    std::vector<Rigidbody*> rigidbodies() const;            // every rigid body, shown or not, in creation order
 
     // --- scenes
     void registerScene(int index, const std::string& name, std::function<void(Runtime&)> build);
@@ -232,6 +233,7 @@ private:
     std::vector<std::weak_ptr<Component>> scripts_;         // scripts in creation order
     std::vector<std::weak_ptr<Component>> tickers_;         // built-in components that tick
     std::vector<std::weak_ptr<Component>> colliders_;       // for the physics step, without a walk of the tree
+    std::vector<std::weak_ptr<Component>> bodies_;
     std::vector<Call> calls_;
     std::vector<std::unique_ptr<Sequence>> sequences_;
     std::vector<SceneInfo> scenes_;
