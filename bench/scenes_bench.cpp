@@ -43,8 +43,10 @@ private:
     std::string dir_;
 };
 
-std::unique_ptr<eng::Runtime> newGame(const Store& store) {
-    auto rt = std::make_unique<eng::Runtime>(store.path());
+// A launched game on the store at `path` ("" keeps the store in memory: the frame figures are the logic
+// alone, and the end-of-frame commit to disk is measured apart by BM_PrefCommit).
+std::unique_ptr<eng::Runtime> newGame(const std::string& path) {
+    auto rt = std::make_unique<eng::Runtime>(path);
     game::registerGame(*rt);
     rt->ensureServices();
     return rt;
@@ -113,8 +115,7 @@ void measureFrames(benchmark::State& state, eng::Runtime& rt) {
 }
 
 void BM_MenuFrame(benchmark::State& state) {
-    Store store;
-    auto rt = newGame(store);
+    auto rt = newGame("");
     rt->loadSceneNow(1);
     steps(*rt, 30);
     state.SetLabel(rt->sceneName());
@@ -124,8 +125,7 @@ BENCHMARK(BM_MenuFrame)->Iterations(1200)->Unit(benchmark::kMicrosecond);
 
 void BM_RideFrame(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
-    Store store;
-    auto rt = newGame(store);
+    auto rt = newGame("");
     if (!enterMode(*rt, mode, 1)) {
         state.SkipWithError("no gameplay scene for the mode");
         return;
@@ -139,13 +139,12 @@ BENCHMARK(BM_RideFrame)->DenseRange(1, 6)->Iterations(1200)->Unit(benchmark::kMi
 
 // Every level of every mode is ridden for a moment; the one whose frames cost most is measured in full.
 void BM_RideFrameBusiest(benchmark::State& state) {
-    Store store;
     int bestMode = 0, bestLevel = 0;
     double bestUs = -1;
     for (int mode = 1; shell::modeInfo(mode); ++mode) {
         int levels = std::max(1, shell::modeInfo(mode)->levels);
         for (int level = 1; level <= levels; ++level) {
-            auto rt = newGame(store);
+            auto rt = newGame("");
             if (!enterMode(*rt, mode, level)) continue;
             startRide(*rt);
             auto t0 = Clock::now();
@@ -158,7 +157,7 @@ void BM_RideFrameBusiest(benchmark::State& state) {
         state.SkipWithError("no level to ride");
         return;
     }
-    auto rt = newGame(store);
+    auto rt = newGame("");
     enterMode(*rt, bestMode, bestLevel);
     bool riding = startRide(*rt);
     state.SetLabel(std::string(shell::modeInfo(bestMode)->name) + " level " + std::to_string(bestLevel) + " in \"" +
@@ -174,7 +173,7 @@ void BM_SceneLoad(benchmark::State& state) {
     const bool back = state.range(1) == 1;
     const shell::ModeInfo* m = shell::modeInfo(mode);
     Store store;
-    auto rt = newGame(store);
+    auto rt = newGame(store.path());
     shell::set(shell::keys::Mode, mode);
     auto openGameplay = [&] { return m->sceneIndex >= 0 ? rt->loadSceneNow(m->sceneIndex) : rt->loadSceneNow(m->sceneName); };
     for (auto _ : state) {
@@ -230,7 +229,7 @@ void BM_LaunchToMenu(benchmark::State& state) {
     for (auto _ : state) {
         Store store;
         if (returning) {   // an earlier launch that got to the menu
-            auto before = newGame(store);
+            auto before = newGame(store.path());
             before->loadSceneNow(0);
             for (int i = 0; i < 3600 && !menuTakesTouches(*before); ++i) {
                 acceptConsent(*before);

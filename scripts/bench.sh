@@ -97,7 +97,8 @@ cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
   echo "The machine is shared and noisy: compare medians, and re-run before trusting a small change."
   echo
   echo "Frame figures are the game logic of one headless frame (steps 1 to 9 of the frame, no drawing), at the fixed"
-  echo "headless dt of 1/60 s. Scene loads include the first frame of the new scene (its start hooks run there)."
+  echo "headless dt of 1/60 s, with the store in memory: a frame that changed a preference also pays one commit to disk,"
+  echo "which is \`BM_PrefCommit\` (one WAL append with an fsync; it depends on the disk far more than on the game). Scene loads include the first frame of the new scene (its start hooks run there)."
   echo "Launch runs from opening the store to the end of the first menu frame with a usable control; the scene data's"
   echo "deliberate waits (splash delay, loading bars) are given apart in game seconds (\`waits_s\`), the time is the work."
   echo
