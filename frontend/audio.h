@@ -27,6 +27,7 @@ public:
     void stop(const eng::AudioSource& s) override;
     void volumeChanged(const eng::AudioSource& s) override;
     void update(bool muted);           // once a frame
+    size_t voices() const { return voices_.size(); }   // sounds playing for sources
 
 private:
     Mix_Chunk* chunk(const std::string& sound);

@@ -250,6 +250,11 @@ std::string Frontend::rendererName() const {
     return r ? reinterpret_cast<const char*>(r) : "unknown";
 }
 
+void Frontend::sizes(int& ww, int& wh, int& dw, int& dh) const {
+    SDL_GetWindowSize(d_->window, &ww, &wh);
+    SDL_GL_GetDrawableSize(d_->window, &dw, &dh);
+}
+
 void Frontend::toggleFullscreen() {
     d_->fullscreen = !d_->fullscreen;
     SDL_SetWindowFullscreen(d_->window, d_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

@@ -43,6 +43,7 @@ public:
     // Frame times of drawing (steps excluded) over `frames` frames at width x height.
     RenderTimes benchRender(int frames, int width, int height);
     std::string rendererName() const;
+    void sizes(int& windowW, int& windowH, int& drawableW, int& drawableH) const;   // points and pixels
     const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:

@@ -130,6 +130,18 @@ struct SceneRenderer::View {
     vec3 sunColor{1.0f, 0.97f, 0.9f};
 };
 
+bool projectToScreen(eng::Runtime& rt, vec3 world, int width, int height, eng::vec2& out) {
+    SceneRenderer probe;
+    glm::vec4 c = probe.viewProjection(rt, width, height) * glm::vec4(world, 1.0f);
+    if (c.w <= 1e-5f) return false;
+    out = {(c.x / c.w * 0.5f + 0.5f) * width, (c.y / c.w * 0.5f + 0.5f) * height};
+    return true;
+}
+
+glm::mat4 SceneRenderer::viewProjection(eng::Runtime& rt, int width, int height) const {
+    return view(rt, width, height).viewProj;
+}
+
 bool SceneRenderer::init(std::string& error) {
     meshProg_ = buildProgram(kMeshVs, kMeshFs, {"aPos", "aNormal", "aColor", "aUV", "aKind"}, error);
     if (!meshProg_) return false;

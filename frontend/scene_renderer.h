@@ -4,11 +4,16 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/math.h"
 #include "frontend/gl.h"
 
 namespace eng { class Runtime; class Camera; }
 
 namespace fe {
+
+// Where a world point lands in a width x height image seen from the drawing camera: pixels from the bottom
+// left; false when it lies behind the camera.
+bool projectToScreen(eng::Runtime& rt, eng::vec3 world, int width, int height, eng::vec2& out);
 
 class SceneRenderer {
 public:
@@ -17,6 +22,7 @@ public:
     // Draws into the bound framebuffer of the given size (the caller clears and sets the viewport).
     void drawSky(eng::Runtime& rt, int width, int height);
     void drawScene(eng::Runtime& rt, int width, int height);
+    glm::mat4 viewProjection(eng::Runtime& rt, int width, int height) const;
     size_t cachedMeshes() const { return meshes_.size(); }
     int drawnLastFrame() const { return drawn_; }
 

@@ -1,0 +1,68 @@
+#if SPLASH_HAVE_FRONTEND
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+
+#include "engine/runtime.h"
+#include "frontend/audio.h"
+
+namespace {
+
+TEST(Sound, ClipNamesMapToTheirGeneratedSounds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"coin", "coin"}, {"CoinSound", "coin"}, {"balloon", "balloon"}, {"splash", "splash"},
+        {"hurdle", "hurdle"}, {"barrier", "barrier"}, {"finish", "finish"}, {"checkpoint", "checkpoint"},
+        {"waves", "waves"}, {"music_menu", "music_menu"}, {"music_gameplay", "music_gameplay"},
+        {"crowd", "default"}, {"", "default"}};
+    for (auto& [clip, sound] : cases) EXPECT_EQ(fe::soundFor(clip), sound) << clip;
+}
+
+TEST(Sound, EverySoundIsAudibleAndNeverClips) {
+    for (const char* s : {"coin", "balloon", "splash", "hurdle", "barrier", "finish", "checkpoint", "waves",
+                          "music_menu", "music_gameplay", "default"}) {
+        auto pcm = fe::synthesize(s, 22050);
+        ASSERT_GT(pcm.size(), 2000u) << s;
+        int peak = 0;
+        for (int16_t v : pcm) peak = std::max(peak, std::abs(int(v)));
+        EXPECT_GT(peak, 2000) << s;
+        EXPECT_LT(peak, 32767) << s;
+    }
+    // Loops are whole: several seconds, and the menu and ride tunes differ.
+    EXPECT_GT(fe::synthesize("music_menu", 22050).size(), 22050u * 4);
+    EXPECT_NE(fe::synthesize("music_menu", 22050), fe::synthesize("music_gameplay", 22050));
+}
+
+TEST(Sound, LoopsEndWithTheirSourceAndMutingSilencesWithoutLosingThem) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    fe::SdlAudio audio;
+    if (!audio.open()) GTEST_SKIP() << "no audio device, not even the dummy one: " << SDL_GetError();
+    eng::Runtime rt;
+    rt.audio = &audio;
+    rt.registerScene(0, "a", [](eng::Runtime& r) {
+        auto& m = r.create("Music").add<eng::AudioSource>();
+        m.clip = "music_menu";
+        m.loop = true;
+        m.playOnAwake = true;
+        r.create("Coin").add<eng::AudioSource>().clip = "coin";
+    });
+    rt.registerScene(1, "b", [](eng::Runtime& r) { r.create("Quiet"); });
+    rt.loadSceneNow(0);
+    rt.find("Music")->get<eng::AudioSource>()->play();
+    rt.find("Coin")->get<eng::AudioSource>()->play();
+    audio.update(false);
+    EXPECT_EQ(audio.voices(), 2u);
+    audio.update(true);                 // muted: still playing, at volume 0
+    EXPECT_EQ(audio.voices(), 2u);
+    rt.find("Music")->get<eng::AudioSource>()->stop();
+    EXPECT_EQ(audio.voices(), 1u);
+    rt.find("Music")->get<eng::AudioSource>()->play();
+    rt.loadSceneNow(1);                 // the scene's sounds end with it
+    audio.update(false);
+    EXPECT_EQ(audio.voices(), 0u);
+    rt.audio = nullptr;
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,193 @@
+// Screenshots of the real game under a private Xvfb (Mesa's software renderer): the menu's main page, the tube
+// page and a ride in progress, each checked for what it should show. Regions come from the scenes themselves
+// (the controls' rectangles, the models projected by the camera), so the checks follow layout changes.
+#if SPLASH_HAVE_FRONTEND
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "frontend/frontend.h"
+#include "frontend/meshes.h"
+#include "frontend/scene_renderer.h"
+#include "pixels.h"
+#include "scenes/game.h"
+#include "shell/keys.h"
+#include "support.h"
+
+namespace {
+
+using eng::vec2;
+using eng::vec3;
+using eng::vec4;
+
+constexpr int W = 640, H = 360;
+
+// The share of pixels in r whose hue is that of c (shading changes brightness, not hue).
+float shareSameHue(const fe::Image8& img, fe::Rect r, vec3 c) {
+    auto chroma = [](vec3 p) {
+        vec3 d = p - vec3((p.x + p.y + p.z) / 3);
+        return glm::length(d) < 0.06f ? vec3(0) : glm::normalize(d);
+    };
+    vec3 want = chroma(c);
+    int n = 0, hit = 0;
+    for (int y = std::max(0, int(r.y)); y < std::min(img.height, int(r.y + r.h)); ++y)
+        for (int x = std::max(0, int(r.x)); x < std::min(img.width, int(r.x + r.w)); ++x, ++n)
+            if (glm::dot(chroma(fetest::pixel(img, x, y)), want) > 0.9f) ++hit;
+    return n ? float(hit) / n : 0;
+}
+
+struct Game {
+    std::string dir;
+    std::unique_ptr<eng::Runtime> rt;
+    std::unique_ptr<fe::Frontend> front;
+
+    bool open(int scene, std::string& why) {
+        if (!fetest::ensureDisplay(why)) return false;
+        char tmpl[] = "/tmp/splash-screens-XXXXXX";
+        dir = mkdtemp(tmpl);
+        rt = std::make_unique<eng::Runtime>(dir + "/prefs.sqlite");
+        game::registerGame(*rt);
+        shell::set(shell::keys::PolicyAccepted, 1);
+        shell::set(shell::keys::Mode, 1);   // Classic, level 1
+        shell::set(shell::keys::level, 1);
+        shell::set(shell::keys::SelectTube, 3);   // a tube the player picked in the shop
+        rt->prefs().commit();
+        rt->ensureServices();
+        if (!rt->loadSceneNow(scene)) { why = "no scene " + std::to_string(scene); return false; }
+        front = std::make_unique<fe::Frontend>(*rt);
+        fe::WindowOptions w;
+        w.hidden = true;
+        w.vsync = false;
+        if (!front->open(w, why)) return false;
+        return true;
+    }
+    ~Game() {
+        front.reset();
+        rt.reset();
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    fe::Image8 shot(int frames, const char* name) {
+        fe::Image8 img;
+        std::string err;
+        EXPECT_TRUE(front->capture(frames, W, H, img, err)) << err;
+        if (const char* out = std::getenv("SPLASH_SCREENSHOT_DIR")) fe::writePng(std::string(out) + "/" + name + ".png", img, err);
+        return img;
+    }
+    std::vector<fe::UiItem> items() { return fe::layoutUi(*rt, W, H); }
+    bool press(const char* op) {
+        eng::Button* b = fe::findShownButton(items(), op);
+        if (!b) return false;
+        fe::PointerRouter::click(*b);
+        return true;
+    }
+    // The shown tube (torus) of `owner`'s object (any shown tube when null), with where it appears on the picture.
+    eng::MeshRenderer* shownTube(eng::GameObject* owner, vec2& at) {
+        for (auto* m : rt->findAll<eng::MeshRenderer>()) {
+            if (m->mesh != "torus" || !m->enabled() || !m->gameObject().activeInHierarchy()) continue;
+            bool mine = !owner;
+            for (auto* p = &m->gameObject(); p && !mine; p = p->parent()) mine = p == owner;
+            vec2 q;
+            if (!mine || !fe::projectToScreen(*rt, m->transform().position(), W, H, q)) continue;
+            if (q.x < 0 || q.y < 0 || q.x >= W || q.y >= H) continue;
+            at = q;
+            return m;
+        }
+        return nullptr;
+    }
+};
+
+// Sky shows where no control or panel covers the top of the picture.
+float skyShare(const fe::Image8& img, const std::vector<fe::UiItem>& items) {
+    int n = 0, blue = 0;
+    for (int y = H * 3 / 4; y < H; y += 2)
+        for (int x = 0; x < W; x += 2) {
+            bool covered = false;
+            for (auto& it : items)
+                if (it.rect.w < W * 0.99f && it.rect.contains(float(x), float(y)) &&
+                    (fe::blocksPointer(it) || it.obj->get<eng::Text>())) covered = true;
+            if (covered) continue;
+            ++n;
+            vec3 p = fetest::pixel(img, x, y);
+            if (p.z > p.x + 0.12f && p.z > 0.45f) ++blue;
+        }
+    return n > 50 ? float(blue) / n : 1.0f;
+}
+
+void expectTubeShows(Game& g, const fe::Image8& img, eng::GameObject* owner, const char* where) {
+    vec2 at;
+    eng::MeshRenderer* tube = g.shownTube(owner, at);
+    ASSERT_NE(tube, nullptr) << "no tube in view " << where;
+    fe::TubeLook look = fe::tubeLook(tube->variant);
+    vec3 paint = vec3(look.paint) * vec3(tube->color), trim = vec3(look.trim) * vec3(tube->color);
+    fe::Rect around{at.x - 40, at.y - 40, 80, 80};
+    float share = shareSameHue(img, around, paint) + shareSameHue(img, around, trim);
+    EXPECT_GT(share, 0.08f) << "tube " << tube->gameObject().path() << " " << where << " at " << at.x << "," << at.y;
+}
+
+TEST(GameScreens, MenuMainPageShowsSkyAndItsPlayButton) {
+    Game g;
+    std::string why;
+    if (!g.open(1, why)) GTEST_SKIP() << why;
+    fe::Image8 img = g.shot(30, "menu");
+    EXPECT_TRUE(fetest::looksBusy(img));
+    auto items = g.items();
+    eng::Button* play = fe::findShownButton(items, "PlayBtn");
+    ASSERT_NE(play, nullptr) << "the main page shows no Play button";
+    for (auto& it : items)
+        if (it.obj->get<eng::Button>() == play) {
+            auto* image = it.obj->get<eng::Image>();
+            auto* ur = it.obj->get<eng::UiRect>();
+            vec4 fill = image ? image->color : ur ? ur->color : vec4(0);
+            EXPECT_GT(shareSameHue(img, it.rect, vec3(fill)), 0.4f) << "Play in its colour";
+        }
+    EXPECT_GT(skyShare(img, items), 0.6f) << "sky at the top of the menu";
+}
+
+TEST(GameScreens, TubePageShowsTheTubesAndTheShowcase) {
+    Game g;
+    std::string why;
+    if (!g.open(1, why)) GTEST_SKIP() << why;
+    g.front->capture(5, W, H, *std::make_unique<fe::Image8>(), why);
+    ASSERT_TRUE(g.press("PlayBtn"));
+    fe::Image8 img = g.shot(30, "tubes");
+    EXPECT_TRUE(fetest::looksBusy(img));
+    int colourful = 0, choices = 0;
+    for (auto& it : g.items()) {
+        auto* b = it.obj->get<eng::Button>();
+        if (!b || !b->boundTo("MainMenu", "btnclick", nullptr)) continue;
+        ++choices;
+        vec3 m = fetest::meanColor(img, it.rect);
+        if (std::max({m.x, m.y, m.z}) - std::min({m.x, m.y, m.z}) > 0.12f) ++colourful;
+    }
+    EXPECT_GE(choices, 2) << "the tube page lists tubes";
+    EXPECT_GE(colourful, choices * 2 / 3) << "the tube choices are drawn in colour";
+    auto showcase = g.rt->scriptsOf("MainMenu");
+    ASSERT_FALSE(showcase.empty());
+    expectTubeShows(g, img, nullptr, "on the tube page");
+}
+
+TEST(GameScreens, ARideInProgressShowsTheRiderOnTheSlide) {
+    Game g;
+    std::string why;
+    if (!g.open(2, why)) GTEST_SKIP() << why;
+    g.front->capture(30, W, H, *std::make_unique<fe::Image8>(), why);
+    g.press("Select_control");
+    g.press("startbtnclick");
+    fe::Image8 img = g.shot(90, "ride");
+    EXPECT_TRUE(fetest::looksBusy(img));
+    EXPECT_GT(g.rt->time.timeScale, 0.5f) << "the ride is under way";
+    auto riders = g.rt->scriptsOf("PlayerController");
+    ASSERT_FALSE(riders.empty()) << "no rider in the ride scene";
+    eng::GameObject* rider = &riders.front()->gameObject();
+    while (rider->parent()) rider = rider->parent();   // the rider's whole rig, model included
+    expectTubeShows(g, img, rider, "of the rider");
+    bool slide = false;
+    for (auto* m : g.rt->findAll<eng::MeshRenderer>())
+        slide = slide || (m->mesh == "slide" && m->gameObject().activeInHierarchy());
+    EXPECT_TRUE(slide) << "a slide is shown";
+}
+
+}  // namespace
+#endif
