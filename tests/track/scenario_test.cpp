@@ -1,0 +1,99 @@
+// The track on the real gameplay scene, driven through the scenario runner in-process: the level 11 opening's
+// race start, and falling off the slide by steering with the buttons.
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scenario.h"
+#include "scenes/game.h"
+#include "track_fixture.h"
+
+using namespace trackfix;
+using nlohmann::json;
+
+namespace {
+
+// Runs a scenario and returns its dumps; errors fail the test.
+std::vector<json> play(eng::Runtime& rt, const std::string& script) {
+    std::ostringstream out;
+    std::istringstream in(script);
+    eng::ScenarioRunner runner(rt, out);
+    EXPECT_EQ(runner.run(in), 0) << out.str();
+    std::vector<json> dumps;
+    std::istringstream lines(out.str());
+    for (std::string l; std::getline(lines, l);) dumps.push_back(json::parse(l));
+    return dumps;
+}
+
+bool shown(const json& dump, const std::string& path) {
+    for (auto& o : dump["objects"])
+        if (o["path"] == path) return o["active"].get<bool>() && o["visible"].get<bool>();
+    ADD_FAILURE() << "no object " << path;
+    return false;
+}
+
+const char* kStart = R"(
+pref PolicyAccepted 1
+pref Tutorial 1
+pref Mode 1
+open 2
+frames 2
+press Canvas/HUD/StartButton
+seconds 3.1
+press @controlbutton.Select_control(0)
+)";
+
+TEST_F(World, LevelElevenRaceStartsTwentyFourAndAHalfSecondsAfterTheStartButton) {
+    game::registerGame(rt);
+    auto d = play(rt, std::string("pref level 11\n") + kStart + R"(
+seconds 21.4
+dump
+seconds 0.2
+dump
+)");
+    // Game time stands still while the control choice waits, so the dumps read the scene's game time, which
+    // before the start button advanced only at time scale 0.0001.
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_FALSE(d[0]["statics"]["gamecontroller.slidercheck"].get<bool>());
+    EXPECT_FALSE(shown(d[0], "Canvas/ChallengeUI/Challenge1"));
+    EXPECT_GT(d[0]["time"].get<double>(), 24.35);
+    EXPECT_LT(d[0]["time"].get<double>(), 24.5);
+    EXPECT_TRUE(d[1]["statics"]["gamecontroller.slidercheck"].get<bool>());
+    EXPECT_TRUE(shown(d[1], "Canvas/ChallengeUI/Challenge1"));
+    EXPECT_LT(d[1]["time"].get<double>(), 24.65);
+}
+
+TEST_F(World, SteeringOffTheSlideFailsAndComingBackInTimeDoesNot) {
+    game::registerGame(rt);
+    // Right until off the edge, then back left within 1.9 s: no failure.
+    auto d = play(rt, std::string("pref level 1\n") + kStart + R"(
+down Canvas/GamePlayButtons/Right
+seconds 1.6
+up Canvas/GamePlayButtons/Right
+dump
+down Canvas/GamePlayButtons/Left
+seconds 1.2
+up Canvas/GamePlayButtons/Left
+dump
+seconds 4
+dump
+down Canvas/GamePlayButtons/Left
+seconds 2
+up Canvas/GamePlayButtons/Left
+seconds 2.2
+dump
+seconds 3.2
+dump
+)");
+    ASSERT_EQ(d.size(), 5u);
+    EXPECT_TRUE(d[0]["statics"]["touch.fail"].get<bool>());
+    EXPECT_FALSE(d[1]["statics"]["touch.fail"].get<bool>());
+    EXPECT_FALSE(d[2]["statics"]["touch.fail"].get<bool>());
+    EXPECT_EQ(d[2]["timeScale"].get<double>(), 1.0);
+    // Off to the left and staying off: the lose banner, then the frozen fail panel.
+    EXPECT_TRUE(d[3]["statics"]["touch.fail"].get<bool>());
+    EXPECT_EQ(d[3]["timeScale"].get<double>(), 1.0);
+    EXPECT_EQ(d[4]["timeScale"].get<double>(), 0.0);
+}
+
+}  // namespace
