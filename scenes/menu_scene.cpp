@@ -9,6 +9,8 @@
 #include "menus/showcase.h"
 #include "promotion/crosspromo.h"
 #include "scenes/menu_scene.h"
+
+#include "scenes/level_file.h"
 #include "scenes/menu_widgets.h"
 #include "scenes/scenes.h"
 #include "scenes/store_config.h"
@@ -65,7 +67,9 @@ GameObject& showModel(eng::Runtime& rt, const std::string& name, GameObject& par
 
 MenuOptions defaultMenuOptions() {
     MenuOptions o;
-    for (int i = 1; i <= 6; ++i) o.myLevels.push_back(std::to_string(i));
+    MyLevelCatalogue cat = myLevels();
+    for (const MyLevelEntry& e : cat.levels) o.myLevels.push_back(e.title);
+    o.myLevelErrors = cat.errors;
     return o;
 }
 
@@ -286,6 +290,13 @@ void buildMenuScene(eng::Runtime& rt, const MenuOptions& options) {
     for (int m = 1; m <= 6; ++m) {
         int count = m == 6 ? static_cast<int>(options.myLevels.size()) : shell::modeInfo(m)->levels;
         *pages[m - 1] = &levelPage(rt, cv, menu, m, count, m == 6 ? &options.myLevels : nullptr, *arrays[m - 1]);
+    }
+    // Level files of the player's that could not be used: each is named with what is wrong with it.
+    if (!options.myLevelErrors.empty()) {
+        std::string note = "Some level files were left out:";
+        for (const std::string& e : options.myLevelErrors) note += "\n" + e;
+        for (const std::string& e : options.myLevelErrors) rt.log.write("My levels: left out " + e);
+        label(rt, "LevelFileErrors", *menu.LevelSelection6, vec2(0.2f, 0.02f), vec2(0.98f, 0.18f), note, colors::ink, 0.25f);
     }
 
     // ---- quit dialog (over the main page)

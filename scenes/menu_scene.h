@@ -9,10 +9,11 @@ namespace scenes {
 
 struct MenuOptions {
     std::vector<std::string> myLevels;   // one button per entry on the My levels page, in level order
+    std::vector<std::string> myLevelErrors;   // level files left out, shown as a note on that page
     std::string storeConfigPath;         // "" for the game's data/store.json
 };
 
-MenuOptions defaultMenuOptions();        // the six bundled My levels
+MenuOptions defaultMenuOptions();        // the bundled My levels, then the player's own level files
 void buildMenuScene(eng::Runtime& rt, const MenuOptions& options);
 
 }  // namespace scenes
