@@ -241,24 +241,24 @@ static void styleSlide(const BuiltCourse& b, const LevelData& d) {
     }
 }
 
-GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSpec& spec, BuiltCourse* out) {
+GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSetup& setup, BuiltCourse* out) {
     eng::Runtime& rt = g.rt;
-    GameObject& root = rt.create(spec.name, &holder);
-    Course c = spec.data ? spec.data->course : generateCourse(spec.params);
-    BuiltCourse b = buildCourse(rt, c, root, spec.finish, spec.riderCoins ? "coin" : "coins");
-    if (spec.data) {
-        styleSlide(b, *spec.data);
-        placeTrackItems(g, root, b, *spec.data);
-        if (spec.data->start > 0) track::pieces::place(*b.start, {b.path, spec.data->start / std::max(1.0f, b.length), 0, 0});
+    GameObject& root = rt.create(setup.name, &holder);
+    Course c = setup.data ? setup.data->course : generateCourse(setup.params);
+    BuiltCourse b = buildCourse(rt, c, root, setup.finish, setup.riderCoins ? "coin" : "coins");
+    if (setup.data) {
+        styleSlide(b, *setup.data);
+        placeTrackItems(g, root, b, *setup.data);
+        if (setup.data->start > 0) track::pieces::place(*b.start, {b.path, setup.data->start / std::max(1.0f, b.length), 0, 0});
     }
     // Where a level can finish either way, each finish is shown only with its own completion path.
     if (b.finishLine && b.complete) {
         g.riderOnly.push_back(b.finishLine);
         g.managerOnly.push_back(b.complete);
     }
-    if (spec.riderCoins && b.finishLine && b.complete)
+    if (setup.riderCoins && b.finishLine && b.complete)
         g.riderCoins.insert(g.riderCoins.end(), b.coins.begin(), b.coins.end());
-    if (spec.levelScript) {
+    if (setup.levelScript) {
         auto& ls = root.add<LevelsScripts>();
         ls.Player1 = g.rider.root;
         ls.EnemyAI = g.enemy;

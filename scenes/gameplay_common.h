@@ -67,7 +67,7 @@ struct Gameplay {
 Gameplay beginGameplay(eng::Runtime& rt, const GameplayOptions& opt);
 
 // A level root under `holder` with a course, a LevelsScripts placing the rider and opponents on it.
-struct LevelSpec {
+struct LevelSetup {
     std::string name;
     CourseParams params;
     FinishKinds finish;
@@ -75,7 +75,7 @@ struct LevelSpec {
     bool levelScript = true;        // a LevelsScripts on the root
     const LevelData* data = nullptr;   // the level file's course and track pieces (else `params` is generated)
 };
-eng::GameObject& addLevel(Gameplay& g, eng::GameObject& holder, const LevelSpec& spec, BuiltCourse* out = nullptr);
+eng::GameObject& addLevel(Gameplay& g, eng::GameObject& holder, const LevelSetup& setup, BuiltCourse* out = nullptr);
 
 // The Modern race level: three slides side by side and the race script.
 eng::GameObject& addRaceLevel(Gameplay& g, eng::GameObject& holder, const std::string& name, const CourseParams& p);

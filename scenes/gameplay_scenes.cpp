@@ -50,7 +50,7 @@ std::vector<eng::Ref<eng::GameObject>> refs(const std::vector<eng::GameObject*>&
 
 // A mode's level roots under `holder`: the saved level from its file, the others empty.
 std::vector<eng::GameObject*> modeLevels(Gameplay& g, eng::GameObject& holder, int mode, const std::string& prefix,
-                                         bool playing, const std::function<void(LevelSpec&, int)>& shape) {
+                                         bool playing, const std::function<void(LevelSetup&, int)>& shape) {
     std::vector<eng::GameObject*> roots;
     int count = bundledLevelCount(mode);
     int chosen = playing ? savedLevel(mode, count) : 0;
@@ -61,7 +61,7 @@ std::vector<eng::GameObject*> modeLevels(Gameplay& g, eng::GameObject& holder, i
             continue;
         }
         LevelData data = loadOrFallback(g.rt, mode, k);
-        LevelSpec s;
+        LevelSetup s;
         s.name = name;
         s.data = &data;
         shape(s, k);
@@ -110,7 +110,7 @@ void buildGameplay(eng::Runtime& rt) {
     int mode = shell::get(shell::keys::Mode);
     bool race = mode == 2;
     std::vector<eng::GameObject*> roots = modeLevels(g, *g.levels, race ? 2 : 1, "Level", true,
-                                                     [&](LevelSpec& s, int k) {
+                                                     [&](LevelSetup& s, int k) {
                                                          bool shared = !race && k != 10;
                                                          s.finish = FinishKinds{shared, true};
                                                          s.riderCoins = shared;
@@ -130,7 +130,7 @@ void buildGameplayBoat(eng::Runtime& rt) {
     eng::GameObject& boats = rt.create("BoatLevels", g.levels);
     eng::GameObject& dolphins = rt.create("DolphinLevels", g.levels);
     int mode = shell::get(shell::keys::Mode);
-    auto plain = [](LevelSpec&, int) {};
+    auto plain = [](LevelSetup&, int) {};
     g.gm->Levels = refs(modeLevels(g, boats, 3, "BoatLevel", mode != 4, plain));
     g.gm->Levels_Dolphin = refs(modeLevels(g, dolphins, 4, "DolphinLevel", mode == 4, plain));
 
@@ -198,7 +198,7 @@ void buildMyGamePlay(eng::Runtime& rt) {
         } catch (const LevelError& err) {   // changed since the menu listed it
             data = fallbackLevel(rt, err.what());
         }
-        LevelSpec s;
+        LevelSetup s;
         s.name = name;
         s.data = &data;
         roots.push_back(&addLevel(g, *g.levels, s));
