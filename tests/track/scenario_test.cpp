@@ -1,11 +1,15 @@
 // The track on the real gameplay scene, driven through the scenario runner in-process: the level 11 opening's
 // race start, and falling off the slide by steering with the buttons.
+#include <unistd.h>
+
+#include <filesystem>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/scenario.h"
 #include "scenes/game.h"
+#include "shell/keys.h"
 #include "track_fixture.h"
 
 using namespace trackfix;
@@ -94,6 +98,88 @@ dump
     EXPECT_TRUE(d[3]["statics"]["touch.fail"].get<bool>());
     EXPECT_EQ(d[3]["timeScale"].get<double>(), 1.0);
     EXPECT_EQ(d[4]["timeScale"].get<double>(), 0.0);
+}
+
+// The boost pad of Classic level 7 and the fast pad of Classic level 6, met by riding.
+TEST(PadsOnTheCourse, GiveTheirSpeedAndReturnToSevenOnTime) {
+    struct Case { int level; float speed; double back; } cases[] = {{7, 15, 4}, {6, 30, 15}};
+    for (auto k : cases) {
+        SCOPED_TRACE(k.level);
+        eng::Runtime rt;
+        resetFlags();
+        game::registerGame(rt);
+        std::ostringstream out;
+        eng::ScenarioRunner runner(rt, out);
+        int line = 0;
+        for (const std::string& c : std::vector<std::string>{"pref PolicyAccepted 1", "pref Tutorial 1", "pref Mode 1",
+                              "pref level " + std::to_string(k.level), "open 2", "frames 2",
+                              "press Canvas/HUD/StartButton", "seconds 3.1", "press @controlbutton.Select_control(0)"})
+            ASSERT_TRUE(runner.runLine(c, ++line)) << c << out.str();
+        GameObject* rider = rt.find("Player");
+        ASSERT_NE(rider, nullptr);
+        auto* follower = rider->get<eng::SplineFollower>();
+        double padAt = -1, backAt = -1;
+        float last = follower->speed;
+        while (rt.time.realtime < 90 && backAt < 0 && !follower->reachedEnd()) {
+            rt.step();
+            float now = follower->speed;
+            if (now != last && now == k.speed && padAt < 0) padAt = rt.time.time;
+            if (now != last && now == 7 && padAt >= 0) backAt = rt.time.time;
+            last = now;
+        }
+        ASSERT_GE(padAt, 0) << "the pad was not met";
+        EXPECT_NEAR(backAt - padAt, k.back, 0.03);
+    }
+    resetFlags();
+}
+
+// The tutorial stop of Classic level 1, on two launches sharing one data folder.
+TEST(TutorialOnTheCourse, ShowsOnFirstLaunchOnlyAndHoldsSlowTimeForTwoAndAHalfRealSeconds) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("track_scenario_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        eng::Runtime rt((dir / "prefs.sqlite").string());
+        resetFlags();
+        game::registerGame(rt);
+        std::ostringstream out;
+        eng::ScenarioRunner runner(rt, out);
+        int line = 0;
+        auto cmd = [&](const std::string& c) { EXPECT_TRUE(runner.runLine(c, ++line)) << c << out.str(); };
+        for (const char* c : {"pref PolicyAccepted 1", "pref Mode 1", "pref level 1", "open 2", "frames 2",
+                              "press Canvas/HUD/StartButton", "seconds 3.1", "press @controlbutton.Select_control(0)"})
+            cmd(c);
+        if (launch == 0) cmd("pref Tutorial 0");
+        GameObject* panel = rt.find("Canvas/TutorialPanel");
+        ASSERT_NE(panel, nullptr);
+        double shownAt = -1, endedAt = -1;
+        bool logged = false;
+        while (rt.time.realtime < 20 && endedAt < 0) {
+            cmd("frames 1");
+            for (auto& l : rt.log.take()) logged |= l == "Collision Detect huiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii";
+            if (shownAt < 0 && panel->activeSelf()) {
+                shownAt = rt.time.realtime;
+                EXPECT_EQ(rt.time.timeScale, 0.1f);
+            }
+            if (shownAt >= 0 && !panel->activeSelf()) {
+                endedAt = rt.time.realtime;
+                EXPECT_EQ(rt.time.timeScale, 1.0f);
+            }
+        }
+        EXPECT_EQ(shell::get(shell::keys::Tutorial), 1);
+        if (launch == 0) {
+            ASSERT_GE(shownAt, 0);
+            EXPECT_NEAR(endedAt - shownAt, 2.5, 0.03);
+            EXPECT_TRUE(logged);
+        } else {
+            EXPECT_LT(shownAt, 0);
+            EXPECT_FALSE(logged);
+        }
+    }
+    resetFlags();
+    fs::remove_all(dir);
 }
 
 }  // namespace
