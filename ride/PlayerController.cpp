@@ -133,7 +133,9 @@ void PlayerController::start() {
 }
 
 void PlayerController::update() {
-    if (hurdlecount <= 0) invoke("levelfail", 2);
+    // Out of lives: the failure follows 2 seconds later. One call pending at a time is enough (a new one every
+    // frame would pile up without end while the fail panel holds time at 0).
+    if (hurdlecount <= 0 && !isInvoking("levelfail")) invoke("levelfail", 2);
 
     int level = shell::get(shell::keys::level);
     if (level >= 11 && level <= 14) {

@@ -103,6 +103,11 @@ TEST_F(Rider, SixHurdlesFailTheRideWithoutPay) {
     EXPECT_FLOAT_EQ(rt->time.timeScale, 0);
     EXPECT_EQ(pref(coinscore), 30);
     EXPECT_EQ(pref(balloonscore), 1);
+    // Waiting on the fail panel piles up no calls.
+    size_t pending = rt->pendingCalls();
+    cmd("seconds 20");
+    EXPECT_LE(rt->pendingCalls(), pending);
+    EXPECT_TRUE(shown("Canvas/FailPanel"));
 }
 
 TEST_F(Rider, CoinsAndBalloonsCountIntoTheirLabels) {
