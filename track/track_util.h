@@ -1,5 +1,6 @@
 // Small helpers shared by the track scripts.
 #pragma once
+#include <type_traits>
 #include <vector>
 
 #include "engine/runtime.h"
