@@ -126,7 +126,8 @@ void Pilot::scan() {
     for (GameObject* o : rt_.allObjects()) {
         if (!o->activeInHierarchy()) continue;
         Item::Kind kind;
-        if (o->tag == "coin" || o->tag == "coins" || o->tag == "baloon") kind = Item::Coin;
+        if (o->tag == "coin" || o->tag == "coins" || o->tag == "baloon" || o->name == "BoostPad" || o->name == "FastPad")
+            kind = Item::Coin;   // things worth riding over
         else if (o->name == "hurdle") kind = Item::Hurdle;
         else if (o->tag == "barrier") kind = Item::Barrier;
         else continue;
