@@ -139,7 +139,8 @@ void buildGameplayBoat(eng::Runtime& rt) {
     tubesOnly.modes = {0, 1, 2, 5, 6};
     tubesOnly.objects = {g.rider.root->find("Model/Tubes")};
 
-    // The dolphin's look follows the level number.
+    // The dolphin's look follows the level number: one of four models replaces the plain one.
+    g.rider.dolphin->removeComponent("Material");
     auto& colors = g.rider.dolphin->add<menus::DolphinColors>();
     eng::Ref<eng::GameObject>* looks[] = {&colors.Dlphn1, &colors.Dlphn2, &colors.Dlphn3, &colors.Dlphn4};
     for (int i = 0; i < 4; ++i) {

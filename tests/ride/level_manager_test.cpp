@@ -35,6 +35,16 @@ TEST_F(LevelManager, ActivatesTheSavedLevelVehicleAndTube) {
     }
 }
 
+TEST_F(LevelManager, DolphinShowsOneModelByLevel) {
+    for (int level : {1, 10}) {
+        play(4, level);
+        cmd("frames 1");
+        int models = obj("Player/Model/Dolphin")->get<eng::MeshRenderer>() ? 1 : 0;
+        for (auto* d : obj("Player/Model/Dolphin")->children()) models += d->activeSelf() && d->get<eng::MeshRenderer>();
+        EXPECT_EQ(models, 1) << level;
+    }
+}
+
 TEST_F(LevelManager, OutOfRangeChoicesActivateNothing) {
     play(1, 15, 30);   // level beyond the scene's roots, tube beyond 25
     cmd("frames 1");
