@@ -346,6 +346,12 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     pc.countcoinText = &label(rt, "RideCoinsText", hud, {0.46f, 0.92f}, {0.62f, 0.98f}, "0");
     pc.countText = &label(rt, "BalloonsText", hud, {0.64f, 0.92f}, {0.8f, 0.98f}, "0");
     pc.hurdleText = &label(rt, "HurdlesText", hud, {0.82f, 0.92f}, {0.98f, 0.98f}, "6");
+    // A small caption under each counter.
+    struct Caption { const char* text; float from, to; };
+    const Caption captions[] = {{"TOTAL COINS", 0.02f, 0.22f}, {"HEALTH", 0.24f, 0.44f}, {"RIDE COINS", 0.46f, 0.62f},
+                                {"BALLOONS", 0.64f, 0.8f}, {"LIVES", 0.82f, 0.98f}};
+    GameObject& captionRow = ui(rt, "Captions", hud, {0, 0.895f}, {1, 0.92f});
+    for (const Caption& c : captions) label(rt, c.text, captionRow, {c.from, 0}, {c.to, 1}, c.text).size = 0.8f;
     GameObject& progress = ui(rt, "Progress", hud, {0.3f, 0.86f}, {0.7f, 0.9f}, {1, 1, 1, 0.4f});
     auto& slider = progress.add<eng::Slider>();
     slider.maxValue = 1100;
