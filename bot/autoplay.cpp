@@ -58,15 +58,11 @@ std::string fixed1(double v) {
 }  // namespace
 
 std::string Result::json() const {
-    nlohmann::ordered_json j;
-    j["mode"] = mode;
-    j["level"] = level;
-    j["finished"] = finished;
-    j["seconds"] = std::round(seconds * 10) / 10;
-    j["coins"] = coins;
-    j["lives"] = lives;
-    j["health"] = health;
-    return j.dump(-1, ' ', false);
+    std::ostringstream s;
+    s << "{\"mode\": " << mode << ", \"level\": " << level << ", \"finished\": " << (finished ? "true" : "false")
+      << ", \"seconds\": " << fixed1(seconds) << ", \"coins\": " << coins << ", \"lives\": " << lives
+      << ", \"health\": " << health << "}";
+    return s.str();
 }
 
 Pilot::Pilot(eng::Runtime& rt, const Options& opt) : rt_(rt), opt_(opt) {}

@@ -6,6 +6,7 @@
 #include "engine/physics.h"
 #include "scenes/gameplay_common.h"
 #include "track/track_pieces.h"
+#include "track/scenery.h"
 #include "track/triggers.h"
 
 namespace scenes {
@@ -89,7 +90,9 @@ void placeTrackItems(Gameplay& g, GameObject& root, const BuiltCourse& built, co
             break;
         }
     }
-    // Spinning markers over the checkpoints of the course.
+    // The coins spin; spinning markers stand over the checkpoints of the course.
+    for (GameObject* c : built.coins)
+        if (!c->get<track::coinrotate>()) c->add<track::coinrotate>();
     for (const CourseItem& c : data.course.items)
         if (c.kind == CourseItem::Kind::Checkpoint) pieces::checkpointMarker(group, spot(c.at, 0));
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "scenes/level_file.h"
@@ -33,6 +34,44 @@ TEST(LevelFile, EveryBundledLevelLoads) {
     scenes::MyLevelCatalogue cat = scenes::myLevels();
     EXPECT_GE(cat.levels.size(), 6u);
     EXPECT_TRUE(cat.errors.empty()) << cat.errors.front();
+}
+
+// Every kind of item is met somewhere on the bundled courses, and each mode gets harder level by level.
+TEST(LevelFile, BundledCoursesHoldEveryKindAndRiseInDifficulty) {
+    std::set<int> course, track;
+    bool cutSceneWithReturn = false, timedCutScene = false;
+    for (int mode = 1; mode <= 5; ++mode) {
+        float lastWidth = 1e9f;
+        int lastObstacles = -1, firstObstacles = 0;
+        float lastLength = 0;
+        for (int level = 1; level <= scenes::bundledLevelCount(mode); ++level) {
+            SCOPED_TRACE(scenes::bundledLevelName(mode, level));
+            scenes::LevelData d = scenes::loadBundledLevel(mode, level);
+            int obstacles = 0;
+            for (auto& i : d.course.items) {
+                course.insert(int(i.kind));
+                obstacles += i.kind == scenes::CourseItem::Kind::Hurdle || i.kind == scenes::CourseItem::Kind::Barrier;
+            }
+            for (auto& t : d.track) {
+                track.insert(int(t.kind));
+                if (t.kind == scenes::TrackItem::Kind::CutScene) (t.to >= 0 ? cutSceneWithReturn : timedCutScene) = true;
+            }
+            EXPECT_LE(d.course.width, lastWidth);
+            if (mode != 5) EXPECT_GE(d.length, lastLength);   // Modern levels start part-way along their path
+            // Level by level about as many obstacles or more (the fast pads' stretches hold fewer, further
+            // apart), and far more by the end of the mode.
+            EXPECT_GE(float(obstacles), 0.8f * float(lastObstacles));
+            if (level == 1) firstObstacles = obstacles;
+            if (level == scenes::bundledLevelCount(mode)) EXPECT_GE(obstacles, 2 * firstObstacles);
+            lastWidth = d.course.width;
+            lastLength = d.length;
+            lastObstacles = obstacles;
+        }
+    }
+    EXPECT_EQ(course.size(), 7u);   // coin, balloon, hurdle, barrier, skateboard, checkpoint, finish
+    EXPECT_EQ(track.size(), 13u);   // every track piece
+    EXPECT_TRUE(cutSceneWithReturn);
+    EXPECT_TRUE(timedCutScene);
 }
 
 TEST(LevelFile, RowsAndGeneratedPaths) {
