@@ -97,7 +97,9 @@ TEST_F(RideThrough, EveryModeFromChoicesToTheNextScene) {
         EXPECT_EQ(pref(coinscore), 1000 + (riderPath ? rideCoins + 500 : 0) + r.coinsFromNext);
         if (r.selectionAfter >= 0) EXPECT_EQ(pref(selectionopen), r.selectionAfter);
         EXPECT_EQ(pref(myselectionopen), r.mySelectionAfter);
-        if (r.mode == 3) EXPECT_EQ(pref(m->levelCounter), levelBefore + 1);
+        // Straight on to the next Boat level, or the menu's level page one level further on.
+        bool nextLevel = r.mode == 3 || (std::string(r.button) == "Next" && !riderPath);
+        EXPECT_EQ(pref(m->levelCounter), levelBefore + (nextLevel ? 1 : 0));
         setPref(m->completion, 0);
         setPref(levelcomplete, 0);
     }
