@@ -86,8 +86,10 @@ int runPicture(eng::Runtime& rt, const app::Options& o) {
     for (auto& m : f.warnings()) std::fprintf(stderr, "splashride: %s\n", m.c_str());
     if (o.benchRender) {
         fe::RenderTimes t = f.benchRender(o.frames < 0 ? 300 : o.frames, o.width, o.height);
-        std::printf("render %dx%d scene \"%s\": median %.2f ms, p99 %.2f ms, mean %.2f ms over %d frames (%s)\n",
-                    o.width, o.height, rt.sceneName().c_str(), t.median, t.p99, t.mean, t.frames, t.renderer.c_str());
+        std::printf("render %dx%d scene \"%s\": median %.2f ms, p99 %.2f ms, mean %.2f ms over %d frames; "
+                    "%d objects, %ld triangles (%s)\n",
+                    o.width, o.height, rt.sceneName().c_str(), t.median, t.p99, t.mean, t.frames, t.objects, t.triangles,
+                    t.renderer.c_str());
         return status;
     }
     fe::Image8 img;

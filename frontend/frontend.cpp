@@ -104,11 +104,14 @@ struct Frontend::Impl {
         glViewport(0, 0, w, h);
         glClearColor(0.55f, 0.8f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        scene.drawSky(rt, w, h);
         std::vector<UiItem> items = layoutUi(rt, w, h);
-        ui.draw(items, false, w, h);   // camera-mode canvases sit behind the 3D models
-        glClear(GL_DEPTH_BUFFER_BIT);
-        scene.drawScene(rt, w, h);
+        bool behind = std::any_of(items.begin(), items.end(), [](const UiItem& it) { return !it.overlay; });
+        if (behind) {   // camera-mode canvases sit in front of the sky and behind the 3D models
+            scene.drawSky(rt, w, h);
+            ui.draw(items, false, w, h);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        scene.drawScene(rt, w, h, !behind);
         ui.draw(items, true, w, h);
         ui.endFrame();
     }
@@ -381,6 +384,8 @@ RenderTimes Frontend::benchRender(int frames, int width, int height) {
     std::vector<double> s = ms;
     std::sort(s.begin(), s.end());
     r.frames = static_cast<int>(s.size());
+    r.objects = d.scene.drawnLastFrame();
+    r.triangles = d.scene.trianglesLastFrame();
     r.median = s[s.size() / 2];
     r.p99 = s[std::min(s.size() - 1, static_cast<size_t>(std::ceil(s.size() * 0.99)) - 1)];
     double sum = 0;

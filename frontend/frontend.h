@@ -24,7 +24,12 @@ struct WindowOptions {
 // video start fails).
 bool displayAvailable(std::string& why);
 
-struct RenderTimes { double median = 0, p99 = 0, mean = 0; int frames = 0; std::string renderer; };
+struct RenderTimes {
+    double median = 0, p99 = 0, mean = 0;   // milliseconds
+    int frames = 0, objects = 0;
+    long triangles = 0;
+    std::string renderer;
+};
 
 class Frontend {
 public:

@@ -219,53 +219,73 @@ std::vector<Frame> frames(const std::vector<vec3>& pts) {
     return out;
 }
 
-void slide(Builder& b, vec3 s, const eng::SplinePath* path) {
-    std::vector<vec3> pts;
-    if (path && path->samples().size() >= 2) pts = path->samples();
-    else pts = {{0, 0, 0}, {0, 0, 10}};
-    auto fr = frames(pts);
+// The slide between path samples `first` and `last` (inclusive) of the resampled frames.
+void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, size_t last, float lowest) {
     float w = s.x > 0 ? s.x : 3, h = s.y > 0 ? s.y : 1;
-    const int kProfile = 16;
-    auto ring = [&](const Frame& f, float halfW, float height, float drop, float a0, float a1) {
+    auto ring = [&](const Frame& f, float halfW, float height, float drop, float a0, float a1, int n) {
         std::vector<vec3> r;
-        for (int k = 0; k <= kProfile; ++k) {
-            float th = a0 + (a1 - a0) * float(k) / kProfile;
+        for (int k = 0; k <= n; ++k) {
+            float th = a0 + (a1 - a0) * float(k) / n;
             float x = halfW * std::sin(th), y = height * (1 - std::cos(th)) - drop;
             r.push_back(f.p + f.right * x + f.up * y);
         }
         return r;
     };
+    const int kInner = 12, kOuter = 8, kWaterN = 6;
     std::vector<std::vector<vec3>> inner, outer, water;
     std::vector<float> v;
-    for (auto& f : fr) {
-        inner.push_back(ring(f, w * 0.5f, h, 0.25f, -kPi / 2, kPi / 2));
-        outer.push_back(ring(f, w * 0.5f + 0.12f, h + 0.12f, 0.37f, -kPi / 2, kPi / 2));
-        water.push_back(ring(f, w * 0.5f * 0.96f, h, 0.18f, -kPi * 0.3f, kPi * 0.3f));
+    for (size_t i = first; i <= last; ++i) {
+        const Frame& f = fr[i];
+        inner.push_back(ring(f, w * 0.5f, h, 0.25f, -kPi / 2, kPi / 2, kInner));
+        outer.push_back(ring(f, w * 0.5f + 0.12f, h + 0.12f, 0.37f, -kPi / 2, kPi / 2, kOuter));
+        water.push_back(ring(f, w * 0.5f * 0.96f, h, 0.18f, -kPi * 0.3f, kPi * 0.3f, kWaterN));
         v.push_back(f.dist / 3.0f);
     }
     b.kind = kTintedPlain;
     b.loft(inner, [&](size_t r, size_t k) {
-        bool band = static_cast<int>(fr[r].dist / 2.0f) % 2;
-        bool lip = k < 2 || k + 2 > kProfile;
+        bool band = static_cast<int>(fr[first + r].dist / 2.0f) % 2;
+        bool lip = k < 1 || k + 1 > kInner;
         return lip ? kWhite : (band ? vec4(0.93f, 0.97f, 1.0f, 1) : kWhite);
     }, &v);
     b.loft(outer, [&](size_t, size_t) { return vec4(0.8f, 0.85f, 0.9f, 1); }, &v);
     b.kind = kWater;
     b.loft(water, [&](size_t, size_t k) {
-        float e = std::fabs(float(k) / kProfile - 0.5f) * 2;
+        float e = std::fabs(float(k) / kWaterN - 0.5f) * 2;
         return glm::mix(rgb(0x29B6F6), rgb(0xB3E5FC), e * e);
     }, &v);
-    // Pillars under the slide.
+    // Pillars under the slide, about every 14 units.
     b.kind = kFixed;
+    for (size_t i = first + 1; i <= last; ++i) {
+        const Frame& f = fr[i];
+        if (std::floor(f.dist / 14) == std::floor(fr[i - 1].dist / 14)) continue;
+        float top = f.p.y - 0.4f, bottom = lowest - 6;
+        if (top - bottom > 0.5f) b.cylinder({f.p.x, 0, f.p.z}, 0.22f, 0.22f, bottom, top, kGrey, 8, false);
+    }
+}
+
+std::vector<MeshData> slide(vec3 s, const eng::SplinePath* path, float pieceLength) {
+    std::vector<vec3> pts;
+    if (path && path->samples().size() >= 2) {
+        const auto& all = path->samples();   // every ~0.5 units: keep one in three, and the end
+        for (size_t i = 0; i < all.size(); i += 3) pts.push_back(all[i]);
+        if ((all.size() - 1) % 3) pts.push_back(all.back());
+    } else {
+        pts = {{0, 0, 0}, {0, 0, 10}};
+    }
+    auto fr = frames(pts);
     float lowest = 1e30f;
     for (auto& p : pts) lowest = std::min(lowest, p.y);
-    float next = 6;
-    for (auto& f : fr) {
-        if (f.dist < next) continue;
-        next = f.dist + 14;
-        float top = f.p.y - 0.4f, bottom = lowest - 6;
-        if (top - bottom > 0.5f) b.cylinder({f.p.x, 0, f.p.z}, 0.22f, 0.22f, bottom, top, kGrey, 10, false);
+    std::vector<MeshData> parts;
+    size_t first = 0;
+    while (first + 1 < fr.size()) {
+        size_t last = first + 1;
+        while (last + 1 < fr.size() && fr[last].dist - fr[first].dist < pieceLength) ++last;
+        Builder b;
+        slidePiece(b, s, fr, first, last, lowest);
+        parts.push_back(std::move(b.m));
+        first = last;
     }
+    return parts;
 }
 
 }  // namespace
@@ -287,6 +307,14 @@ const std::vector<std::string>& meshNames() {
 bool knownMesh(const std::string& name) {
     auto& n = meshNames();
     return std::find(n.begin(), n.end(), name) != n.end();
+}
+
+std::vector<MeshData> buildMeshParts(const std::string& name, vec3 size, int variant, const eng::SplinePath* path,
+                                     float pieceLength) {
+    if (name == "slide") return slide(glm::max(glm::abs(size), vec3(0.01f)), path, pieceLength);
+    std::vector<MeshData> one;
+    one.push_back(buildMesh(name, size, variant, path));
+    return one;
 }
 
 MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::SplinePath* path) {
@@ -446,7 +474,8 @@ MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::Spli
                 b.tri(a, d, e);
             }
     } else if (name == "slide") {
-        slide(b, s, path);
+        std::vector<MeshData> parts = slide(s, path, 1e9f);
+        return parts.empty() ? MeshData{} : std::move(parts.front());
     } else {
         b.box({0, 0, 0}, s, kWhite);   // "box" and unknown names
     }

@@ -31,6 +31,9 @@ struct MeshData {
 };
 
 // The mesh for a renderer's (mesh, size, variant); `path` is the SplinePath on the same object ("slide").
+// A long slide comes in pieces of about `pieceLength` units, so that what is out of view can be skipped.
+std::vector<MeshData> buildMeshParts(const std::string& name, eng::vec3 size, int variant, const eng::SplinePath* path,
+                                     float pieceLength = 40.0f);
 // An unknown name gives a box so that a typo still shows where the object is.
 MeshData buildMesh(const std::string& name, eng::vec3 size, int variant, const eng::SplinePath* path);
 bool knownMesh(const std::string& name);

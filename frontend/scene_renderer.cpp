@@ -13,23 +13,47 @@ namespace {
 using eng::vec3;
 using eng::vec4;
 
+// Lighting and fog are worked out per vertex (the software renderer spends its time on pixels); the pixel
+// shader only paints the material's pattern.
 const char* kMeshVs = R"(
 in vec3 aPos; in vec3 aNormal; in vec4 aColor; in vec2 aUV; in float aKind;
 uniform mat4 uModel; uniform mat4 uViewProj; uniform mat3 uNormalMat;
-out vec3 vWorld; out vec3 vNormal; out vec4 vColor; out vec2 vUV; out float vKind;
+uniform int uUnlit; uniform vec3 uCamPos; uniform vec2 uFog; uniform vec3 uSunDir; uniform vec3 uSunColor;
+uniform vec3 uAmbient; uniform int uLightCount; uniform vec3 uLightPos[8]; uniform vec3 uLightColor[8];
+uniform float uLightRange[8];
+out vec4 vColor; out vec2 vUV; out float vKind; out vec3 vLight; out float vSpec; out float vFog;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz; vNormal = uNormalMat * aNormal; vColor = aColor; vUV = aUV; vKind = aKind;
+    vec3 n = normalize(uNormalMat * aNormal);
+    vec3 toEye = uCamPos - w.xyz;
+    float dist = length(toEye);
+    if (dot(n, toEye) < 0.0) n = -n;   // both faces are lit as seen
+    vLight = vec3(1.0);
+    vSpec = 0.0;
+    if (uUnlit == 0) {
+        float d = dot(n, -uSunDir);
+        vec3 light = uAmbient + uSunColor * max(d * 0.6 + 0.4, 0.0) * 0.75;
+        for (int i = 0; i < 8; ++i) {
+            if (i >= uLightCount) break;
+            vec3 L = uLightPos[i] - w.xyz;
+            float ld = length(L);
+            float att = clamp(1.0 - ld / max(uLightRange[i], 0.01), 0.0, 1.0);
+            light += uLightColor[i] * att * att * max(dot(n, L / max(ld, 0.001)) * 0.5 + 0.5, 0.0);
+        }
+        vLight = light;
+        vSpec = pow(max(dot(reflect(uSunDir, n), toEye / max(dist, 0.001)), 0.0), 24.0) * (aKind > 0.5 && aKind < 1.5 ? 0.6 : 0.15);
+    }
+    float f = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    vFog = f * f;
+    vColor = aColor; vUV = aUV; vKind = aKind;
     gl_Position = uViewProj * w;
 }
 )";
 
 const char* kMeshFs = R"(
-in vec3 vWorld; in vec3 vNormal; in vec4 vColor; in vec2 vUV; in float vKind;
-uniform vec4 uColor; uniform int uTexture; uniform vec2 uTexOffset; uniform vec2 uTexScale; uniform int uUnlit;
-uniform vec3 uCamPos; uniform vec3 uFogColor; uniform vec2 uFog; uniform vec3 uSunDir; uniform vec3 uSunColor;
-uniform vec3 uAmbient; uniform int uLightCount; uniform vec3 uLightPos[8]; uniform vec3 uLightColor[8];
-uniform float uLightRange[8]; uniform float uTime;
+in vec4 vColor; in vec2 vUV; in float vKind; in vec3 vLight; in float vSpec; in float vFog;
+uniform vec4 uColor; uniform int uTexture; uniform vec2 uTexOffset; uniform vec2 uTexScale;
+uniform vec3 uFogColor; uniform float uTime;
 out vec4 fragColor;
 vec3 waterPattern(vec3 base, vec2 uv) {
     vec2 p = uv * uTexScale + uTexOffset;
@@ -41,8 +65,8 @@ vec3 waterPattern(vec3 base, vec2 uv) {
 void main() {
     int kind = int(vKind + 0.5);
     vec3 base = vColor.rgb;
-    float alpha = vColor.w;
-    if (kind == 0 || kind == 3) { base *= uColor.rgb; alpha *= uColor.w; }
+    float alpha = vColor.a;
+    if (kind == 0 || kind == 3) { base *= uColor.rgb; alpha *= uColor.a; }
     if (kind == 1) {
         base = waterPattern(base, vec2(vUV.x, vUV.y - uTime * 0.9));
     } else if (kind == 0 && uTexture == 1) {
@@ -54,25 +78,7 @@ void main() {
         vec2 p = floor((vUV * uTexScale + uTexOffset) * 8.0);
         base *= 0.8 + 0.2 * mod(p.x + p.y, 2.0);
     }
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 color = base;
-    if (uUnlit == 0) {
-        float d = dot(n, -uSunDir);
-        vec3 light = uAmbient + uSunColor * max(d * 0.6 + 0.4, 0.0) * 0.75;
-        for (int i = 0; i < 8; ++i) {
-            if (i >= uLightCount) break;
-            vec3 L = uLightPos[i] - vWorld;
-            float dist = length(L);
-            float att = clamp(1.0 - dist / max(uLightRange[i], 0.01), 0.0, 1.0);
-            light += uLightColor[i] * att * att * max(dot(n, L / max(dist, 0.001)) * 0.5 + 0.5, 0.0);
-        }
-        vec3 v = normalize(uCamPos - vWorld);
-        float spec = pow(max(dot(reflect(uSunDir, n), v), 0.0), 24.0) * (kind == 1 ? 0.6 : 0.15);
-        color = base * light + vec3(spec);
-    }
-    float f = clamp((length(vWorld - uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(color, uFogColor, f * f), alpha);
+    fragColor = vec4(mix(base * vLight + vec3(vSpec), uFogColor, vFog), alpha);
 }
 )";
 
@@ -152,7 +158,8 @@ bool SceneRenderer::init(std::string& error) {
 }
 
 void SceneRenderer::release() {
-    for (auto& [k, m] : meshes_) m.release();
+    for (auto& [k, parts] : meshes_)
+        for (auto& m : parts) m.gpu.release();
     meshes_.clear();
     if (meshProg_) glDeleteProgram(meshProg_);
     if (skyProg_) glDeleteProgram(skyProg_);
@@ -190,8 +197,11 @@ SceneRenderer::View SceneRenderer::view(eng::Runtime& rt, int width, int height)
 }
 
 void SceneRenderer::drawSky(eng::Runtime& rt, int width, int height) {
-    View v = view(rt, width, height);
     glDisable(GL_DEPTH_TEST);
+    sky(view(rt, width, height));
+}
+
+void SceneRenderer::sky(const View& v) {
     glDepthMask(GL_FALSE);
     glUseProgram(skyProg_);
     setMat4(skyProg_, "uInvViewProj", glm::inverse(v.viewProj));
@@ -204,20 +214,46 @@ void SceneRenderer::drawSky(eng::Runtime& rt, int width, int height) {
     glDepthMask(GL_TRUE);
 }
 
-const GpuMesh& SceneRenderer::mesh(const std::string& key, const std::string& name, vec3 size, int variant,
-                                   const void* path) {
+const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const std::string& key, const std::string& name, vec3 size,
+                                                            int variant, const void* path) {
     auto it = meshes_.find(key);
     if (it != meshes_.end()) return it->second;
     if (meshes_.size() > 4000) {   // a scene that keeps inventing sizes: start over rather than grow
-        for (auto& [k, m] : meshes_) m.release();
+        for (auto& [k, parts] : meshes_)
+            for (auto& m : parts) m.gpu.release();
         meshes_.clear();
     }
-    GpuMesh g;
-    g.upload(buildMesh(name, size, variant, static_cast<const eng::SplinePath*>(path)));
-    return meshes_.emplace(key, g).first->second;
+    std::vector<Part> parts;
+    for (const MeshData& m : buildMeshParts(name, size, variant, static_cast<const eng::SplinePath*>(path))) {
+        if (m.empty()) continue;
+        Part p;
+        p.gpu.upload(m);
+        p.center = (m.lo + m.hi) * 0.5f;
+        p.radius = glm::length(m.hi - m.lo) * 0.5f;
+        parts.push_back(p);
+    }
+    return meshes_.emplace(key, std::move(parts)).first->second;
 }
 
-void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height) {
+namespace {
+// The six planes of the view volume (inside: dot(n, p) + d >= 0).
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]),
+            r2(m[0][2], m[1][2], m[2][2], m[3][2]), r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+        glm::vec4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+        for (int i = 0; i < 6; ++i) planes[i] = p[i] / std::max(1e-6f, glm::length(glm::vec3(p[i])));
+    }
+    bool sees(vec3 c, float r) const {
+        for (auto& p : planes)
+            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+}  // namespace
+
+void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool withSky) {
     View v = view(rt, width, height);
     float t = static_cast<float>(rt.time.realtime);
     glEnable(GL_DEPTH_TEST);
@@ -259,7 +295,21 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height) {
           uOff = glGetUniformLocation(p, "uTexOffset"), uScale = glGetUniformLocation(p, "uTexScale"),
           uUnlit = glGetUniformLocation(p, "uUnlit");
 
-    struct Item { const GpuMesh* mesh; glm::mat4 model; vec4 color; int tex; eng::vec2 off, scale; bool unlit; };
+    struct Item { const GpuMesh* mesh; glm::mat4 model; vec4 color; int tex; eng::vec2 off, scale; bool unlit; float depth; };
+    Frustum frustum(v.viewProj);
+    // One item per part in view; false when the whole mesh is out of view.
+    auto place = [&](std::vector<Item>& out, const std::vector<Part>& parts, const Item& base) {
+        const glm::mat4& m = base.model;
+        float scale = std::max({glm::length(vec3(m[0])), glm::length(vec3(m[1])), glm::length(vec3(m[2]))});
+        for (auto& part : parts) {
+            vec3 c = vec3(m * glm::vec4(part.center, 1.0f));
+            if (!frustum.sees(c, part.radius * scale)) continue;
+            Item it = base;
+            it.mesh = &part.gpu;
+            it.depth = glm::length(c - v.eye);
+            out.push_back(it);
+        }
+    };
     std::vector<Item> opaque, blended;
     char key[256];
     for (auto* mr : rt.findAll<eng::MeshRenderer>()) {
@@ -278,7 +328,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height) {
         std::snprintf(key, sizeof key, "%s|%.3f|%.3f|%.3f|%d|%p|%u", mr->mesh.c_str(), mr->size.x, mr->size.y,
                       mr->size.z, mr->variant, path, pathSig);
         Item it;
-        it.mesh = &mesh(key, mr->mesh, mr->size, mr->variant, path);
+        const std::vector<Part>& parts = mesh(key, mr->mesh, mr->size, mr->variant, path);
         it.model = o.transform.worldMatrix();
         if (auto* an = o.get<eng::Animator>(); an && an->enabled()) {
             float speed = an->floats.count("speed") ? an->getFloat("speed") : 1.0f;
@@ -296,13 +346,13 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height) {
         it.off = mr->textureOffset;
         it.scale = mr->textureScale;
         it.unlit = mr->unlit;
-        (mr->color.w < 0.99f ? blended : opaque).push_back(it);
+        place(mr->color.w < 0.99f ? blended : opaque, parts, it);
     }
     // Sparkles of particle effects.
     static const vec3 dirs[12] = {{1, 1, 0}, {-1, 1, 0}, {0, 1, 1}, {0, 1, -1}, {1, 0.5f, 1}, {-1, 0.5f, -1},
                                   {1, 0.5f, -1}, {-1, 0.5f, 1}, {0.3f, 1.4f, 0.2f}, {-0.4f, 1.2f, 0.5f},
                                   {0.6f, 0.2f, -0.7f}, {-0.7f, 0.3f, 0.4f}};
-    const GpuMesh& spark = mesh("spark", "sphere", vec3(0.18f), 0, nullptr);
+    const std::vector<Part>& spark = mesh("spark", "sphere", vec3(0.18f), 0, nullptr);
     for (auto* pe : rt.findAll<eng::ParticleEffect>()) {
         if (!pe->enabled() || !pe->gameObject().activeInHierarchy()) continue;
         vec3 c = pe->transform().position();
@@ -310,12 +360,14 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height) {
             float ph = std::fmod(t * 0.9f + i * 0.083f, 1.0f);
             vec3 pos = c + glm::normalize(dirs[i]) * (0.2f + ph * 1.6f) + vec3(0, -ph * ph * 0.8f, 0);
             float s = 1.0f - ph;
-            Item it{&spark, glm::scale(glm::translate(glm::mat4(1.0f), pos), vec3(s)), pe->color, 0, {}, {1, 1}, true};
-            opaque.push_back(it);
+            Item it{nullptr, glm::scale(glm::translate(glm::mat4(1.0f), pos), vec3(s)), pe->color, 0, {}, {1, 1}, true, 0};
+            place(opaque, spark, it);
         }
     }
+    triangles_ = 0;
     auto drawItems = [&](const std::vector<Item>& items) {
         for (auto& it : items) {
+            triangles_ += it.mesh->count / 3;
             glUniformMatrix4fv(uModel, 1, GL_FALSE, &it.model[0][0]);
             glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
             glUniformMatrix3fv(uNormal, 1, GL_FALSE, &nm[0][0]);
@@ -327,7 +379,16 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height) {
             it.mesh->draw();
         }
     };
+    // Near to far for the opaque ones (hidden pixels are then rejected before shading), far to near for the rest.
+    std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+    std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
     drawItems(opaque);
+    if (withSky) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        sky(v);
+        glUseProgram(meshProg_);
+    }
     if (!blended.empty()) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/math.h"
 #include "frontend/gl.h"
@@ -21,21 +22,26 @@ public:
     void release();
     // Draws into the bound framebuffer of the given size (the caller clears and sets the viewport).
     void drawSky(eng::Runtime& rt, int width, int height);
-    void drawScene(eng::Runtime& rt, int width, int height);
+    // withSky: the sky is drawn after the opaque models, only where they left the background (cheaper than first).
+    void drawScene(eng::Runtime& rt, int width, int height, bool withSky = false);
     glm::mat4 viewProjection(eng::Runtime& rt, int width, int height) const;
     size_t cachedMeshes() const { return meshes_.size(); }
     int drawnLastFrame() const { return drawn_; }
+    long trianglesLastFrame() const { return triangles_; }
 
 private:
     struct View;
     View view(eng::Runtime& rt, int width, int height) const;
-    const GpuMesh& mesh(const std::string& key, const std::string& name, eng::vec3 size, int variant,
-                        const void* path);
+    void sky(const View& v);
+    struct Part { GpuMesh gpu; eng::vec3 center{0.0f}; float radius = 0; };   // with its bounding sphere
+    const std::vector<Part>& mesh(const std::string& key, const std::string& name, eng::vec3 size, int variant,
+                                  const void* path);
 
     GLuint meshProg_ = 0, skyProg_ = 0;
     GLuint skyVao_ = 0;
-    std::unordered_map<std::string, GpuMesh> meshes_;
+    std::unordered_map<std::string, std::vector<Part>> meshes_;
     int drawn_ = 0;
+    long triangles_ = 0;
 };
 
 }  // namespace fe
