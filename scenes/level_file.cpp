@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string userDir;
+constexpr float kMaxPathLength = 6000;   // about nine minutes at riding speed
+constexpr size_t kMaxItems = 5000;
 
 std::string num(double v) {
     std::ostringstream s;
@@ -194,6 +196,8 @@ LevelData parseLevel(const json& j, const std::string& label) {
     measure.setPoints(d.course.points);
     d.length = measure.length();
     if (!(d.length >= 20)) fail(label, "path", "is " + num(d.length) + " long; a slide needs at least 20");
+    if (d.length > kMaxPathLength)
+        fail(label, "path", "is " + num(std::round(d.length)) + " long; a slide is at most " + num(kMaxPathLength));
     d.start = float(top.number("start", 0, d.length, 0));
     if (d.start > d.length - 20) fail(label, "start", num(d.start) + " leaves less than 20 of the path's length " + num(d.length));
 
@@ -260,6 +264,8 @@ LevelData parseLevel(const json& j, const std::string& label) {
         } else if (f.has("to") || f.has("length")) {
             fail(label, where + (f.has("to") ? ".to" : ".length"), "only a cut-scene has a return point and only a tunnel a length");
         }
+        if (d.course.items.size() + d.track.size() + size_t(count) > kMaxItems)
+            fail(label, where, "the level would hold more than " + std::to_string(kMaxItems) + " items");
         for (int n = 0; n < count; ++n) {
             float a = count == 1 ? float(at) : float(at + (until - at) * double(n) / double(count - 1));
             float s = sides[size_t(n) % sides.size()];

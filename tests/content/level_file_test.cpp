@@ -114,6 +114,9 @@ TEST(LevelFile, BrokenLevelsAreRefusedWithTheFieldAndTheReason) {
         {"row without end", [](json& j) { j["items"][0]["count"] = 3; }, "t.json: items[0].count: a row of items needs \"until\""},
         {"tunnel past the end", [](json& j) { j["items"].push_back({{"kind", "tunnel"}, {"at", 100}, {"length", 40}}); },
          "t.json: items[2].length: the tunnel ends at 140"},
+        {"endless slide", [](json& j) { j["path"]["points"] = {{0, 0, 0}, {0, 0, 90000}}; }, "t.json: path: is 90000 long; a slide is at most 6000"},
+        {"too many items", [](json& j) { for (int i = 0; i < 11; ++i) j["items"].push_back({{"kind", "coin"}, {"at", 1}, {"until", 100}, {"count", 500}}); },
+         "t.json: items[11]: the level would hold more than 5000 items"},
         {"not an object", [](json& j) { j = json::array(); }, "t.json: (top): a level file holds one JSON object"},
     };
     for (const Case& c : cases) {
