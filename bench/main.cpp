@@ -47,6 +47,7 @@ std::string fmt(const char* format, double v) {
 }
 
 std::string timeText(double s) {
+    if (s < 1e-6) return fmt("%.1f ns", s * 1e9);
     if (s < 1e-3) return fmt("%.1f µs", s * 1e6);
     if (s < 1) return fmt("%.2f ms", s * 1e3);
     return fmt("%.2f s", s);

@@ -81,20 +81,20 @@ eng::Button* startControl(eng::Runtime& rt) {
     return nullptr;
 }
 
-// Waits past the rider's start pause, then presses the start control (a level may show more than one in
-// turn). True when the ride runs at full speed.
+// Plays the start as a player does: for ten seconds, every quarter second, presses the start control if one
+// is shown (the start button, then the control choice that the rider shows a few seconds in). True when the
+// ride then runs at full speed.
 bool startRide(eng::Runtime& rt) {
-    steps(rt, 200);
-    for (int tries = 0; tries < 4 && rt.time.timeScale < 0.99f; ++tries) {
-        eng::Button* b = startControl(rt);
-        if (!b) break;
-        std::weak_ptr<eng::Component> keep = b->weak_from_this();
-        rt.runBindings(b->onDown);
-        if (!keep.expired()) rt.runBindings(b->onUp);
-        if (!keep.expired()) rt.runBindings(b->onClick);
-        steps(rt, 5);
+    for (int f = 0; f < 600 && !rt.quitRequested; ++f) {
+        if (f % 15 == 0)
+            if (eng::Button* b = startControl(rt)) {
+                std::weak_ptr<eng::Component> keep = b->weak_from_this();
+                rt.runBindings(b->onDown);
+                if (!keep.expired()) rt.runBindings(b->onUp);
+                if (!keep.expired()) rt.runBindings(b->onClick);
+            }
+        rt.step();
     }
-    steps(rt, 60);
     return rt.time.timeScale >= 0.99f;
 }
 

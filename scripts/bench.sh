@@ -120,12 +120,22 @@ cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
   echo "|---|---|---|"
   echo "| peak memory of a windowed ride at most 80 MB | ${windowed_text:--} | $(verdict "$windowed_kb" 81920) |"
   if [ -s "$work/windowed.maps" ]; then
+    sw_kb="$(awk '$2 ~ /libLLVM|swrast_dri|libgallium/ { k += $1 } END { print k + 0 }' "$work/windowed.maps")"
+    total_kb="$(awk '$2 == "TOTAL" { print $1 }' "$work/windowed.maps")"
+    echo
+    echo "At that sample the code of Mesa's software renderer (libLLVM, swrast_dri) is $(mb "$sw_kb") of $(mb "${total_kb:-0}");"
+    echo "the heap also holds the renderer's own copies of every buffer and texture and the shaders it compiled. A phone's"
+    echo "GPU driver carries no LLVM and keeps buffers and textures in graphics memory; the headless ride above is the"
+    echo "game's own share without drawing."
     echo
     echo "Resident memory of the windowed ride by mapping, at its largest sample (mappings of 1 MB or more):"
     echo
     echo "| mapping | resident |"
     echo "|---|---|"
-    while read -r kb name; do echo "| \`$name\` | $(mb "$kb") |"; done <"$work/windowed.maps"
+    while read -r kb name; do
+      [ "$name" = TOTAL ] && name="all mappings"
+      echo "| \`$name\` | $(mb "$kb") |"
+    done <"$work/windowed.maps"
   fi
 } >"$out"
 echo "wrote $out" >&2

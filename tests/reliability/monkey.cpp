@@ -168,6 +168,26 @@ std::vector<eng::Button*> Monkey::usableControls() const {
     return out;
 }
 
+// Opens the gameplay scene of `mode` as the menu would, through "Mode".
+void Monkey::openMode(int mode) {
+    const shell::ModeInfo* m = shell::modeInfo(mode);
+    if (!m) return;
+    shell::set(shell::keys::Mode, mode);
+    bool ok = m->sceneIndex >= 0 ? rt_->loadSceneNow(m->sceneIndex) : rt_->loadSceneNow(m->sceneName);
+    if (!ok) violation(std::string("no gameplay scene for mode ") + m->name);
+    rt_->prefs().commit();
+    check("opening a gameplay scene");
+}
+
+// A shown, usable control that starts a ride (the start button or the control choice), or null.
+eng::Button* Monkey::startControl() const {
+    for (eng::Button* b : usableControls())
+        for (auto* list : {&b->onClick, &b->onDown})
+            for (auto& binding : *list)
+                if (binding.op == "startbtnclick" || binding.op == "Select_control") return b;
+    return nullptr;
+}
+
 // The scenario runner's press: pointer down, up and click, each only while the control still exists.
 void Monkey::press(eng::Button& b) {
     std::weak_ptr<eng::Component> keep = b.weak_from_this();
@@ -180,6 +200,31 @@ void Monkey::press(eng::Button& b) {
 void Monkey::act() {
     int roll = pick(100);
     try {
+        if (pick(200) == 0) {   // a player who just rides: level the phone, start, then hands off for up to a minute
+            for (auto& w : held_)   // hands off: every held control and key let go, the phone level
+                if (auto c = w.lock()) {
+                    auto* b = static_cast<eng::Button*>(c.get());
+                    b->pressed = false;
+                    rt_->runBindings(b->onUp);
+                }
+            held_.clear();
+            for (eng::Key k : {eng::Key::Left, eng::Key::Right, eng::Key::Up, eng::Key::Down}) rt_->input.setKey(k, false);
+            rt_->input.acceleration = eng::vec3(0.0f);
+            check("letting go");
+            if (rt_->sceneIndex() < 2) openMode(1 + pick(6));
+            int scene = rt_->sceneLoads();
+            // The start control, then the control choice the rider shows a few seconds in.
+            for (int f = 0; f < 600 && rt_->sceneLoads() == scene; ++f) {
+                if (f % 15 == 0)
+                    if (eng::Button* b = startControl()) {
+                        press(*b);
+                        check("a start press");
+                    }
+                step();
+            }
+            for (int n = 600 + pick(3000); n > 0 && rt_->sceneLoads() == scene; --n) step();
+            return;
+        }
         if (roll < 40) {   // let the game run a little
             for (int n = 1 + pick(20); n > 0; --n) step();
             return;
@@ -228,13 +273,8 @@ void Monkey::act() {
         } else {
             // Straight into a mode's gameplay scene (as the menu would, through "Mode"), or back to the menu.
             int mode = pick(7);
-            if (const shell::ModeInfo* m = shell::modeInfo(mode)) {
-                shell::set(shell::keys::Mode, mode);
-                bool ok = m->sceneIndex >= 0 ? rt_->loadSceneNow(m->sceneIndex) : rt_->loadSceneNow(m->sceneName);
-                if (!ok) violation(std::string("no gameplay scene for mode ") + m->name);
-            } else {
-                rt_->loadSceneNow(1);
-            }
+            if (shell::modeInfo(mode)) openMode(mode);
+            else rt_->loadSceneNow(1);
             rt_->prefs().commit();
             check("opening a scene");
         }

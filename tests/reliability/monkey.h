@@ -3,8 +3,9 @@
 //
 // Actions, drawn from the seed: a click on a random shown, usable control (pointer down, up and click, as
 // the scenario runner's `press` does), holding a control down and releasing it later, tilting, the back
-// key, the arrow keys, running frames, and now and then opening a mode's gameplay scene or the menu
-// directly. Quitting starts a fresh launch on the same store.
+// key, the arrow keys, running frames (now and then up to a minute untouched, so that rides can end), and
+// now and then opening a mode's gameplay scene or the menu directly. Quitting starts a fresh launch on the
+// same store.
 //
 // Checked every frame and after every action:
 //  - nothing throws out of the runtime (a crash or a sanitizer report ends the process anyway);
@@ -50,6 +51,8 @@ private:
     void violation(const std::string& what);
     Saved snapshot() const;
     std::vector<eng::Button*> usableControls() const;
+    eng::Button* startControl() const;
+    void openMode(int mode);
     void press(eng::Button& b);
 
     uint32_t seed_;

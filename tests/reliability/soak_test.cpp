@@ -48,11 +48,14 @@ TEST(Soak, RandomPlayKeepsTheSaveWholeAcrossSceneLoads) {
         for (auto& v : r.violations) ADD_FAILURE() << v;
         EXPECT_GE(r.frames, frames) << "seed " << seed;
         EXPECT_GE(r.sceneLoads, 2) << "seed " << seed << ": the monkey never left the first scene";
-        std::string scenes;
+        std::string scenes, earners;
         for (auto& s : r.scenesSeen) scenes += " \"" + s + "\"";
-        std::printf("seed %u: %llu frames, %d presses, %d holds, %d launches, %d scene loads, %zu operations;%s\n", seed,
-                    static_cast<unsigned long long>(r.frames), r.presses, r.holds, r.launches, r.sceneLoads,
-                    r.opsRun.size(), scenes.c_str());
+        for (size_t i = 0; i < reliability::kCoinChangerCount; ++i)
+            if (r.opsRun.count(reliability::kCoinChangers[i].op)) earners += std::string(" ") + reliability::kCoinChangers[i].op;
+        std::printf("seed %u: %llu frames, %d presses, %d holds, %d launches, %d scene loads, %zu operations;%s; coin "
+                    "operations:%s\n",
+                    seed, static_cast<unsigned long long>(r.frames), r.presses, r.holds, r.launches, r.sceneLoads,
+                    r.opsRun.size(), scenes.c_str(), earners.empty() ? " none" : earners.c_str());
     }
 }
 
