@@ -85,6 +85,18 @@ void placeTrackItems(Gameplay& g, GameObject& root, const BuiltCourse& built, co
             break;
         }
         case K::Fan: pieces::fan(group, pieces::positionOf(spot(t.at, t.side, 2.0f))); break;
+        case K::CameraIntro: {
+            GameObject& holder = rt.create("CameraIntro", &group);
+            GameObject& shot = rt.create("IntroShot", &holder);
+            shot.add<eng::Camera>().depth = 4;
+            shot.transform.setPosition(pieces::positionOf(spot(t.at + 25, t.side + 10, 12)));
+            shot.transform.lookAt(pieces::positionOf(spot(t.at, t.side)));
+            shot.setActive(false);
+            auto& sw = holder.add<track::SwitchCamera>();
+            sw.Cam1 = &cam;
+            sw.AnimCam = &shot;
+            break;
+        }
         case K::Water:
             pieces::waterSurface(group, pieces::positionOf(spot(t.at, t.side, -1.0f)), {10, 10}, 0.3f, t.side < 0);
             break;

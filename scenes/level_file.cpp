@@ -116,6 +116,7 @@ const std::map<std::string, KindInfo>& kinds() {
         {"randomtubes", {Placed::Track, {}, T::RandomTubes}},
         {"fan", {Placed::Track, {}, T::Fan}},
         {"water", {Placed::Track, {}, T::Water}},
+        {"cameraintro", {Placed::Track, {}, T::CameraIntro}},
     };
     return k;
 }

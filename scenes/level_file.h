@@ -40,6 +40,7 @@ struct TrackItem {
         RandomTubes,   // RandonSelect: one of three floating tubes beside the slide
         Fan,           // rotatefan scenery beside the slide
         Water,         // a scrolling water surface beside the slide
+        CameraIntro,   // SwitchCamera: the first 8 s of the level seen from a camera over this spot
     };
     Kind kind = Kind::BoostPad;
     float at = 0;        // distance along the path

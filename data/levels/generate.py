@@ -87,6 +87,7 @@ for lv in range(1,11):
     if lv in (4,9): ex.append({"kind":"cameralift","at":round(L*0.5)})
     if lv == 5: ex.append({"kind":"tunnel","at":round(L*0.45),"length":20})
     if lv == 3: ex.append({"kind":"cutscene","at":round(L*0.4),"to":round(L*0.4)+50})
+    if lv == 1: ex.append({"kind":"cameraintro","at":40})
     save(f"race{lv:02d}.json", make("Race", 2, lv, lv, L, r1(lerp(6.5,5,t)), r1(lerp(16,34,t)), round(lerp(45,110,t)), "water", t, extras=ex))
 for mode, nm in ((3,"Boat"),(4,"Dolphin")):
     for lv in range(1,11):
@@ -97,6 +98,7 @@ for mode, nm in ((3,"Boat"),(4,"Dolphin")):
         if lv in (2,7): ex.append({"kind":"cutscene","at":round(L*0.35)})
         if lv in (3,8): ex.append({"kind":"boost","at":round(L*0.5)})
         if lv == 5: ex.append({"kind":"tunnel","at":round(L*0.4),"length":28})
+        if lv == 4: ex.append({"kind":"cameraintro","at":60})
         if lv == 9 and mode == 4: ex.append({"kind":"fastpad","at":round(L-500)})
         save(f"{nm.lower()}{lv:02d}.json", make(nm, mode, lv, lv, L, r1(lerp(8,6,t)), r1(lerp(12,30,t)), round(lerp(35,100,t)), "channel", t, extras=ex))
 starts = {1:0.61,2:0.44,3:0.25,4:0.05,5:0.0001}

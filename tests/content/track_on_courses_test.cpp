@@ -108,6 +108,26 @@ TEST_F(OnCourse, SteeringIsRealWithEitherControl) {
     }
 }
 
+// Race 1 opens with the camera intro: the chase camera gives way to the intro shot for 8 seconds.
+TEST_F(OnCourse, CameraIntroHoldsTheChaseCameraForEightSeconds) {
+    play(2, 1);
+    g.frames(1);
+    EXPECT_FALSE(g.shown("CameraRig"));
+    EXPECT_TRUE(g.shown("Levels/Level1/Track/CameraIntro/IntroShot"));
+    bot::Pilot p(g.rt());
+    while (now() < 7.9) {
+        p.update();
+        g.frames(1);
+    }
+    EXPECT_FALSE(g.shown("CameraRig"));
+    while (now() < 8.1) {
+        p.update();
+        g.frames(1);
+    }
+    EXPECT_TRUE(g.shown("CameraRig"));
+    EXPECT_FALSE(g.shown("Levels/Level1/Track/CameraIntro/IntroShot"));
+}
+
 // The bot rides over the pads of Classic 2 (boost) and Classic 6 (fast pad).
 TEST_F(OnCourse, PadsGiveTheirSpeedsAndReturnToSeven) {
     struct Case {
