@@ -166,30 +166,42 @@ void Physics::step(Runtime& rt) {
     };
     std::vector<Entry> all;
     std::vector<size_t> dynamic;
-    // Nothing moves while contacts are found: each parent's world matrix is worked out once (colliders are
-    // mostly leaves under a few parents), and bodies are found by their objects, without a cast per component.
-    std::unordered_map<const GameObject*, glm::mat4> world;
+    // Nothing moves while contacts are found: each parent's world matrix and body (its own or an ancestor's)
+    // are worked out once (colliders are mostly leaves under a few parents), and bodies are found by their
+    // objects, without a cast per component.
+    struct Parent {
+        glm::mat4 world;
+        Rigidbody* body;
+    };
     std::unordered_map<const GameObject*, Rigidbody*> bodyOn;   // an object's first body, as get<Rigidbody>()
     for (Rigidbody* b : rt.rigidbodies()) bodyOn.emplace(&b->gameObject(), b);
-    auto parentWorld = [&](auto& self, const GameObject* o) -> const glm::mat4& {
-        auto it = world.find(o);
-        if (it != world.end()) return it->second;
-        glm::mat4 m = o->parent() ? self(self, o->parent()) * o->transform.localMatrix() : o->transform.localMatrix();
-        return world.emplace(o, m).first->second;
-    };
-    auto bodyOf = [&](const GameObject* o) -> Rigidbody* {   // Collider::body(): this object or the nearest ancestor
+    auto ownBody = [&](const GameObject* o) -> Rigidbody* {
         if (bodyOn.empty()) return nullptr;
-        for (; o; o = o->parent()) {
-            auto it = bodyOn.find(o);
-            if (it != bodyOn.end()) return it->second;
+        auto it = bodyOn.find(o);
+        return it == bodyOn.end() ? nullptr : it->second;
+    };
+    std::unordered_map<const GameObject*, Parent> parents;
+    auto parentOf = [&](auto& self, const GameObject* o) -> const Parent& {
+        auto it = parents.find(o);
+        if (it != parents.end()) return it->second;
+        Parent p{o->transform.localMatrix(), ownBody(o)};
+        if (const GameObject* up = o->parent()) {
+            const Parent& q = self(self, up);
+            p.world = q.world * p.world;
+            if (!p.body) p.body = q.body;
         }
-        return nullptr;
+        return parents.emplace(o, p).first->second;
     };
     for (auto* c : rt.colliders()) {
         const GameObject& o = c->gameObject();
         if (!c->enabled() || !o.activeInHierarchy()) continue;
-        Rigidbody* body = bodyOf(&o);
-        glm::mat4 m = o.parent() ? parentWorld(parentWorld, o.parent()) * o.transform.localMatrix() : o.transform.localMatrix();
+        Rigidbody* body = ownBody(&o);
+        glm::mat4 m = o.transform.localMatrix();
+        if (const GameObject* up = o.parent()) {   // Collider::body(): this object's or the nearest ancestor's
+            const Parent& p = parentOf(parentOf, up);
+            m = p.world * m;
+            if (!body) body = p.body;
+        }
         Entry e{c, body, {}, {}};
         bounds(*c, m, e.lo, e.hi);
         if (e.body) dynamic.push_back(all.size());
@@ -198,22 +210,34 @@ void Physics::step(Runtime& rt) {
     auto live = [](const Collider* c) { return c->enabled() && !c->removed() && c->gameObject().activeInHierarchy(); };
 
     std::map<std::pair<uint64_t, uint64_t>, PairState> now;
-    for (size_t di : dynamic) {
+    auto apart = [](const Entry& d, const Entry& o) {
+        return d.hi.x < o.lo.x || o.hi.x < d.lo.x || d.hi.y < o.lo.y || o.hi.y < d.lo.y || d.hi.z < o.lo.z ||
+               o.hi.z < d.lo.z;
+    };
+    auto test = [&](size_t di, size_t j) {
         const Entry& d = all[di];
+        const Entry& o = all[j];
+        if (apart(d, o) || !overlaps(*d.c, *o.c)) return;
+        const Collider* a = d.c;
+        const Collider* b = o.c;
+        if (b->serial() < a->serial()) std::swap(a, b);
+        now[{a->serial(), b->serial()}] = PairState{const_cast<Collider*>(a)->weak_from_this(), const_cast<Collider*>(b)->weak_from_this(),
+                                a->isTrigger || b->isTrigger};
+    };
+    // Colliders of two bodies: each pair once; parts of one body never meet.
+    for (size_t di : dynamic)
+        for (size_t dj : dynamic)
+            if (dj > di && all[dj].body != all[di].body) test(di, dj);
+    // A collider without a body meets bodies only inside the box around every body's colliders.
+    if (!dynamic.empty()) {
+        Entry around{nullptr, nullptr, all[dynamic[0]].lo, all[dynamic[0]].hi};
+        for (size_t di : dynamic) {
+            around.lo = glm::min(around.lo, all[di].lo);
+            around.hi = glm::max(around.hi, all[di].hi);
+        }
         for (size_t j = 0; j < all.size(); ++j) {
-            if (j == di) continue;
-            const Entry& o = all[j];
-            if (o.body == d.body) continue;                  // parts of one body never meet
-            if (o.body && j < di) continue;                  // two bodies: test the pair once
-            if (d.hi.x < o.lo.x || o.hi.x < d.lo.x || d.hi.y < o.lo.y || o.hi.y < d.lo.y || d.hi.z < o.lo.z ||
-                o.hi.z < d.lo.z)
-                continue;
-            if (!overlaps(*d.c, *o.c)) continue;
-            const Collider* a = d.c;
-            const Collider* b = o.c;
-            if (b->serial() < a->serial()) std::swap(a, b);
-            now[{a->serial(), b->serial()}] = PairState{const_cast<Collider*>(a)->weak_from_this(), const_cast<Collider*>(b)->weak_from_this(),
-                                    a->isTrigger || b->isTrigger};
+            if (all[j].body || apart(around, all[j])) continue;
+            for (size_t di : dynamic) test(di, j);
         }
     }
 
