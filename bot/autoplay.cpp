@@ -256,6 +256,10 @@ Result ride(eng::Runtime& rt, const Options& opt) {
     for (long frame = 0; frame < maxFrames; ++frame) {
         pilot.update();
         rt.step();
+        for (const std::string& line : rt.log.pending())
+            if (line.rfind("MissingReference", 0) == 0 &&
+                std::find(r.problems.begin(), r.problems.end(), line) == r.problems.end())
+                r.problems.push_back(line);
         bool done = shown(rt, "Canvas/CompletePanel") || shown(rt, "Canvas/Complete");
         bool lost = shown(rt, "Canvas/FailPanel") || shown(rt, "Canvas/Fail");
         if (done || lost) {

@@ -30,6 +30,7 @@ struct Result {
     int coins = 0;               // coins taken in this ride (either counter)
     int lives = 0;               // the rider's hurdle lives left
     int health = 0;              // the level manager's health left
+    std::vector<std::string> problems;   // log lines of the ride that report a missing reference
     std::string json() const;    // {"mode": 1, "level": 3, "finished": true, ...}
 };
 

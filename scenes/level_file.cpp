@@ -193,6 +193,11 @@ LevelData parseLevel(const json& j, const std::string& label) {
         p.width = d.course.width;
         d.course.points = generateCourse(p).points;
     }
+    // The polyline through the points bounds the work of measuring the curve: check it before sampling.
+    float chord = 0;
+    for (size_t i = 1; i < d.course.points.size(); ++i) chord += glm::length(d.course.points[i] - d.course.points[i - 1]);
+    if (chord > kMaxPathLength)
+        fail(label, "path", "is " + num(std::round(chord)) + " long; a slide is at most " + num(kMaxPathLength));
     eng::SplinePath measure;
     measure.setPoints(d.course.points);
     d.length = measure.length();

@@ -20,6 +20,7 @@ void everyLevelOf(int mode) {
         EXPECT_GT(r.seconds, 30) << r.json();
         EXPECT_LT(r.seconds, 180) << r.json();
         EXPECT_GT(r.coins, 0) << r.json();
+        EXPECT_TRUE(r.problems.empty()) << r.json() << "\n" << r.problems.front();
         std::cout << r.json() << "\n";
     }
 }
