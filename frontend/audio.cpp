@@ -86,6 +86,10 @@ std::string soundFor(const std::string& clip) {
     if (has("finish") || has("win") || has("complete")) return "finish";
     if (has("checkpoint")) return "checkpoint";
     if (has("wave") || has("water") || has("ambient")) return "waves";
+    if (has("skate")) return "skate";
+    if (has("duck") || has("quack")) return "duck";
+    if (has("ball") || has("bounce")) return "bounce";
+    if (has("crowd") || has("cheer")) return "crowd";
     return "default";
 }
 
@@ -137,6 +141,30 @@ std::vector<int16_t> synthesize(const std::string& clip, int rate) {
         Synth s(rate, 4.0f);
         s.note(0, 4.0f, 700, 700, 0.5f, 3, 0);
         for (size_t i = 0; i < s.out.size(); ++i) s.out[i] *= 0.35f + 0.65f * std::pow(std::sin(kTau * 0.5f * i / s.out.size()), 2.0f);
+        return s.pcm();
+    }
+    if (k == "skate") {   // wheels on planks
+        Synth s(rate, 0.8f);
+        s.note(0, 0.8f, 300, 250, 0.5f, 3, 2);
+        for (int i = 0; i < 6; ++i) s.note(i * 0.13f, 0.03f, 1800, 1500, 0.25f, 3, 60);
+        return s.pcm();
+    }
+    if (k == "duck") {
+        Synth s(rate, 0.45f);
+        s.note(0, 0.18f, 560, 420, 0.35f, 1, 6);
+        s.note(0.2f, 0.22f, 540, 380, 0.35f, 1, 6);
+        return s.pcm();
+    }
+    if (k == "bounce") {
+        Synth s(rate, 0.5f);
+        s.note(0, 0.45f, 420, 110, 0.7f, 0, 5);
+        return s.pcm();
+    }
+    if (k == "crowd") {   // 3 s of cheering that loops
+        Synth s(rate, 3.0f);
+        s.note(0, 3.0f, 1400, 1400, 0.4f, 3, 0);
+        s.note(0, 3.0f, 500, 500, 0.3f, 3, 0);
+        for (size_t i = 0; i < s.out.size(); ++i) s.out[i] *= 0.6f + 0.4f * std::sin(kTau * 2.0f * i / s.out.size());
         return s.pcm();
     }
     if (k == "music_menu") {
@@ -209,7 +237,12 @@ int SdlAudio::volumeOf(const eng::AudioSource& s) const {
 void SdlAudio::play(const eng::AudioSource& s) {
     if (!open_) return;
     stop(s);
-    Mix_Chunk* c = chunk(soundFor(s.clip));
+    std::string sound = soundFor(s.clip);
+    if (sound == "default" || s.clip == "hit") {   // a generic clip: the object's name may say more ("HurdleSound")
+        std::string byName = soundFor(s.gameObject().name);
+        if (byName != "default") sound = byName;
+    }
+    Mix_Chunk* c = chunk(sound);
     if (!c) return;
     int ch = Mix_PlayChannel(-1, c, s.loop ? -1 : 0);
     if (ch < 0) return;

@@ -1,5 +1,5 @@
-// A minimal PNG codec: 8-bit RGBA images, written with stored (uncompressed) deflate blocks.
-// The reader accepts what the writer makes (and any PNG that uses only stored blocks and no filters).
+// A minimal PNG codec: 8-bit RGBA images, compressed with deflate's fixed codes (no zlib needed).
+// The reader accepts what the writer makes: unfiltered rows in stored or fixed-code deflate blocks.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -338,6 +338,8 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
                                        mr->mesh == "fan" ? vec3(0, 0, 1) : vec3(0, 1, 0));
             else if (an->clip == "wave" || an->clip == "bob")
                 it.model = glm::translate(it.model, vec3(0, std::sin(ct * 2.5f * speed) * 0.2f, 0));
+            else if (an->clip == "ride")   // the rider rocks a little in the current
+                it.model = glm::rotate(it.model, glm::radians(std::sin(ct * 3.0f * speed) * 4.0f), vec3(0, 0, 1));
             else if (an->clip == "pulse")
                 it.model = glm::scale(it.model, vec3(1.0f + 0.08f * std::sin(ct * 6.0f * speed)));
         }

@@ -15,13 +15,14 @@ TEST(Sound, ClipNamesMapToTheirGeneratedSounds) {
         {"coin", "coin"}, {"CoinSound", "coin"}, {"balloon", "balloon"}, {"splash", "splash"},
         {"hurdle", "hurdle"}, {"barrier", "barrier"}, {"finish", "finish"}, {"checkpoint", "checkpoint"},
         {"waves", "waves"}, {"music_menu", "music_menu"}, {"music_gameplay", "music_gameplay"},
-        {"crowd", "default"}, {"", "default"}};
+        {"crowd", "crowd"}, {"skate", "skate"}, {"duck", "duck"}, {"ball", "bounce"}, {"hit", "barrier"},
+        {"whoosh", "default"}, {"", "default"}};
     for (auto& [clip, sound] : cases) EXPECT_EQ(fe::soundFor(clip), sound) << clip;
 }
 
 TEST(Sound, EverySoundIsAudibleAndNeverClips) {
     for (const char* s : {"coin", "balloon", "splash", "hurdle", "barrier", "finish", "checkpoint", "waves",
-                          "music_menu", "music_gameplay", "default"}) {
+                          "music_menu", "music_gameplay", "skate", "duck", "bounce", "crowd", "default"}) {
         auto pcm = fe::synthesize(s, 22050);
         ASSERT_GT(pcm.size(), 2000u) << s;
         int peak = 0;

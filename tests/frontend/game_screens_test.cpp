@@ -116,7 +116,7 @@ float skyShare(const fe::Image8& img, const std::vector<fe::UiItem>& items) {
 }
 
 void expectTubeShows(Game& g, const fe::Image8& img, eng::GameObject* owner, const char* where) {
-    vec2 at;
+    vec2 at(0.0f);
     eng::MeshRenderer* tube = g.shownTube(owner, at);
     ASSERT_NE(tube, nullptr) << "no tube in view " << where;
     fe::TubeLook look = fe::tubeLook(tube->variant);
