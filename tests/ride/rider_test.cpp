@@ -203,3 +203,44 @@ TEST_F(Rider, StartsAtTheClassicLevelStart) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RiderProps : ridetest::Game {};
+
+TEST_F(RiderProps, TrackObjectsTheRiderReactsTo) {
+    play(1, 2);
+    cmd("frames 2");   // standing at the start, clear of the course's own items
+    PlayerController& r = pc();
+
+    touch("Cube Collider", "Untagged");
+    EXPECT_TRUE(r.Dummybanda->activeSelf());
+
+    struct Swap { const char* name; eng::GameObject* on; eng::GameObject* off; };
+    const Swap swaps[] = {{"Transform1", r.Transformb.get(), r.Transforma.get()},
+                          {"Transform2", r.Transformd.get(), r.Transformc.get()},
+                          {"Transform3", r.Transformf.get(), r.Transforme.get()}};
+    for (const Swap& s : swaps) {
+        touch(s.name, "Untagged");
+        EXPECT_TRUE(s.on->activeSelf()) << s.name;
+        EXPECT_FALSE(s.off->activeSelf()) << s.name;
+    }
+
+    eng::AudioSource* camSound = r.cam->get<eng::AudioSource>();
+    eng::GameObject& checkpoint = touch("checkpoint", "Untagged");
+    EXPECT_FALSE(checkpoint.activeSelf());
+    EXPECT_TRUE(camSound->playing());
+    EXPECT_FLOAT_EQ(camSound->volume(), 0.3f);
+
+    touch("Wave", "soundwaves");
+    EXPECT_TRUE(r.wavesound->playing());
+
+    eng::GameObject& backet = touch("backet", "Untagged");
+    EXPECT_FALSE(backet.activeSelf());
+    EXPECT_TRUE(shown("Canvas/Splash"));
+    EXPECT_EQ(r.env->get<eng::AudioSource>()->plays(), 1);
+    seconds(1.5);
+    EXPECT_FALSE(shown("Canvas/Splash"));
+}
+
+}  // namespace
