@@ -267,6 +267,11 @@ GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSetup& setup, B
         ls.posture = g.posture;
         ls.levellocation = &b.start->transform;
         ls.spline = b.path;
+        if (setup.data && setup.data->start > 0) {   // after the level script has handed out the path
+            auto& at = root.add<LevelStartAt>();
+            at.rider = g.rider.root;
+            at.position = setup.data->start / std::max(1.0f, b.length);
+        }
     }
     root.setActive(false);
     if (out) *out = b;

@@ -32,6 +32,13 @@ GameObject& marker(eng::Runtime& rt, const std::string& name, const std::string&
 
 }  // namespace
 
+ENG_REFLECT(LevelStartAt, r) { r.field("rider", &LevelStartAt::rider).field("position", &LevelStartAt::position); }
+
+void LevelStartAt::start() {
+    auto* f = rider->get<eng::SplineFollower>();
+    if (f && f->path()) f->setPosition(position);
+}
+
 void placeTrackItems(Gameplay& g, GameObject& root, const BuiltCourse& built, const LevelData& data) {
     eng::Runtime& rt = g.rt;
     const eng::SplinePath& path = *built.path;

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/runtime.h"
 #include "scenes/course.h"
 
 namespace scenes {
@@ -58,6 +59,16 @@ struct LevelData {
     std::string look = "water";  // "water" (open slide) or "channel" (boat and dolphin canals)
     float start = 0;             // distance along the path where the rider starts
     float length = 0;            // the path's length, once checked
+};
+
+// On a level root whose file starts the ride part-way along the path: once before its first frame (after the
+// level script has given the rider its path) it moves the rider's follower to `position` (a fraction).
+class LevelStartAt : public eng::Script {
+    ENG_SCRIPT(LevelStartAt)
+public:
+    eng::Ref<eng::GameObject> rider;
+    float position = 0;
+    void start() override;
 };
 
 // Reading and checking. `label` is the name used in messages.

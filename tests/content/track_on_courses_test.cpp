@@ -3,10 +3,13 @@
 #include "tests/menus/game_harness.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "bot/autoplay.h"
 #include "engine/spline.h"
 #include "ride/ride_flags.h"
+#include "scenes/level_file.h"
 
 namespace {
 
@@ -126,6 +129,25 @@ TEST_F(OnCourse, CameraIntroHoldsTheChaseCameraForEightSeconds) {
     }
     EXPECT_TRUE(g.shown("CameraRig"));
     EXPECT_FALSE(g.shown("Levels/Level1/Track/CameraIntro/IntroShot"));
+}
+
+// A player's level that starts part-way along its path: the ride begins at its start, and the bot finishes it.
+TEST_F(OnCourse, LevelFileStartPutsTheRiderPartWayAlong) {
+    std::filesystem::create_directories(g.dir() + "/levels");
+    std::ofstream(g.dir() + "/levels/late.json") << R"({"path": {"generate": {"seed": 3, "length": 700}}, "start": 300,
+        "items": [{"kind": "coin", "at": 100}, {"kind": "coin", "at": 340, "until": 360, "count": 5}, {"kind": "finish", "at": 680}]})";
+    scenes::setUserDataDir(g.dir());
+    shell::set(keys::Mode, 6);
+    shell::set(keys::Mylevel, 7);
+    g.run("open MyGamePlay");
+    g.frames(2);
+    scenes::setUserDataDir("");
+    float len = follower().path()->length();
+    EXPECT_NEAR(follower().position() * len, 300, 1);
+    bot::Result r = bot::ride(g.rt(), bot::Options{});
+    EXPECT_TRUE(r.finished);
+    EXPECT_LT(r.seconds, 45);   // about 380 of the path to ride
+    EXPECT_EQ(r.coins, 5);      // the coin before the start is never met
 }
 
 // The bot rides over the pads of Classic 2 (boost) and Classic 6 (fast pad).
