@@ -108,11 +108,11 @@ struct Frontend::Impl {
         bool behind = std::any_of(items.begin(), items.end(), [](const UiItem& it) { return !it.overlay; });
         if (behind) {   // camera-mode canvases sit in front of the sky and behind the 3D models
             scene.drawSky(rt, w, h);
-            ui.draw(items, false, w, h);
+            ui.draw(items, false, w, h, float(rt.time.realtime));
             glClear(GL_DEPTH_BUFFER_BIT);
         }
         scene.drawScene(rt, w, h, !behind);
-        ui.draw(items, true, w, h);
+        ui.draw(items, true, w, h, float(rt.time.realtime));
         ui.endFrame();
     }
 

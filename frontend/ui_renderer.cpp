@@ -26,7 +26,7 @@ void main() {
 const char* kUiFs = R"(
 in vec2 vLocal;
 uniform vec4 uRect; uniform vec4 uColor; uniform vec4 uColor2; uniform int uMode; uniform float uRadius;
-uniform float uFill; uniform sampler2D uTex;
+uniform float uFill; uniform sampler2D uTex; uniform float uTime;
 out vec4 fragColor;
 float roundedBox(vec2 p, vec2 halfSize, float r) {
     vec2 q = abs(p) - halfSize + vec2(r);
@@ -40,7 +40,7 @@ void main() {
     if (uMode == 1) {
         vec2 uv = vec2(vLocal.x / size.x, 1.0 - vLocal.y / size.y);
         c.w *= texture(uTex, uv).w;
-    } else if (uMode >= 2) {
+    } else if (uMode >= 2 && uMode <= 4) {
         float R = min(size.x, size.y) * 0.5;
         float d = length(p);
         float edge = clamp(R - d, 0.0, 1.0);
@@ -56,6 +56,15 @@ void main() {
         } else {
             c.w *= edge;
         }
+    } else if (uMode == 5) {   // rolling waves: light crests over the fill
+        float y = vLocal.y / max(size.y, 1.0);
+        float crest = sin(vLocal.y * 0.08 + sin(vLocal.x * 0.011 + uTime * 1.2) * 2.2 - uTime * 0.8) * 0.5 + 0.5;
+        c.xyz = mix(c.xyz, vec3(1.0), smoothstep(0.8, 1.0, crest) * 0.5 * (1.0 - y * 0.4));
+        c.w *= clamp(0.5 - roundedBox(p, size * 0.5, uRadius), 0.0, 1.0);
+    } else if (uMode == 6) {   // a soft glow, strongest at the rim
+        vec2 q = abs(p) / (size * 0.5);
+        float r = max(q.x, q.y);
+        c.w *= smoothstep(0.55, 1.0, r) * (1.0 - smoothstep(0.97, 1.0, r)) + 0.15;
     } else if (uRadius > 0.0) {
         c.w *= clamp(0.5 - roundedBox(p, size * 0.5, uRadius), 0.0, 1.0);
     }
@@ -80,6 +89,7 @@ bool UiRenderer::init(std::string& error) {
     uRadius_ = glGetUniformLocation(prog_, "uRadius");
     uFill_ = glGetUniformLocation(prog_, "uFill");
     uTex_ = glGetUniformLocation(prog_, "uTex");
+    uTime_ = glGetUniformLocation(prog_, "uTime");
     if (!text_.init(fontError_)) {}   // drawn without text; the caller reports fontError()
     return true;
 }
@@ -131,7 +141,7 @@ void UiRenderer::label(const UiItem& it, const eng::Text& t) {
     quad(q, c, kText, 0, 1, vec4(1), tex.id);
 }
 
-void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width, int height) {
+void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width, int height, float seconds) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -139,6 +149,7 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
     glUseProgram(prog_);
     glBindVertexArray(vao_);
     glUniform2f(uScreen_, float(width), float(height));
+    glUniform1f(uTime_, std::fmod(seconds, 3600.0f));
     for (const UiItem& it : items) {
         if (it.overlay != overlay) continue;
         eng::GameObject& o = *it.obj;
@@ -169,6 +180,10 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
             } else if (s.rfind("tube", 0) == 0 && s.size() > 4 && std::isdigit(static_cast<unsigned char>(s[4]))) {
                 TubeLook look = tubeLook(std::atoi(s.c_str() + 4));
                 quad(r, paint(look.paint), kRing, 0, img->fillAmount, paint(look.trim));
+            } else if (s == "water" || s == "waves") {
+                quad(r, paint(img->color), kWaves, radius, img->fillAmount);
+            } else if (s == "highlight" || s == "glow") {
+                quad(r, paint(img->color), kGlow, 0, img->fillAmount);
             } else if (s == "circle" || s == "round" || s == "dot") {
                 quad(r, paint(img->color), kDisc, 0, img->fillAmount);
             } else {

@@ -14,18 +14,19 @@ class UiRenderer {
 public:
     bool init(std::string& error);   // false only for a GL failure; a missing font is reported in fontError
     void release();
-    // Draws the items of one kind (overlay or camera-mode) into a framebuffer of the given size.
-    void draw(const std::vector<UiItem>& items, bool overlay, int width, int height);
+    // Draws the items of one kind (overlay or camera-mode) into a framebuffer of the given size; `seconds` moves
+    // the animated pictures (waves).
+    void draw(const std::vector<UiItem>& items, bool overlay, int width, int height, float seconds);
     void endFrame() { text_.endFrame(); }
     const std::string& fontError() const { return fontError_; }
 
 private:
-    enum Mode { kSolid = 0, kText = 1, kDisc = 2, kRing = 3, kCoin = 4 };
+    enum Mode { kSolid = 0, kText = 1, kDisc = 2, kRing = 3, kCoin = 4, kWaves = 5, kGlow = 6 };
     void quad(const Rect& r, eng::vec4 color, Mode mode, float radius, float fill = 1.0f,
               eng::vec4 color2 = eng::vec4(1.0f), GLuint tex = 0);
     void label(const UiItem& it, const eng::Text& t);
     GLuint prog_ = 0, vao_ = 0;
-    GLint uRect_ = -1, uScreen_ = -1, uColor_ = -1, uColor2_ = -1, uMode_ = -1, uRadius_ = -1, uFill_ = -1, uTex_ = -1;
+    GLint uRect_ = -1, uScreen_ = -1, uColor_ = -1, uColor2_ = -1, uMode_ = -1, uRadius_ = -1, uFill_ = -1, uTex_ = -1, uTime_ = -1;
     TextCache text_;
     std::string fontError_;
 };
