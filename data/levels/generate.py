@@ -55,9 +55,16 @@ def make(name, mode, level, n, length, width, bend, drop, look, density, start_f
     return doc
 
 def save(fname, doc):
+    # One field a line, one item a line: easy to read and to edit by hand.
+    lines = []
+    for k, v in doc.items():
+        if k == "items":
+            rows = ",\n".join("    " + json.dumps(i) for i in v)
+            lines.append('  "items": [\n' + rows + "\n  ]")
+        else:
+            lines.append("  " + json.dumps(k) + ": " + json.dumps(v))
     with open(os.path.join(OUT,fname),'w') as f:
-        f.write(json.dumps(doc, indent=1))
-        f.write("\n")
+        f.write("{\n" + ",\n".join(lines) + "\n}\n")
 
 def lerp(a,b,t): return a+(b-a)*t
 
