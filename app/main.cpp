@@ -78,6 +78,7 @@ int runPicture(eng::Runtime& rt, const app::Options& o) {
     w.height = o.height;
     w.hidden = true;
     w.vsync = false;
+    w.sound = false;
     std::string error;
     if (!f.open(w, error)) {
         std::fprintf(stderr, "splashride: %s\n", error.c_str());

@@ -240,8 +240,8 @@ bool Frontend::open(const WindowOptions& o, std::string& error) {
     if (!o.vsync) SDL_GL_SetSwapInterval(0);
     if (!d_->scene.init(error) || !d_->ui.init(error)) return false;
     if (!d_->ui.fontError().empty()) warnings_.push_back(d_->ui.fontError());
+    if (o.sound && d_->audio.open()) d_->rt.audio = &d_->audio;
     if (!o.hidden) {
-        if (d_->audio.open()) d_->rt.audio = &d_->audio;
         d_->rt.urls.handler = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
     }
     d_->lastCounter = SDL_GetPerformanceCounter();
@@ -331,7 +331,9 @@ void Frontend::handleEvent(const SDL_Event& e) {
     }
 }
 
-bool Frontend::frame() {
+size_t Frontend::soundsPlaying() const { return d_->audio.voices(); }
+
+bool Frontend::frame(float fixed) {
     Impl& d = *d_;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e);
@@ -340,7 +342,7 @@ bool Frontend::frame() {
     Uint64 now = SDL_GetPerformanceCounter();
     double dt = double(now - d.lastCounter) / double(SDL_GetPerformanceFrequency());
     d.lastCounter = now;
-    d.rt.step(static_cast<float>(std::max(dt, 1e-4)));
+    d.rt.step(fixed > 0 ? fixed : static_cast<float>(std::max(dt, 1e-4)));
     d.audio.update(d.rt.audioMuted);
     int w, h;
     d.drawableSize(w, h);

@@ -18,6 +18,7 @@ struct WindowOptions {
     bool fullscreen = false;
     bool hidden = false;     // for screenshots and benchmarks: draws off screen only
     bool vsync = true;
+    bool sound = true;       // open the audio device (never for hidden windows unless asked)
 };
 
 // Whether a display can be opened; false with the reason when not (no $DISPLAY/$WAYLAND_DISPLAY, or SDL's
@@ -39,7 +40,8 @@ public:
     Frontend& operator=(const Frontend&) = delete;
 
     bool open(const WindowOptions& o, std::string& error);
-    bool frame();                                 // false once the game quits or the window closes
+    // One frame of `dt` seconds (0: the measured time since the last frame); false once the game quits.
+    bool frame(float dt = 0);
     void handleEvent(const SDL_Event& e);
     void toggleFullscreen();
 
@@ -48,6 +50,7 @@ public:
     // Frame times of drawing (steps excluded) over `frames` frames at width x height.
     RenderTimes benchRender(int frames, int width, int height);
     std::string rendererName() const;
+    size_t soundsPlaying() const;                 // sounds of the scene's sources now playing
     void sizes(int& windowW, int& windowH, int& drawableW, int& drawableH) const;   // points and pixels
     const std::vector<std::string>& warnings() const { return warnings_; }
 

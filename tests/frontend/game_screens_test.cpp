@@ -59,6 +59,7 @@ struct Game {
         fe::WindowOptions w;
         w.hidden = true;
         w.vsync = false;
+        w.sound = false;
         if (!front->open(w, why)) return false;
         return true;
     }

@@ -69,6 +69,7 @@ struct Fixture {
         fe::WindowOptions w;
         w.hidden = true;
         w.vsync = false;
+        w.sound = false;
         return front.open(w, why);
     }
     // A pointer event at the centre of a control, in window points.
