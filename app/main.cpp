@@ -5,9 +5,11 @@
 #include <sstream>
 
 #include "app/options.h"
+#include "bot/autoplay.h"
 #include "engine/runtime.h"
 #include "engine/scenario.h"
 #include "scenes/game.h"
+#include "scenes/level_file.h"
 
 #ifdef SPLASH_HAVE_FRONTEND
 #include "frontend/frontend.h"
@@ -144,6 +146,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string data = app::dataFolder(*opts);
+    scenes::setUserDataDir(data);
+    if (!opts->checkLevel.empty()) return scenes::checkLevelFile(opts->checkLevel, std::cout);
+    if (!opts->autoplay.empty()) return bot::autoplay(data, opts->autoplay, opts->seed, std::cout);
     eng::Runtime rt(data + "/prefs.sqlite");
     rt.fixedDt = static_cast<float>(opts->dt);
     rt.random.seed(opts->seed);
@@ -168,5 +173,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "splashride: --scene is for windowed play, screenshots and --bench-render\n");
         return 2;
     }
-    return runHeadless(rt, opts->seconds);
+    if (opts->headless) return runHeadless(rt, opts->seconds);
+    // No window could be opened: the bot rides Classic level 1 as a demo.
+    std::fprintf(stderr, "splashride: no display; showing the demo ride (use --headless for a plain run)\n");
+    return bot::demo(std::cout);
 }

@@ -14,6 +14,8 @@ std::string usage() {
            "  --dt SECONDS    frame length of a headless run (default 1/60)\n"
            "  --script FILE   run a scenario script headless and print JSON (FILE - reads standard input)\n"
            "  --seconds S     length of a plain headless run (default 12)\n"
+           "  --autoplay MODE:LEVEL|all  the bot rides levels headless; one JSON line per level\n"
+           "  --check-level FILE  check a level file and print what is wrong with it\n"
            "windowed play (the default when a display is available):\n"
            "  --windowed      play in a window (F11 toggles fullscreen)\n"
            "  --fullscreen    play fullscreen\n"
@@ -38,6 +40,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
         else if (a == "--script") { if (!value(o.script)) return std::nullopt; o.headless = true; }
+        else if (a == "--autoplay") { if (!value(o.autoplay)) return std::nullopt; o.headless = true; }
+        else if (a == "--check-level") { if (!value(o.checkLevel)) return std::nullopt; }
         else if (a == "--windowed") o.windowed = true;
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--bench-render") o.benchRender = true;

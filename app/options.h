@@ -13,6 +13,8 @@ struct Options {
     std::string script;           // scenario file, "-" for standard input
     double seconds = 12;          // length of a plain headless run
     bool help = false;
+    std::string checkLevel;       // --check-level FILE: check a level file and say what is wrong with it
+    std::string autoplay;         // --autoplay MODE:LEVEL|all: the bot rides levels headless
 
     // Windowed play and pictures.
     bool fullscreen = false;      // --fullscreen; --windowed asks for a window (the default)
