@@ -90,7 +90,7 @@ struct Frontend::Impl {
     Offscreen off;
     PointerRouter router;
     std::vector<SDL_GameController*> pads;
-    bool left = false, right = false, padLeft = false, padRight = false;
+    bool left = false, right = false, keyA = false, keyD = false, padLeft = false, padRight = false;
     float stick = 0;
     bool fullscreen = false;
     bool videoStarted = false;
@@ -150,8 +150,8 @@ struct Frontend::Impl {
             case SDLK_ESCAPE: case SDLK_AC_BACK: rt.input.setKey(Key::Escape, down); break;
             case SDLK_LEFT: left = down; rt.input.setKey(Key::Left, down); break;
             case SDLK_RIGHT: right = down; rt.input.setKey(Key::Right, down); break;
-            case SDLK_a: left = down; rt.input.setKey(Key::A, down); break;
-            case SDLK_d: right = down; rt.input.setKey(Key::D, down); break;
+            case SDLK_a: keyA = down; rt.input.setKey(Key::A, down); break;
+            case SDLK_d: keyD = down; rt.input.setKey(Key::D, down); break;
             case SDLK_UP: rt.input.setKey(Key::Up, down); break;
             case SDLK_DOWN: rt.input.setKey(Key::Down, down); break;
             case SDLK_RETURN: case SDLK_KP_ENTER:
@@ -169,13 +169,13 @@ struct Frontend::Impl {
     void releaseEverything() {
         router.releaseAll();
         for (int k = 0; k < static_cast<int>(eng::Key::Count); ++k) rt.input.setKey(static_cast<eng::Key>(k), false);
-        left = right = padLeft = padRight = false;
+        left = right = keyA = keyD = padLeft = padRight = false;
         stick = 0;
     }
 
     // Keys and the stick stand in for the device's sideways tilt.
     void updateTilt() {
-        float x = float((right || padRight) ? 1 : 0) - float((left || padLeft) ? 1 : 0);
+        float x = float((right || keyD || padRight) ? 1 : 0) - float((left || keyA || padLeft) ? 1 : 0);
         if (x == 0 && std::fabs(stick) > 0.2f) x = std::clamp((std::fabs(stick) - 0.2f) / 0.8f, 0.0f, 1.0f) * (stick < 0 ? -1.f : 1.f);
         rt.input.acceleration.x = x;
     }
