@@ -73,6 +73,12 @@ void main() {
 }
 )";
 
+// Sprites drawn as pictures rather than as a plain (rounded) fill.
+bool picture(const std::string& s) {
+    return s.find("coin") != std::string::npos || (s.rfind("tube", 0) == 0 && s.size() > 4) || s == "circle" ||
+           s == "round" || s == "dot" || s == "highlight" || s == "glow";
+}
+
 float luma(vec4 c) { return 0.3f * c.x + 0.59f * c.y + 0.11f * c.z; }
 
 }  // namespace
@@ -172,8 +178,14 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
         float corner = ur ? ur->corner : 0.0f;
         if (btn && corner <= 0) corner = 0.18f;   // buttons read as buttons
         float radius = corner * std::min(r.w, r.h);
+        auto* img = o.get<eng::Image>();
+        bool filled = (ur && ur->color.w > 0.5f) || (img && img->enabled() && img->color.w > 0.5f && !picture(img->sprite));
+        if (btn && filled && !it.pressed) {   // a soft drop shadow lifts the button off the page
+            float drop = std::max(2.0f, r.h * 0.06f);
+            quad({r.x, r.y - drop, r.w, r.h}, vec4(0, 0, 0, 0.22f * it.alpha), kSolid, radius);
+        }
         if (ur && ur->color.w > 0) quad(r, paint(ur->color), kSolid, radius);
-        if (auto* img = o.get<eng::Image>(); img && img->enabled()) {
+        if (img && img->enabled()) {
             const std::string& s = img->sprite;
             if (s.find("coin") != std::string::npos) {
                 quad(r, paint(img->color), kCoin, 0, img->fillAmount);
