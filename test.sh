@@ -5,10 +5,11 @@
 #   3. short runs of every fuzz target (build-fuzz/, scripts/fuzz.sh) when clang and libFuzzer are there.
 # The short soak of random play and the SIGKILL test of the save are part of the suite (tests/reliability/).
 # Installs the Debian packages it needs when run as root (clang too); otherwise it names them and stops.
-# SPLASH_FUZZ_SECONDS sets the length of each fuzz run (default 20; 0 skips fuzzing).
+# SPLASH_FUZZ_SECONDS sets the length of each fuzz run (default 20; 0 skips fuzzing); SPLASH_JOBS the number of
+# parallel build and test jobs (default: every core; the scripts in scripts/ read it too).
 set -euo pipefail
 cd "$(dirname "$0")"
-jobs="$(nproc)"
+jobs="${SPLASH_JOBS:-$(nproc)}"
 if [ "$(id -u)" -eq 0 ]; then bash scripts/deps.sh --with-fuzz; else bash scripts/deps.sh; fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}"

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-BENCHMARKS.md}"
 build=build-bench
-jobs="$(nproc)"
+jobs="${SPLASH_JOBS:-$(nproc)}"
 bash scripts/deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPLASH_FRONTEND=ON -DSPLASH_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target splashride splash_bench

@@ -11,5 +11,5 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLASH_SANITIZE=ON -DSPLASH_BENCH=OFF \
   -DSPLASH_FRONTEND=OFF >/dev/null
-cmake --build build-asan -j"$(nproc)" --target reliability_tests
+cmake --build build-asan -j"${SPLASH_JOBS:-$(nproc)}" --target reliability_tests
 time build-asan/reliability_tests --gtest_filter='Soak.RandomPlay*'
