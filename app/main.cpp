@@ -27,11 +27,21 @@ int runScenario(eng::Runtime& rt, const std::string& file) {
     return eng::ScenarioRunner(rt, std::cout).run(in);
 }
 
-// A plain headless run: launch and print what happens.
-int runHeadless(eng::Runtime& rt, double seconds) {
-    rt.log.setEcho(false);
+// Opens --scene (an index or a name), or launches as the game does.
+bool openStart(eng::Runtime& rt, const std::string& scene) {
     rt.ensureServices();
-    rt.loadSceneNow(0);
+    if (scene.empty()) return rt.loadSceneNow(0);
+    char* end = nullptr;
+    long idx = std::strtol(scene.c_str(), &end, 10);
+    bool ok = (*end == 0 && !scene.empty()) ? rt.loadSceneNow(static_cast<int>(idx)) : rt.loadSceneNow(scene);
+    if (!ok) std::fprintf(stderr, "splashride: no scene %s\n", scene.c_str());
+    return ok;
+}
+
+// A plain headless run: launch (or open --scene) and print what happens.
+int runHeadless(eng::Runtime& rt, double seconds, const std::string& sceneName) {
+    rt.log.setEcho(false);
+    if (!openStart(rt, sceneName)) return 2;
     auto flush = [&] {
         for (auto& l : rt.log.take()) std::printf("[%7.2fs] %s\n", rt.time.realtime, l.c_str());
     };
@@ -48,17 +58,6 @@ int runHeadless(eng::Runtime& rt, double seconds) {
     }
     flush();
     return 0;
-}
-
-// Opens --scene (an index or a name), or launches as the game does.
-bool openStart(eng::Runtime& rt, const std::string& scene) {
-    rt.ensureServices();
-    if (scene.empty()) return rt.loadSceneNow(0);
-    char* end = nullptr;
-    long idx = std::strtol(scene.c_str(), &end, 10);
-    bool ok = (*end == 0 && !scene.empty()) ? rt.loadSceneNow(static_cast<int>(idx)) : rt.loadSceneNow(scene);
-    if (!ok) std::fprintf(stderr, "splashride: no scene %s\n", scene.c_str());
-    return ok;
 }
 
 #ifdef SPLASH_HAVE_FRONTEND
@@ -110,7 +109,7 @@ int runPicture(eng::Runtime& rt, const app::Options& o) {
 bool runWindowed(eng::Runtime& rt, const app::Options& o, int& status) {
     std::string why;
     if (!fe::displayAvailable(why)) {
-        std::fprintf(stderr, "splashride: %s; running headless\n", why.c_str());
+        std::fprintf(stderr, "splashride: %s\n", why.c_str());
         return false;
     }
     fe::Frontend f(rt);
@@ -120,7 +119,7 @@ bool runWindowed(eng::Runtime& rt, const app::Options& o, int& status) {
     w.fullscreen = o.fullscreen;
     std::string error;
     if (!f.open(w, error)) {
-        std::fprintf(stderr, "splashride: %s; running headless\n", error.c_str());
+        std::fprintf(stderr, "splashride: %s\n", error.c_str());
         return false;
     }
     for (auto& m : f.warnings()) std::fprintf(stderr, "splashride: %s\n", m.c_str());
@@ -169,11 +168,11 @@ int main(int argc, char** argv) {
         if (runWindowed(rt, *opts, status)) return status;
     }
 #endif
+    if (opts->headless) return runHeadless(rt, opts->seconds, opts->scene);
     if (!opts->scene.empty()) {
-        std::fprintf(stderr, "splashride: --scene is for windowed play, screenshots and --bench-render\n");
+        std::fprintf(stderr, "splashride: --scene needs a window, --headless, --screenshot or --bench-render\n");
         return 2;
     }
-    if (opts->headless) return runHeadless(rt, opts->seconds);
     // No window could be opened: the bot rides Classic level 1 as a demo.
     std::fprintf(stderr, "splashride: no display; showing the demo ride (use --headless for a plain run)\n");
     return bot::demo(std::cout);

@@ -46,12 +46,12 @@ TEST(CommandLine, BadWindowOptionsAreRefusedWithTheReason) {
     }
 }
 
-TEST(CommandLine, WithoutADisplayPlayRunsHeadlessAndPicturesSaySoAndFail) {
+TEST(CommandLine, WithoutADisplayHeadlessRunsWorkAndPicturesSaySoAndFail) {
     char tmpl[] = "/tmp/splash-cli-XXXXXX";
     std::string dir = mkdtemp(tmpl);
-    Outcome play = game("--data-dir " + dir + " --seconds 0.2", "env -u DISPLAY -u WAYLAND_DISPLAY");
-    EXPECT_EQ(play.status, 0);
-    EXPECT_NE(play.output.find("running headless"), std::string::npos) << play.output;
+    Outcome play = game("--data-dir " + dir + " --headless --scene 1 --seconds 0.2", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(play.status, 0) << play.output;
+    EXPECT_NE(play.output.find("scene 1 \"Main Menu\""), std::string::npos) << play.output;
     Outcome shot = game("--data-dir " + dir + " --screenshot " + dir + "/x.png", "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(shot.status, 3);
     EXPECT_NE(shot.output.find("needs a display"), std::string::npos) << shot.output;
