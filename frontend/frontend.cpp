@@ -136,11 +136,11 @@ struct Frontend::Impl {
         if (router.holding(id)) router.up(id, hit(px, py));
     }
 
-    // Enter, Space and the pad's A/Start press the start button when one is shown.
+    // Enter, Space and the pad's A/Start press the start button when one is shown and not covered by a panel.
     void pressStart() {
         int w, h;
         drawableSize(w, h);
-        if (eng::Button* b = findShownButton(layoutUi(rt, w, h), "startbtnclick")) PointerRouter::click(*b);
+        if (eng::Button* b = findShownButton(layoutUi(rt, w, h), "startbtnclick", true)) PointerRouter::click(*b);
         rt.prefs().commit();
     }
 

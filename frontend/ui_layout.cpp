@@ -53,8 +53,9 @@ std::vector<UiItem> layoutUi(eng::Runtime& rt, int width, int height) {
 }
 
 bool blocksPointer(const UiItem& it) {
-    if (auto* img = it.obj->get<eng::Image>(); img && img->enabled() && img->color.w > 0.01f) return true;
-    if (auto* ur = it.obj->get<eng::UiRect>(); ur && ur->color.w > 0.01f) return true;
+    // At least half opaque: a faint overlay (a flash, a tint) shows what is under it and lets presses through.
+    if (auto* img = it.obj->get<eng::Image>(); img && img->enabled() && img->color.w * it.alpha >= 0.5f) return true;
+    if (auto* ur = it.obj->get<eng::UiRect>(); ur && ur->color.w * it.alpha >= 0.5f) return true;
     return it.obj->get<eng::Slider>() != nullptr;
 }
 
@@ -67,13 +68,16 @@ eng::Button* hitTest(const std::vector<UiItem>& items, float x, float y) {
     return nullptr;
 }
 
-eng::Button* findShownButton(const std::vector<UiItem>& items, const std::string& op) {
+eng::Button* findShownButton(const std::vector<UiItem>& items, const std::string& op, bool uncovered) {
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         auto* b = it->obj->get<eng::Button>();
-        if (!b) continue;
+        if (!b || it->button != b) continue;
+        bool bound = false;
         for (auto* list : {&b->onClick, &b->onDown, &b->onUp})
-            for (auto& bind : *list)
-                if (bind.op == op) return b;
+            for (auto& bind : *list) bound = bound || bind.op == op;
+        if (!bound) continue;
+        if (uncovered && hitTest(items, it->rect.x + it->rect.w / 2, it->rect.y + it->rect.h / 2) != b) continue;
+        return b;
     }
     return nullptr;
 }

@@ -28,7 +28,8 @@ struct UiItem {
 // depth-first in child order (later children on top).
 std::vector<UiItem> layoutUi(eng::Runtime& rt, int width, int height);
 
-// Whether an item takes pointer hits for what lies under it (a visible panel or picture does).
+// Whether an item takes pointer hits for what lies under it: a panel or picture at least half opaque does, a
+// faint overlay (a flash, a tint) does not.
 bool blocksPointer(const UiItem& it);
 
 // The usable-or-not control under (x, y): the topmost item whose rectangle holds the point and that belongs
@@ -36,7 +37,8 @@ bool blocksPointer(const UiItem& it);
 eng::Button* hitTest(const std::vector<UiItem>& items, float x, float y);
 
 // A shown button bound (click, down or up) to an operation of that name, the topmost first; or null.
-eng::Button* findShownButton(const std::vector<UiItem>& items, const std::string& op);
+// With `uncovered`, only one that a press on its middle would reach (not under a panel).
+eng::Button* findShownButton(const std::vector<UiItem>& items, const std::string& op, bool uncovered = false);
 
 // Presses by pointer (mouse or finger): down runs the button's onDown, up its onUp and, when the pointer is
 // still on the same usable button, onClick. Buttons that are destroyed meanwhile are forgotten.

@@ -52,6 +52,7 @@ struct UiScene {
         auto& top = r.create("Top");
         top.add<eng::Canvas>().sortOrder = 5;
         rect("Cover", top, {0, 0.5f}, {0.25f, 1}, {1, 1, 1, 0.5f});
+        rect("Flash", top, {0.5f, 0}, {1, 1}, {1, 1, 1, 0.3f});   // a faint overlay over the right half
     }
     std::vector<fe::UiItem> items() { return fe::layoutUi(rt, 1000, 500); }
 };
@@ -74,7 +75,7 @@ TEST(UiLayout, AnchorsPlaceChildrenInsideTheirParentsAndLaterCanvasesDrawOnTop) 
     EXPECT_EQ(find("Label")->button, s.a);             // a label's press goes to its button
     EXPECT_LT(find("Unusable")->alpha, 1.0f);          // an unusable button is drawn faded
     EXPECT_EQ(items.front().obj->name, "Back");        // camera-mode canvas first (behind)
-    EXPECT_EQ(items.back().obj->name, "Cover");        // the higher sortOrder last (on top)
+    EXPECT_EQ(items.back().obj->name, "Flash");        // the higher sortOrder last (on top)
     EXPECT_FALSE(find("Behind")->overlay);
 }
 
@@ -86,6 +87,7 @@ TEST(UiLayout, APointerHitsTheTopmostControlAndNothingUnderIt) {
         {250, 150, s.a, "the label on button A goes to A"},
         {250, 350, nullptr, "the panel takes the press from the canvas behind"},
         {100, 400, nullptr, "the half-transparent cover of the top canvas"},
+        {760, 110, s.b, "a faint flash over the button lets the press through"},
         {750, 100, s.b, "a button without a fill still takes presses"},
         {750, 375, s.unusable, "an unusable button is hit (and then does nothing)"},
         {950, 480, s.back, "where no overlay is, the camera-mode canvas is hit"},
@@ -141,6 +143,12 @@ TEST(UiLayout, TheStartButtonIsFoundOnlyWhenShown) {
     ASSERT_NE(start, nullptr);
     fe::PointerRouter::click(*start);
     EXPECT_EQ(s.clicks->calls, (std::vector<std::string>{"start"}));
+    EXPECT_EQ(fe::findShownButton(s.items(), "startbtnclick", true), start);
+    auto* place = s.rt.find("UI/HiddenStart")->get<eng::UiRect>();   // moved under the top canvas's cover
+    place->anchorMin = {0.05f, 0.6f};
+    place->anchorMax = {0.15f, 0.7f};
+    EXPECT_EQ(fe::findShownButton(s.items(), "startbtnclick", false), start);
+    EXPECT_EQ(fe::findShownButton(s.items(), "startbtnclick", true), nullptr);
 }
 
 }  // namespace
