@@ -94,6 +94,7 @@ struct Frontend::Impl {
     float stick = 0;
     bool fullscreen = false;
     bool videoStarted = false;
+    bool keepAwake = false;
     Uint64 lastCounter = 0;
 
     explicit Impl(eng::Runtime& r) : rt(r) {}
@@ -344,11 +345,21 @@ bool Frontend::frame(float fixed) {
     d.lastCounter = now;
     d.rt.step(fixed > 0 ? fixed : static_cast<float>(std::max(dt, 1e-4)));
     d.audio.update(d.rt.audioMuted);
+    bool awake = d.rt.screenSleepTimeout < 0;   // the game asked the screen never to sleep
+    if (awake != d.keepAwake) {
+        d.keepAwake = awake;
+        if (awake) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
     int w, h;
     d.drawableSize(w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     d.render(w, h);
     SDL_GL_SwapWindow(d.window);
+    if (fixed <= 0 && SDL_GL_GetSwapInterval() == 0) {   // no vsync: about 120 frames a second at most
+        double spent = double(SDL_GetPerformanceCounter() - now) / double(SDL_GetPerformanceFrequency());
+        if (spent < 1.0 / 120) SDL_Delay(static_cast<Uint32>((1.0 / 120 - spent) * 1000));
+    }
     return !d.rt.quitRequested;
 }
 
