@@ -168,11 +168,14 @@ std::vector<eng::Button*> Monkey::usableControls() const {
     return out;
 }
 
-// Opens the gameplay scene of `mode` as the menu would, through "Mode".
+// Opens the gameplay scene of `mode` as the menu would: "Mode" and the mode's level counter set to a level
+// the player could pick (up to one past the levels completed).
 void Monkey::openMode(int mode) {
     const shell::ModeInfo* m = shell::modeInfo(mode);
     if (!m) return;
     shell::set(shell::keys::Mode, mode);
+    int open = std::max(1, std::min(std::max(1, m->levels), shell::get(m->completion) + 1));
+    shell::set(m->levelCounter, 1 + pick(open));
     bool ok = m->sceneIndex >= 0 ? rt_->loadSceneNow(m->sceneIndex) : rt_->loadSceneNow(m->sceneName);
     if (!ok) violation(std::string("no gameplay scene for mode ") + m->name);
     rt_->prefs().commit();
