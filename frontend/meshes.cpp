@@ -241,6 +241,12 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
         water.push_back(ring(f, w * 0.5f * 0.96f, h, 0.18f, -kPi * 0.3f, kPi * 0.3f, kWaterN));
         v.push_back(f.dist / 3.0f);
     }
+    // Water first: it hides the trough under it, so those pixels are not shaded twice.
+    b.kind = kWater;
+    b.loft(water, [&](size_t, size_t k) {
+        float e = std::fabs(float(k) / kWaterN - 0.5f) * 2;
+        return glm::mix(rgb(0x29B6F6), rgb(0xB3E5FC), e * e);
+    }, &v);
     b.kind = kTintedPlain;
     b.loft(inner, [&](size_t r, size_t k) {
         bool band = static_cast<int>(fr[first + r].dist / 2.0f) % 2;
@@ -248,11 +254,6 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
         return lip ? kWhite : (band ? vec4(0.93f, 0.97f, 1.0f, 1) : kWhite);
     }, &v);
     b.loft(outer, [&](size_t, size_t) { return vec4(0.8f, 0.85f, 0.9f, 1); }, &v);
-    b.kind = kWater;
-    b.loft(water, [&](size_t, size_t k) {
-        float e = std::fabs(float(k) / kWaterN - 0.5f) * 2;
-        return glm::mix(rgb(0x29B6F6), rgb(0xB3E5FC), e * e);
-    }, &v);
     // Pillars under the slide, about every 14 units.
     b.kind = kFixed;
     for (size_t i = first + 1; i <= last; ++i) {
