@@ -382,17 +382,17 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
         g.riderOnly.push_back(&pauseRider.gameObject());
         g.managerOnly.push_back(&pauseMgr.gameObject());
     }
-    eng::Button& race = button(rt, "RaceButton", play, {0.8f, 0.05f}, {0.97f, 0.2f}, "BOOST");
+    eng::Button& race = button(rt, "RaceButton", play, {0.64f, 0.05f}, {0.8f, 0.2f}, "BOOST");
     race.down(cc, "SpeedBoostButton_Pressed").up(cc, "SpeedBoostButton_Released");
     race.gameObject().add<eng::PedalControl>();
     race.gameObject().setActive(false);
     gm.Racebtn = &race.gameObject();
     pc.racebutton = &race.gameObject();
-    button(rt, "StyleButton", play, {0.62f, 0.05f}, {0.77f, 0.2f}, "SKATE").click(cc, "OnClickChange");
-    eng::Button& pose = button(rt, "PoseButton", play, {0.62f, 0.22f}, {0.77f, 0.35f}, "POSE");
+    button(rt, "StyleButton", play, {0.46f, 0.05f}, {0.62f, 0.2f}, "SKATE").click(cc, "OnClickChange");
+    eng::Button& pose = button(rt, "PoseButton", play, {0.46f, 0.22f}, {0.62f, 0.35f}, "POSE");
     pose.click(cc, "AnimChange");
     cc.animbutton = &pose.gameObject();
-    button(rt, "LookButton", play, {0.8f, 0.22f}, {0.97f, 0.35f}, "LOOK").click(pc, "changeplayer").click(pc, "falseparticle");
+    button(rt, "LookButton", play, {0.64f, 0.22f}, {0.8f, 0.35f}, "LOOK").click(pc, "changeplayer").click(pc, "falseparticle");
     play.setActive(false);
 
     // ---- the rider's panels: banners during its 3.1-second sequences, then its end panels

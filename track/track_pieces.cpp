@@ -312,7 +312,7 @@ Steering steering(GameObject& canvas, GameObject& riderBody, GameObject& model) 
     right.get<eng::Button>()->down(lean, "right_Down").up(lean, "right_up");
 
     GameObject& choice = ui(canvas, "ControlChoice", {0.2f, 0.3f}, {0.8f, 0.7f}, {0, 0, 0, 0.6f});
-    label(child(choice, "Title"), "Choose your controls", 0.12f);
+    label(child(choice, "Title"), "Choose your controls", 0.6f);
     choice.find("Title")->add<eng::UiRect>(vec2(0, 0.7f), vec2(1, 0.95f));
     auto& chooser = choice.add<controlbutton>();
     chooser.popup = choice;
