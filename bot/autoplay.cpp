@@ -317,20 +317,20 @@ Result rideLevel(int mode, int level, const Options& opt, const std::string& use
     return r;
 }
 
-int autoplay(const std::string& dataDir, const std::string& spec, unsigned seed, std::ostream& out) {
+int autoplay(const std::string& dataDir, const std::string& choice, unsigned seed, std::ostream& out) {
     std::vector<std::pair<int, int>> runs;
     std::string previous = scenes::userDataDir();
     scenes::setUserDataDir(dataDir);
     auto count = [](int mode) { return mode == 6 ? int(scenes::myLevels().levels.size()) : scenes::bundledLevelCount(mode); };
-    if (spec == "all") {
+    if (choice == "all") {
         for (int m = 1; m <= 6; ++m)
             for (int l = 1; l <= count(m); ++l) runs.push_back({m, l});
     } else {
         int m = 0, l = 0;
         char colon = 0, extra = 0;
-        std::istringstream in(spec);
+        std::istringstream in(choice);
         if (!(in >> m >> colon >> l) || colon != ':' || (in >> extra) || m < 1 || m > 6 || l < 1 || l > count(m)) {
-            out << nlohmann::json({{"error", "autoplay wants MODE:LEVEL (mode 1 to 6, a level of that mode) or all, not \"" + spec + "\""}}).dump() << "\n";
+            out << nlohmann::json({{"error", "autoplay wants MODE:LEVEL (mode 1 to 6, a level of that mode) or all, not \"" + choice + "\""}}).dump() << "\n";
             scenes::setUserDataDir(previous);
             return 1;
         }

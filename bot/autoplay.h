@@ -81,9 +81,9 @@ Result ride(eng::Runtime& rt, const Options& opt);
 Result rideLevel(int mode, int level, const Options& opt, const std::string& userDataDir = "");
 
 // `GAME --headless --data-dir DIR --autoplay MODE:LEVEL|all`: one JSON line per level; 1 if any was not
-// finished (or the spec is not understood), else 0. The player's own store is not touched: each ride uses a
+// finished (or the choice is not understood), else 0. The player's own store is not touched: each ride uses a
 // scratch store; the player's level folder in DIR supplies the custom My levels.
-int autoplay(const std::string& dataDir, const std::string& spec, unsigned seed, std::ostream& out);
+int autoplay(const std::string& dataDir, const std::string& choice, unsigned seed, std::ostream& out);
 
 // The demo of a headless machine: the bot rides Classic level 1 and prints its events.
 int demo(std::ostream& out);
