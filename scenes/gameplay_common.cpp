@@ -65,6 +65,26 @@ GameObject& panel(eng::Runtime& rt, const std::string& name, GameObject& canvas,
     return p;
 }
 
+// The pause, completion and failure panels of one finish path, each button bound to that path's script.
+struct PanelNames { const char* pause; const char* complete; const char* fail; const char* completeTitle; };
+struct PanelOps { const char* resume; const char* restart; const char* home; const char* next; };
+struct EndPanels { GameObject* pause; GameObject* complete; GameObject* fail; };
+
+EndPanels endPanels(eng::Runtime& rt, GameObject& canvas, eng::Script& s, PanelNames names, PanelOps ops) {
+    GameObject& pause = panel(rt, names.pause, canvas, "Paused", true);
+    button(rt, "Resume", pause, {0.35f, 0.5f}, {0.65f, 0.6f}, "RESUME").click(s, ops.resume);
+    button(rt, "Restart", pause, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(s, ops.restart);
+    button(rt, "Home", pause, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(s, ops.home);
+    GameObject& complete = panel(rt, names.complete, canvas, names.completeTitle, true);
+    button(rt, "Next", complete, {0.35f, 0.5f}, {0.65f, 0.6f}, "NEXT").click(s, ops.next);
+    button(rt, "Restart", complete, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(s, ops.restart);
+    button(rt, "Home", complete, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(s, ops.home);
+    GameObject& fail = panel(rt, names.fail, canvas, "Level failed", true);
+    button(rt, "Restart", fail, {0.35f, 0.45f}, {0.65f, 0.55f}, "RESTART").click(s, ops.restart);
+    button(rt, "Home", fail, {0.35f, 0.33f}, {0.65f, 0.43f}, "HOME").click(s, ops.home);
+    return {&pause, &complete, &fail};
+}
+
 GameObject& model(eng::Runtime& rt, const std::string& name, GameObject& parent, const char* mesh, int variant, vec3 size,
                   vec3 at = vec3(0.0f)) {
     GameObject& o = rt.create(name, &parent);
@@ -398,43 +418,25 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     // ---- the rider's panels: banners during its 3.1-second sequences, then its end panels
     GameObject& win = panel(rt, "WinBanner", canvas, "Level complete!", false);
     GameObject& lose = panel(rt, "LoseBanner", canvas, "Ouch!", false);
-    GameObject& pausePanel = panel(rt, "PausePanel", canvas, "Paused", true);
-    button(rt, "Resume", pausePanel, {0.35f, 0.5f}, {0.65f, 0.6f}, "RESUME").click(pc, "resume");
-    button(rt, "Restart", pausePanel, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(pc, "restart");
-    button(rt, "Home", pausePanel, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(pc, "home");
-    GameObject& completePanel = panel(rt, "CompletePanel", canvas, "Well done!", true);
-    button(rt, "Next", completePanel, {0.35f, 0.5f}, {0.65f, 0.6f}, "NEXT").click(pc, "next");
-    button(rt, "Restart", completePanel, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(pc, "restart");
-    button(rt, "Home", completePanel, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(pc, "home");
-    GameObject& failPanel = panel(rt, "FailPanel", canvas, "Level failed", true);
-    button(rt, "Restart", failPanel, {0.35f, 0.45f}, {0.65f, 0.55f}, "RESTART").click(pc, "restart");
-    button(rt, "Home", failPanel, {0.35f, 0.33f}, {0.65f, 0.43f}, "HOME").click(pc, "home");
+    EndPanels riderPanels = endPanels(rt, canvas, pc, {"PausePanel", "CompletePanel", "FailPanel", "Well done!"},
+                                      {"resume", "restart", "home", "next"});
     pc.winpnl = &win;
     pc.losepnl = &lose;
-    pc.PausePanel = &pausePanel;
-    pc.CompletePanel = &completePanel;
-    pc.FailPanel = &failPanel;
+    pc.PausePanel = riderPanels.pause;
+    pc.CompletePanel = riderPanels.complete;
+    pc.FailPanel = riderPanels.fail;
 
     // ---- the level manager's panels
     GameObject& congrats = panel(rt, "CongratsScreen", canvas, "Congratulations!", false);
     GameObject& loss = panel(rt, "LossScreen", canvas, "Out of health!", false);
-    GameObject& pauseMgrPanel = panel(rt, "Pause", canvas, "Paused", true);
-    button(rt, "Resume", pauseMgrPanel, {0.35f, 0.5f}, {0.65f, 0.6f}, "RESUME").click(gm, "OnResumebtClik");
-    button(rt, "Restart", pauseMgrPanel, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(gm, "Restartgame");
-    button(rt, "Home", pauseMgrPanel, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(gm, "OnHomebtnclikc");
-    GameObject& complete = panel(rt, "Complete", canvas, "Level complete", true);
-    button(rt, "Next", complete, {0.35f, 0.5f}, {0.65f, 0.6f}, "NEXT").click(gm, "OnNextbtnclick");
-    button(rt, "Restart", complete, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(gm, "Restartgame");
-    button(rt, "Home", complete, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(gm, "OnHomebtnclikc");
-    GameObject& fail = panel(rt, "Fail", canvas, "Level failed", true);
-    button(rt, "Restart", fail, {0.35f, 0.45f}, {0.65f, 0.55f}, "RESTART").click(gm, "Restartgame");
-    button(rt, "Home", fail, {0.35f, 0.33f}, {0.65f, 0.43f}, "HOME").click(gm, "OnHomebtnclikc");
+    EndPanels mgrPanels = endPanels(rt, canvas, gm, {"Pause", "Complete", "Fail", "Level complete"},
+                                    {"OnResumebtClik", "Restartgame", "OnHomebtnclikc", "OnNextbtnclick"});
     GameObject& loading = panel(rt, "Loading", canvas, "Loading next level...", false);
     gm.CongratsScreen = &congrats;
     gm.LossScreen = &loss;
-    gm.Pause = &pauseMgrPanel;
-    gm.Complete = &complete;
-    gm.Fail = &fail;
+    gm.Pause = mgrPanels.pause;
+    gm.Complete = mgrPanels.complete;
+    gm.Fail = mgrPanels.fail;
     gm.loading = &loading;
 
     // ---- steering: the lean buttons (rotationplayer leans the model and steers the vehicle controller) and the
@@ -478,7 +480,7 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     spray.add<eng::ParticleEffect>().kind = "splash";
     GameObject& underside = model(rt, "DownCube", *r.root, "box", 0, vec3(0.5f, 0.1f, 0.5f), {0, -0.3f, 0});
     track::pieces::FallOffPanels fp;
-    fp.FailPanel = &failPanel;
+    fp.FailPanel = riderPanels.fail;
     fp.losepnl = &lose;
     fp.GamePlayButtons = &play;
     fp.watereffect = &spray;
