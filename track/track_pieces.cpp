@@ -120,22 +120,25 @@ GameObject& slideColliders(GameObject& parent, const eng::SplinePath& path, floa
 
 // ---- pads and camera triggers
 
-GameObject& boostPad(GameObject& parent, const Spot& at, GameObject& riderBody) {
-    GameObject& pad = child(parent, "BoostPad");
+namespace {
+// A speed pad: a flat plate of `depth` along the path with its trigger above it and its speed script.
+template <class PadScript>
+GameObject& speedPad(GameObject& parent, const char* name, const Spot& at, GameObject& riderBody, float depth, vec4 color) {
+    GameObject& pad = child(parent, name);
     place(pad, at);
-    mesh(pad, "pad", {2.5f, 0.1f, 1.5f}, {1.0f, 0.85f, 0.1f, 1});
-    trigger(pad, {3.0f, 2.0f, 1.5f}, {0, 1.0f, 0});
-    pad.add<boostspeed>().PlayerMAin = riderBody;
+    mesh(pad, "pad", {2.5f, 0.1f, depth}, color);
+    trigger(pad, {3.0f, 2.0f, depth}, {0, 1.0f, 0});
+    pad.add<PadScript>().PlayerMAin = riderBody;
     return pad;
+}
+}  // namespace
+
+GameObject& boostPad(GameObject& parent, const Spot& at, GameObject& riderBody) {
+    return speedPad<boostspeed>(parent, "BoostPad", at, riderBody, 1.5f, {1.0f, 0.85f, 0.1f, 1});
 }
 
 GameObject& fastPad(GameObject& parent, const Spot& at, GameObject& riderBody) {
-    GameObject& pad = child(parent, "FastPad");
-    place(pad, at);
-    mesh(pad, "pad", {2.5f, 0.1f, 2.5f}, {1.0f, 0.3f, 0.1f, 1});
-    trigger(pad, {3.0f, 2.0f, 2.5f}, {0, 1.0f, 0});
-    pad.add<FAstestBoost>().PlayerMAin = riderBody;
-    return pad;
+    return speedPad<FAstestBoost>(parent, "FastPad", at, riderBody, 2.5f, {1.0f, 0.3f, 0.1f, 1});
 }
 
 GameObject& cameraLift(GameObject& parent, const Spot& at, GameObject& mainCamera) {
