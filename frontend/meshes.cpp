@@ -321,8 +321,9 @@ std::vector<MeshData> buildMeshParts(const std::string& name, vec3 size, int var
 MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::SplinePath* path) {
     Builder b;
     s = glm::max(glm::abs(s), vec3(0.01f));
-    if (name == "sphere") {
-        b.sphere({0, 0, 0}, s * 0.5f, kWhite);
+    if (name == "sphere") {   // variant -1: a coarse one for sparkles, a few pixels across
+        if (variant < 0) b.sphere({0, 0, 0}, s * 0.5f, kWhite, 8, 6);
+        else b.sphere({0, 0, 0}, s * 0.5f, kWhite);
     } else if (name == "cylinder") {
         b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.y * 0.5f, s.y * 0.5f, kWhite);
     } else if (name == "cone") {

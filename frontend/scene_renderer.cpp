@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "engine/runtime.h"
 #include "engine/spline.h"
@@ -50,6 +51,8 @@ void main() {
 }
 )";
 
+// Built twice, with WATER 1 and WATER 0: the software renderer runs every branch of a shader for every pixel,
+// so meshes without water get the variant that has no water pattern at all.
 const char* kMeshFs = R"(
 in vec4 vColor; in vec2 vUV; in float vKind; in vec3 vLight; in float vSpec; in float vFog;
 uniform vec4 uColor; uniform int uTexture; uniform vec2 uTexOffset; uniform vec2 uTexScale;
@@ -67,11 +70,12 @@ void main() {
     vec3 base = vColor.rgb;
     float alpha = vColor.a;
     if (kind == 0 || kind == 3) { base *= uColor.rgb; alpha *= uColor.a; }
-    if (kind == 1) {
-        base = waterPattern(base, vec2(vUV.x, vUV.y - uTime * 0.9));
-    } else if (kind == 0 && uTexture == 1) {
-        base = waterPattern(base, vUV);
-    } else if (kind == 0 && uTexture == 2) {
+#if WATER
+    if (kind == 1 || (kind == 0 && uTexture == 1)) {   // the water's own pattern runs down the slide
+        base = waterPattern(base, kind == 1 ? vec2(vUV.x, vUV.y - uTime * 0.9) : vUV);
+    } else
+#endif
+    if (kind == 0 && uTexture == 2) {
         vec2 p = vUV * uTexScale + uTexOffset;
         base = mix(base, vec3(1.0), step(0.5, fract(p.x * 4.0)) * 0.45);
     } else if (kind == 0 && uTexture == 3) {
@@ -82,28 +86,35 @@ void main() {
 }
 )";
 
+// The view ray is worked out per vertex: points of the far plane map linearly to the screen, so the
+// interpolated ray is exact and each pixel only normalizes it. The sun's highlight uses repeated squaring
+// instead of pow (the software renderer runs this for every sky pixel).
 const char* kSkyVs = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj; uniform vec3 uCamPos;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = far.xyz / far.w - uCamPos;
     gl_Position = vec4(p, 0.999, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj; uniform vec3 uCamPos; uniform vec3 uHorizon; uniform vec3 uZenith; uniform vec3 uSunDir;
+in vec3 vRay;
+uniform vec3 uHorizon; uniform vec3 uZenith; uniform vec3 uSunDir;
 out vec4 fragColor;
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCamPos);
+    vec3 dir = normalize(vRay);
     float t = clamp(dir.y, -1.0, 1.0);
-    vec3 sky = mix(uHorizon, uZenith, pow(max(t, 0.0), 0.6));
-    vec3 below = mix(uHorizon, vec3(0.35, 0.72, 0.86), clamp(-t * 4.0, 0.0, 1.0));
-    vec3 c = t >= 0.0 ? sky : below;
-    float sun = max(dot(dir, -uSunDir), 0.0);
-    c += vec3(1.0, 0.95, 0.8) * (pow(sun, 400.0) * 0.9 + pow(sun, 12.0) * 0.12);
+    vec3 c;
+    if (t >= 0.0) c = mix(uHorizon, uZenith, pow(max(t, 1e-6), 0.6));
+    else c = mix(uHorizon, vec3(0.35, 0.72, 0.86), clamp(-t * 4.0, 0.0, 1.0));
+    float s = max(dot(dir, -uSunDir), 0.0);
+    float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s128 = s16 * s16;
+    s128 *= s128; s128 *= s128;
+    float s256 = s128 * s128;
+    c += vec3(1.0, 0.95, 0.8) * (s256 * s128 * s16 * 0.9 + s8 * s4 * 0.12);
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -149,8 +160,11 @@ glm::mat4 SceneRenderer::viewProjection(eng::Runtime& rt, int width, int height)
 }
 
 bool SceneRenderer::init(std::string& error) {
-    meshProg_ = buildProgram(kMeshVs, kMeshFs, {"aPos", "aNormal", "aColor", "aUV", "aKind"}, error);
+    std::string water = std::string("#define WATER 1\n") + kMeshFs, plain = std::string("#define WATER 0\n") + kMeshFs;
+    meshProg_ = buildProgram(kMeshVs, water.c_str(), {"aPos", "aNormal", "aColor", "aUV", "aKind"}, error);
     if (!meshProg_) return false;
+    plainProg_ = buildProgram(kMeshVs, plain.c_str(), {"aPos", "aNormal", "aColor", "aUV", "aKind"}, error);
+    if (!plainProg_) return false;
     skyProg_ = buildProgram(kSkyVs, kSkyFs, {}, error);
     if (!skyProg_) return false;
     glGenVertexArrays(1, &skyVao_);
@@ -162,9 +176,10 @@ void SceneRenderer::release() {
         for (auto& m : parts) m.gpu.release();
     meshes_.clear();
     if (meshProg_) glDeleteProgram(meshProg_);
+    if (plainProg_) glDeleteProgram(plainProg_);
     if (skyProg_) glDeleteProgram(skyProg_);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
-    meshProg_ = skyProg_ = skyVao_ = 0;
+    meshProg_ = plainProg_ = skyProg_ = skyVao_ = 0;
 }
 
 SceneRenderer::View SceneRenderer::view(eng::Runtime& rt, int width, int height) const {
@@ -230,6 +245,7 @@ const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const std::string& k
         p.gpu.upload(m);
         p.center = (m.lo + m.hi) * 0.5f;
         p.radius = glm::length(m.hi - m.lo) * 0.5f;
+        p.water = std::any_of(m.verts.begin(), m.verts.end(), [](const Vertex& x) { return x.kind > 0.5f && x.kind < 1.5f; });
         parts.push_back(p);
     }
     return meshes_.emplace(key, std::move(parts)).first->second;
@@ -259,17 +275,6 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
-    glUseProgram(meshProg_);
-    GLuint p = meshProg_;
-    setMat4(p, "uViewProj", v.viewProj);
-    setVec3(p, "uCamPos", v.eye);
-    setVec3(p, "uFogColor", v.horizon);
-    glUniform2f(glGetUniformLocation(p, "uFog"), v.farClip * 0.35f, v.farClip);
-    setVec3(p, "uSunDir", v.sunDir);
-    setVec3(p, "uSunColor", v.sunColor);
-    setVec3(p, "uAmbient", vec3(0.5f, 0.55f, 0.6f));
-    glUniform1f(glGetUniformLocation(p, "uTime"), t);
-
     // Point lights nearest the camera.
     std::vector<eng::Light*> lights;
     for (auto* l : rt.findAll<eng::Light>())
@@ -285,17 +290,33 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
         lc[i] = lights[i]->color * lights[i]->intensity;
         lr[i] = lights[i]->range;
     }
-    glUniform1i(glGetUniformLocation(p, "uLightCount"), n);
-    glUniform3fv(glGetUniformLocation(p, "uLightPos"), 8, &lp[0].x);
-    glUniform3fv(glGetUniformLocation(p, "uLightColor"), 8, &lc[0].x);
-    glUniform1fv(glGetUniformLocation(p, "uLightRange"), 8, lr.data());
+    // The same settings go to both variants of the mesh shader.
+    struct Locs { GLint model, normal, color, tex, off, scale, unlit; };
+    Locs locs[2];
+    const GLuint progs[2] = {plainProg_, meshProg_};
+    for (int k = 0; k < 2; ++k) {
+        GLuint p = progs[k];
+        glUseProgram(p);
+        setMat4(p, "uViewProj", v.viewProj);
+        setVec3(p, "uCamPos", v.eye);
+        setVec3(p, "uFogColor", v.horizon);
+        glUniform2f(glGetUniformLocation(p, "uFog"), v.farClip * 0.35f, v.farClip);
+        setVec3(p, "uSunDir", v.sunDir);
+        setVec3(p, "uSunColor", v.sunColor);
+        setVec3(p, "uAmbient", vec3(0.5f, 0.55f, 0.6f));
+        glUniform1f(glGetUniformLocation(p, "uTime"), t);
+        glUniform1i(glGetUniformLocation(p, "uLightCount"), n);
+        glUniform3fv(glGetUniformLocation(p, "uLightPos"), 8, &lp[0].x);
+        glUniform3fv(glGetUniformLocation(p, "uLightColor"), 8, &lc[0].x);
+        glUniform1fv(glGetUniformLocation(p, "uLightRange"), 8, lr.data());
+        locs[k] = {glGetUniformLocation(p, "uModel"), glGetUniformLocation(p, "uNormalMat"),
+                   glGetUniformLocation(p, "uColor"), glGetUniformLocation(p, "uTexture"),
+                   glGetUniformLocation(p, "uTexOffset"), glGetUniformLocation(p, "uTexScale"),
+                   glGetUniformLocation(p, "uUnlit")};
+    }
+    int current = -1;
 
-    GLint uModel = glGetUniformLocation(p, "uModel"), uNormal = glGetUniformLocation(p, "uNormalMat"),
-          uColor = glGetUniformLocation(p, "uColor"), uTex = glGetUniformLocation(p, "uTexture"),
-          uOff = glGetUniformLocation(p, "uTexOffset"), uScale = glGetUniformLocation(p, "uTexScale"),
-          uUnlit = glGetUniformLocation(p, "uUnlit");
-
-    struct Item { const GpuMesh* mesh; glm::mat4 model; vec4 color; int tex; eng::vec2 off, scale; bool unlit; float depth; };
+    struct Item { const GpuMesh* mesh; glm::mat4 model; vec4 color; int tex; eng::vec2 off, scale; bool unlit; float depth; bool water = false; };
     Frustum frustum(v.viewProj);
     // One item per part in view; false when the whole mesh is out of view.
     auto place = [&](std::vector<Item>& out, const std::vector<Part>& parts, const Item& base) {
@@ -306,6 +327,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
             if (!frustum.sees(c, part.radius * scale)) continue;
             Item it = base;
             it.mesh = &part.gpu;
+            it.water = part.water || it.tex == 1;
             it.depth = glm::length(c - v.eye);
             out.push_back(it);
         }
@@ -354,7 +376,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     static const vec3 dirs[12] = {{1, 1, 0}, {-1, 1, 0}, {0, 1, 1}, {0, 1, -1}, {1, 0.5f, 1}, {-1, 0.5f, -1},
                                   {1, 0.5f, -1}, {-1, 0.5f, 1}, {0.3f, 1.4f, 0.2f}, {-0.4f, 1.2f, 0.5f},
                                   {0.6f, 0.2f, -0.7f}, {-0.7f, 0.3f, 0.4f}};
-    const std::vector<Part>& spark = mesh("spark", "sphere", vec3(0.18f), 0, nullptr);
+    const std::vector<Part>& spark = mesh("spark", "sphere", vec3(0.18f), -1, nullptr);
     for (auto* pe : rt.findAll<eng::ParticleEffect>()) {
         if (!pe->enabled() || !pe->gameObject().activeInHierarchy()) continue;
         vec3 c = pe->transform().position();
@@ -370,14 +392,17 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     auto drawItems = [&](const std::vector<Item>& items) {
         for (auto& it : items) {
             triangles_ += it.mesh->count / 3;
-            glUniformMatrix4fv(uModel, 1, GL_FALSE, &it.model[0][0]);
+            int k = it.water ? 1 : 0;
+            if (k != current) glUseProgram(progs[current = k]);
+            const Locs& L = locs[k];
+            glUniformMatrix4fv(L.model, 1, GL_FALSE, &it.model[0][0]);
             glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-            glUniformMatrix3fv(uNormal, 1, GL_FALSE, &nm[0][0]);
-            glUniform4f(uColor, it.color.x, it.color.y, it.color.z, it.color.w);
-            glUniform1i(uTex, it.tex);
-            glUniform2f(uOff, it.off.x, it.off.y);
-            glUniform2f(uScale, it.scale.x, it.scale.y);
-            glUniform1i(uUnlit, it.unlit ? 1 : 0);
+            glUniformMatrix3fv(L.normal, 1, GL_FALSE, &nm[0][0]);
+            glUniform4f(L.color, it.color.x, it.color.y, it.color.z, it.color.w);
+            glUniform1i(L.tex, it.tex);
+            glUniform2f(L.off, it.off.x, it.off.y);
+            glUniform2f(L.scale, it.scale.x, it.scale.y);
+            glUniform1i(L.unlit, it.unlit ? 1 : 0);
             it.mesh->draw();
         }
     };
@@ -389,7 +414,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         sky(v);
-        glUseProgram(meshProg_);
+        current = -1;
     }
     if (!blended.empty()) {
         glEnable(GL_BLEND);

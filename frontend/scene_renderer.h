@@ -33,11 +33,11 @@ private:
     struct View;
     View view(eng::Runtime& rt, int width, int height) const;
     void sky(const View& v);
-    struct Part { GpuMesh gpu; eng::vec3 center{0.0f}; float radius = 0; };   // with its bounding sphere
+    struct Part { GpuMesh gpu; eng::vec3 center{0.0f}; float radius = 0; bool water = false; };   // with its bounding sphere; water: has kWater vertices
     const std::vector<Part>& mesh(const std::string& key, const std::string& name, eng::vec3 size, int variant,
                                   const void* path);
 
-    GLuint meshProg_ = 0, skyProg_ = 0;
+    GLuint meshProg_ = 0, plainProg_ = 0, skyProg_ = 0;   // plainProg_: the mesh shader without the water pattern
     GLuint skyVao_ = 0;
     std::unordered_map<std::string, std::vector<Part>> meshes_;
     int drawn_ = 0;

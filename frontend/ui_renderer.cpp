@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cctype>
 #include <cstdlib>
+#include <string>
+#include <cstdio>
 
 #include "frontend/meshes.h"
 
@@ -23,9 +25,10 @@ void main() {
 }
 )";
 
+// MODE is defined in front of the source, one program per mode.
 const char* kUiFs = R"(
 in vec2 vLocal;
-uniform vec4 uRect; uniform vec4 uColor; uniform vec4 uColor2; uniform int uMode; uniform float uRadius;
+uniform vec4 uRect; uniform vec4 uColor; uniform vec4 uColor2; uniform float uRadius;
 uniform float uFill; uniform sampler2D uTex; uniform float uTime;
 out vec4 fragColor;
 float roundedBox(vec2 p, vec2 halfSize, float r) {
@@ -37,31 +40,31 @@ void main() {
     if (vLocal.x > uFill * size.x) discard;
     vec2 p = vLocal - size * 0.5;
     vec4 c = uColor;
-    if (uMode == 1) {
+    if (MODE == 1) {
         vec2 uv = vec2(vLocal.x / size.x, 1.0 - vLocal.y / size.y);
         c.w *= texture(uTex, uv).w;
-    } else if (uMode >= 2 && uMode <= 4) {
+    } else if (MODE >= 2 && MODE <= 4) {
         float R = min(size.x, size.y) * 0.5;
         float d = length(p);
         float edge = clamp(R - d, 0.0, 1.0);
-        if (uMode == 3) {
+        if (MODE == 3) {
             float ring = clamp(d - R * 0.42, 0.0, 1.0);
             float stripe = step(0.5, fract(atan(p.y, p.x) / 6.2831853 * 8.0));
             c = mix(uColor, uColor2, stripe * 0.7);
             c.w *= edge * ring;
-        } else if (uMode == 4) {
+        } else if (MODE == 4) {
             c = d < R * 0.72 ? vec4(1.0, 0.80, 0.25, 1.0) : vec4(0.93, 0.6, 0.08, 1.0);
             if (abs(p.x) < R * 0.1 && abs(p.y) < R * 0.42) c = vec4(0.95, 0.62, 0.1, 1.0);
             c.w = uColor.w * edge;
         } else {
             c.w *= edge;
         }
-    } else if (uMode == 5) {   // rolling waves: light crests over the fill
+    } else if (MODE == 5) {   // rolling waves: light crests over the fill
         float y = vLocal.y / max(size.y, 1.0);
         float crest = sin(vLocal.y * 0.08 + sin(vLocal.x * 0.011 + uTime * 1.2) * 2.2 - uTime * 0.8) * 0.5 + 0.5;
         c.xyz = mix(c.xyz, vec3(1.0), smoothstep(0.8, 1.0, crest) * 0.5 * (1.0 - y * 0.4));
         c.w *= clamp(0.5 - roundedBox(p, size * 0.5, uRadius), 0.0, 1.0);
-    } else if (uMode == 6) {   // a soft glow, strongest at the rim
+    } else if (MODE == 6) {   // a soft glow, strongest at the rim
         vec2 q = abs(p) / (size * 0.5);
         float r = max(q.x, q.y);
         c.w *= smoothstep(0.55, 1.0, r) * (1.0 - smoothstep(0.97, 1.0, r)) + 0.15;
@@ -84,41 +87,49 @@ float luma(vec4 c) { return 0.3f * c.x + 0.59f * c.y + 0.11f * c.z; }
 }  // namespace
 
 bool UiRenderer::init(std::string& error) {
-    prog_ = buildProgram(kUiVs, kUiFs, {}, error);
-    if (!prog_) return false;
+    for (int m = 0; m < kModes; ++m) {
+        std::string fs = "#define MODE " + std::to_string(m) + "\n" + kUiFs;
+        Prog& p = progs_[m];
+        p.id = buildProgram(kUiVs, fs.c_str(), {}, error);
+        if (!p.id) return false;
+        p.rect = glGetUniformLocation(p.id, "uRect");
+        p.screen = glGetUniformLocation(p.id, "uScreen");
+        p.color = glGetUniformLocation(p.id, "uColor");
+        p.color2 = glGetUniformLocation(p.id, "uColor2");
+        p.radius = glGetUniformLocation(p.id, "uRadius");
+        p.fill = glGetUniformLocation(p.id, "uFill");
+        p.tex = glGetUniformLocation(p.id, "uTex");
+        p.time = glGetUniformLocation(p.id, "uTime");
+    }
     glGenVertexArrays(1, &vao_);
-    uRect_ = glGetUniformLocation(prog_, "uRect");
-    uScreen_ = glGetUniformLocation(prog_, "uScreen");
-    uColor_ = glGetUniformLocation(prog_, "uColor");
-    uColor2_ = glGetUniformLocation(prog_, "uColor2");
-    uMode_ = glGetUniformLocation(prog_, "uMode");
-    uRadius_ = glGetUniformLocation(prog_, "uRadius");
-    uFill_ = glGetUniformLocation(prog_, "uFill");
-    uTex_ = glGetUniformLocation(prog_, "uTex");
-    uTime_ = glGetUniformLocation(prog_, "uTime");
     if (!text_.init(fontError_)) {}   // drawn without text; the caller reports fontError()
     return true;
 }
 
 void UiRenderer::release() {
     text_.release();
-    if (prog_) glDeleteProgram(prog_);
+    for (Prog& p : progs_) {
+        if (p.id) glDeleteProgram(p.id);
+        p = Prog{};
+    }
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    prog_ = vao_ = 0;
+    vao_ = 0;
 }
 
 void UiRenderer::quad(const Rect& r, vec4 color, Mode mode, float radius, float fill, vec4 color2, GLuint tex) {
     if (r.w <= 0 || r.h <= 0 || color.w <= 0.002f) return;
-    glUniform4f(uRect_, r.x, r.y, r.w, r.h);
-    glUniform4f(uColor_, color.x, color.y, color.z, color.w);
-    glUniform4f(uColor2_, color2.x, color2.y, color2.z, color2.w);
-    glUniform1i(uMode_, mode);
-    glUniform1f(uRadius_, radius);
-    glUniform1f(uFill_, std::clamp(fill, 0.0f, 1.0f));
+    const Prog& p = progs_[mode];
+    if (current_ != mode) glUseProgram(p.id);
+    current_ = mode;
+    glUniform4f(p.rect, r.x, r.y, r.w, r.h);
+    glUniform4f(p.color, color.x, color.y, color.z, color.w);
+    glUniform4f(p.color2, color2.x, color2.y, color2.z, color2.w);
+    glUniform1f(p.radius, radius);
+    glUniform1f(p.fill, std::clamp(fill, 0.0f, 1.0f));
     if (tex) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, tex);
-        glUniform1i(uTex_, 0);
+        glUniform1i(p.tex, 0);
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
@@ -152,10 +163,13 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(prog_);
+    for (const Prog& p : progs_) {
+        glUseProgram(p.id);
+        glUniform2f(p.screen, float(width), float(height));
+        glUniform1f(p.time, std::fmod(seconds, 3600.0f));
+    }
+    current_ = -1;
     glBindVertexArray(vao_);
-    glUniform2f(uScreen_, float(width), float(height));
-    glUniform1f(uTime_, std::fmod(seconds, 3600.0f));
     for (const UiItem& it : items) {
         if (it.overlay != overlay) continue;
         eng::GameObject& o = *it.obj;

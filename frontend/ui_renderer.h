@@ -25,8 +25,13 @@ private:
     void quad(const Rect& r, eng::vec4 color, Mode mode, float radius, float fill = 1.0f,
               eng::vec4 color2 = eng::vec4(1.0f), GLuint tex = 0);
     void label(const UiItem& it, const eng::Text& t);
-    GLuint prog_ = 0, vao_ = 0;
-    GLint uRect_ = -1, uScreen_ = -1, uColor_ = -1, uColor2_ = -1, uMode_ = -1, uRadius_ = -1, uFill_ = -1, uTex_ = -1, uTime_ = -1;
+    // One program per mode: the software renderer runs every branch of a shader for every pixel, so each mode
+    // gets a shader holding only its own look.
+    struct Prog { GLuint id = 0; GLint rect = -1, screen = -1, color = -1, color2 = -1, radius = -1, fill = -1, tex = -1, time = -1; };
+    static constexpr int kModes = 7;
+    Prog progs_[kModes];
+    int current_ = -1;
+    GLuint vao_ = 0;
     TextCache text_;
     std::string fontError_;
 };
