@@ -317,13 +317,10 @@ void buildMenuScene(eng::Runtime& rt, const MenuOptions& options) {
     GameObject& loading = panel(rt, "LoadingPanel", cv, vec2(0), vec2(1), colors::deep, false);
     menu.LoadingPanel = &loading;
     label(rt, "Title", loading, vec2(0.2f, 0.6f), vec2(0.8f, 0.8f), "Get ready to splash!", colors::white, 0.7f);
-    GameObject& back = panel(rt, "LoadingBarBack", loading, vec2(0.15f, 0.4f), vec2(0.85f, 0.5f), colors::white);
-    GameObject& bar = panel(rt, "LoadingBar", back, vec2(0), vec2(1), colors::orange);
-    bar.get<eng::Image>()->fillAmount = 0;
-    eng::Text& pct = label(rt, "LoadingText", loading, vec2(0.35f, 0.26f), vec2(0.65f, 0.38f), "0%", colors::white, 0.8f);
+    LoadingBar bar = loadingBar(rt, loading, vec2(0.15f, 0.4f), vec2(0.85f, 0.5f), vec2(0.35f, 0.26f), vec2(0.65f, 0.38f));
     auto& load = loading.add<shell::NewLOad>();
-    load.loadingbar = &bar;
-    load.textindicator = &pct.gameObject();
+    load.loadingbar = bar.bar;
+    load.textindicator = bar.text;
     load.currentamount = 0;
     load.speed = 25;
 }

@@ -48,4 +48,12 @@ void cell(int index, int cols, int rows, vec2 mn, vec2 mx, vec2& outMin, vec2& o
     outMax = vec2(mn.x + w * static_cast<float>(c + 1) - gap / 2, mx.y - h * static_cast<float>(r) - gap / 2);
 }
 
+LoadingBar loadingBar(eng::Runtime& rt, eng::GameObject& parent, vec2 mn, vec2 mx, vec2 textMin, vec2 textMax) {
+    eng::GameObject& back = panel(rt, "LoadingBarBack", parent, mn, mx, colors::white);
+    eng::GameObject& bar = panel(rt, "LoadingBar", back, vec2(0), vec2(1), colors::orange);
+    bar.get<eng::Image>()->fillAmount = 0;
+    eng::Text& pct = label(rt, "LoadingText", parent, textMin, textMax, "0%", colors::white, 0.8f);
+    return {&bar, &pct.gameObject()};
+}
+
 }  // namespace scenes::widgets

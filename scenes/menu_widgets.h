@@ -37,6 +37,14 @@ eng::Text& label(eng::Runtime& rt, const std::string& name, eng::GameObject& par
 eng::Button& button(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
                     const std::string& text, vec4 color = colors::orange, const std::string& sprite = "button");
 
+// A loading bar: a white track at [mn, mx] holding the orange fill "LoadingBar" (fill 0), and the percentage
+// label "LoadingText" at [textMin, textMax] of the same parent.
+struct LoadingBar {
+    eng::GameObject* bar;
+    eng::GameObject* text;
+};
+LoadingBar loadingBar(eng::Runtime& rt, eng::GameObject& parent, vec2 mn, vec2 mx, vec2 textMin, vec2 textMax);
+
 // A grid cell of `cols` x `rows` inside [mn, mx]; row 0 is the top row.
 void cell(int index, int cols, int rows, vec2 mn, vec2 mx, vec2& outMin, vec2& outMax, float gap = 0.02f);
 

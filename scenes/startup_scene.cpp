@@ -37,14 +37,11 @@ void buildStartup(eng::Runtime& rt) {
 
     eng::GameObject& loading = panel(rt, "LoadingPanel", cv, vec2(0.15f, 0.08f), vec2(0.85f, 0.3f), colors::deep, false);
     label(rt, "LoadingCaption", loading, vec2(0.05f, 0.62f), vec2(0.95f, 0.95f), "Loading the slides...", colors::white, 0.6f);
-    eng::GameObject& back = panel(rt, "LoadingBarBack", loading, vec2(0.05f, 0.3f), vec2(0.95f, 0.55f), colors::white);
-    eng::GameObject& bar = panel(rt, "LoadingBar", back, vec2(0), vec2(1), colors::orange);
-    bar.get<eng::Image>()->fillAmount = 0;
-    eng::Text& pct = label(rt, "LoadingText", loading, vec2(0.3f, 0.02f), vec2(0.7f, 0.28f), "0%", colors::white, 0.8f);
+    LoadingBar bar = loadingBar(rt, loading, vec2(0.05f, 0.3f), vec2(0.95f, 0.55f), vec2(0.3f, 0.02f), vec2(0.7f, 0.28f));
 
     auto& bar1 = loading.add<shell::Loading>();
-    bar1.loadingbar = &bar;
-    bar1.textindicator = &pct.gameObject();
+    bar1.loadingbar = bar.bar;
+    bar1.textindicator = bar.text;
     bar1.currentamount = 0;
     bar1.speed = 40;
     auto& timer = loading.add<shell::Splash>();   // created when the panel first shows: a backstop to the bar
