@@ -149,7 +149,6 @@ private:
     uint64_t id_;
     bool active_ = true;
     bool persistent_ = false;
-    bool awoken_ = false;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::shared_ptr<Component>> components_;

@@ -150,14 +150,6 @@ bool overlaps(const Collider& a, const Collider& b) {
     return boxBox(worldBox(a), worldBox(b));
 }
 
-void Physics::forget(uint64_t objectId) {
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        auto a = it->second.a.lock(), b = it->second.b.lock();
-        if (!a || !b || a->gameObject().id() == objectId || b->gameObject().id() == objectId) it = pairs_.erase(it);
-        else ++it;
-    }
-}
-
 void Physics::step(Runtime& rt) {
     struct Entry {
         Collider* c;

@@ -69,7 +69,6 @@ bool overlaps(const Collider& a, const Collider& b);
 class Physics {
 public:
     void step(Runtime& rt);          // find contacts and deliver events
-    void forget(uint64_t objectId);  // drop pairs of a destroyed object
     void clear() { pairs_.clear(); }
 private:
     struct PairState { std::weak_ptr<Component> a, b; bool trigger; };

@@ -457,7 +457,6 @@ void Runtime::step() { step(fixedDt); }
 
 void Runtime::step(float realDt) {
     float dt = std::clamp(realDt, 0.0f, kMaxDt);
-    inFrame_ = true;
     time.unscaledDeltaTime = dt;
     time.deltaTime = dt * time.timeScale;
     time.time += time.deltaTime;
@@ -482,7 +481,6 @@ void Runtime::step(float realDt) {
         colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(), dead), colliders_.end());
         bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), dead), bodies_.end());
     }
-    inFrame_ = false;
     if (pendingLoad_) applySceneLoad();
     prefs_->commit();
 }

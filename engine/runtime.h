@@ -243,7 +243,7 @@ private:
     std::set<std::string> reported_;
     uint64_t nextId_ = 1, callOrder_ = 0;
     int sceneLoads_ = 0;
-    bool building_ = false, servicesStarted_ = false, removalsPending_ = false, inFrame_ = false;
+    bool building_ = false, servicesStarted_ = false, removalsPending_ = false;
 };
 
 }  // namespace eng
