@@ -37,6 +37,9 @@ struct Builder {
     MeshData m;
     mat4 xf{1.0f};
     int kind = kTinted;
+    float detail = 1.0f;   // below 1: round shapes get fewer segments (the far copy)
+
+    int segments(int n, int least) const { return std::max(least, static_cast<int>(n * detail + 0.5f)); }
 
     uint32_t vert(vec3 p, vec3 n, vec4 c, vec2 uv = {0, 0}) {
         vec3 wp = vec3(xf * glm::vec4(p, 1));
@@ -69,6 +72,8 @@ struct Builder {
     }
     // Ellipsoid centred at c with radii r; colour may vary with the unit normal.
     void sphere(vec3 c, vec3 r, const std::function<vec4(vec3)>& col, int seg = 18, int rings = 12) {
+        seg = segments(seg, 4);
+        rings = segments(rings, 3);
         uint32_t base = static_cast<uint32_t>(m.verts.size());
         for (int j = 0; j <= rings; ++j) {
             float v = float(j) / rings, phi = v * kPi;
@@ -90,6 +95,7 @@ struct Builder {
     }
     // Cylinder (or cone when r1 = 0) along +Y from y0 to y1, centred on (c.x, c.z).
     void cylinder(vec3 c, float r0, float r1, float y0, float y1, vec4 col, int seg = 20, bool caps = true) {
+        seg = segments(seg, 4);
         uint32_t base = static_cast<uint32_t>(m.verts.size());
         float slope = (r0 - r1) / std::max(1e-4f, y1 - y0);
         for (int i = 0; i <= seg; ++i) {
@@ -120,6 +126,10 @@ struct Builder {
     }
     // Torus around +Y: major radius R, minor radius r; colour by (angle around, angle across).
     void torus(vec3 c, float R, float r, const std::function<vec4(float, float)>& col, int seg = 40, int sides = 16) {
+        if (detail < 1.0f) {   // keeps the tube patterns' 8 and 16 segments around and 4 across on vertices
+            seg = 16;
+            sides = 8;
+        }
         uint32_t base = static_cast<uint32_t>(m.verts.size());
         for (int i = 0; i <= seg; ++i) {
             float u = float(i) / seg, a = u * 2 * kPi;
@@ -137,27 +147,52 @@ struct Builder {
                 tri(a + 1, b, b + 1);
             }
     }
-    // Connects rings of equal point count into a surface (a loft); colour per (ring, point).
-    void loft(const std::vector<std::vector<vec3>>& rings, const std::function<vec4(size_t, size_t)>& col,
+    // Connects rings into a surface (a loft); colour per (ring, place across it from 0 to 1). Neighbouring
+    // rings may have different point counts (all span the same arc): they are then zipped along it, so that
+    // a coarse stretch meets a fine one without a crack.
+    void loft(const std::vector<std::vector<vec3>>& rings, const std::function<vec4(size_t, float)>& col,
               const std::vector<float>* vcoord = nullptr) {
         if (rings.size() < 2) return;
-        size_t n = rings[0].size();
-        uint32_t base = static_cast<uint32_t>(m.verts.size());
-        for (size_t r = 0; r < rings.size(); ++r)
+        std::vector<uint32_t> first(rings.size());
+        auto across01 = [](size_t k, size_t n) { return n > 1 ? float(k) / float(n - 1) : 0.0f; };
+        auto pointAt = [&](size_t r, float u) {   // the point of ring r nearest to place u
+            const auto& ring = rings[r];
+            return ring[static_cast<size_t>(std::lround(u * float(ring.size() - 1)))];
+        };
+        for (size_t r = 0; r < rings.size(); ++r) {
+            first[r] = static_cast<uint32_t>(m.verts.size());
+            size_t n = rings[r].size();
             for (size_t k = 0; k < n; ++k) {
-                vec3 along = rings[std::min(r + 1, rings.size() - 1)][k] - rings[r == 0 ? 0 : r - 1][k];
+                float u = across01(k, n);
+                vec3 along = pointAt(std::min(r + 1, rings.size() - 1), u) - pointAt(r == 0 ? 0 : r - 1, u);
                 vec3 across = rings[r][std::min(k + 1, n - 1)] - rings[r][k == 0 ? 0 : k - 1];
                 vec3 nn = glm::cross(along, across);
                 nn = glm::length(nn) > 1e-8f ? glm::normalize(nn) : vec3(0, 1, 0);
                 float v = vcoord ? (*vcoord)[r] : float(r);
-                vert(rings[r][k], nn, col(r, k), {float(k) / float(n - 1), v});
+                vert(rings[r][k], nn, col(r, u), {u, v});
             }
-        for (size_t r = 0; r + 1 < rings.size(); ++r)
-            for (size_t k = 0; k + 1 < n; ++k) {
-                uint32_t a = base + uint32_t(r * n + k), b = a + uint32_t(n);
-                tri(a, b, a + 1);
-                tri(a + 1, b, b + 1);
+        }
+        for (size_t r = 0; r + 1 < rings.size(); ++r) {
+            size_t na = rings[r].size(), nb = rings[r + 1].size();
+            uint32_t a = first[r], b = first[r + 1];
+            if (na == nb) {
+                for (uint32_t k = 0; k + 1 < na; ++k) {
+                    tri(a + k, b + k, a + k + 1);
+                    tri(a + k + 1, b + k, b + k + 1);
+                }
+                continue;
             }
+            for (uint32_t i = 0, j = 0; i + 1 < na || j + 1 < nb;) {   // advance on the ring whose next point comes first
+                float ui = i + 1 < na ? across01(i + 1, na) : 2.0f, uj = j + 1 < nb ? across01(j + 1, nb) : 2.0f;
+                if (ui <= uj) {
+                    tri(a + i, b + j, a + i + 1);
+                    ++i;
+                } else {
+                    tri(a + i, b + j, b + j + 1);
+                    ++j;
+                }
+            }
+        }
     }
 };
 
@@ -219,8 +254,11 @@ std::vector<Frame> frames(const std::vector<vec3>& pts) {
     return out;
 }
 
-// The slide between path samples `first` and `last` (inclusive) of the resampled frames.
-void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, size_t last, float lowest) {
+// The slide between path samples `first` and `last` (inclusive) of the resampled frames, in one of three
+// levels of detail: 0 has a ring at every sample, 1 and 2 at every second and third one with fewer segments
+// across. The end rings are the same in all three, so pieces of any two levels meet without a crack.
+void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, size_t last, float lowest,
+                int level) {
     float w = s.x > 0 ? s.x : 3, h = s.y > 0 ? s.y : 1;
     auto ring = [&](const Frame& f, float halfW, float height, float drop, float a0, float a1, int n) {
         std::vector<vec3> r;
@@ -231,40 +269,45 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
         }
         return r;
     };
-    const int kInner = 12, kOuter = 8, kWaterN = 6;
+    static const int inners[3] = {12, 8, 6}, outers[3] = {8, 5, 4}, waters[3] = {6, 4, 3};
+    level = std::clamp(level, 0, 2);
+    const size_t step = static_cast<size_t>(level) + 1;
     std::vector<std::vector<vec3>> inner, outer, water;
     std::vector<float> v;
-    for (size_t i = first; i <= last; ++i) {
-        const Frame& f = fr[i];
-        inner.push_back(ring(f, w * 0.5f, h, 0.25f, -kPi / 2, kPi / 2, kInner));
-        outer.push_back(ring(f, w * 0.5f + 0.12f, h + 0.12f, 0.37f, -kPi / 2, kPi / 2, kOuter));
-        water.push_back(ring(f, w * 0.5f * 0.96f, h, 0.18f, -kPi * 0.3f, kPi * 0.3f, kWaterN));
+    std::vector<size_t> at;   // the frame of each ring
+    for (size_t i = first; i <= last; i = (i == last ? last + 1 : std::min(last, i + step))) at.push_back(i);
+    for (size_t r = 0; r < at.size(); ++r) {
+        const Frame& f = fr[at[r]];
+        int l = r == 0 || r + 1 == at.size() ? 0 : level;   // end rings always in full detail
+        inner.push_back(ring(f, w * 0.5f, h, 0.25f, -kPi / 2, kPi / 2, inners[l]));
+        outer.push_back(ring(f, w * 0.5f + 0.12f, h + 0.12f, 0.37f, -kPi / 2, kPi / 2, outers[l]));
+        water.push_back(ring(f, w * 0.5f * 0.96f, h, 0.18f, -kPi * 0.3f, kPi * 0.3f, waters[l]));
         v.push_back(f.dist / 3.0f);
     }
     // Water first: it hides the trough under it, so those pixels are not shaded twice.
     b.kind = kWater;
-    b.loft(water, [&](size_t, size_t k) {
-        float e = std::fabs(float(k) / kWaterN - 0.5f) * 2;
+    b.loft(water, [&](size_t, float u) {
+        float e = std::fabs(u - 0.5f) * 2;
         return glm::mix(rgb(0x29B6F6), rgb(0xB3E5FC), e * e);
     }, &v);
     b.kind = kTintedPlain;
-    b.loft(inner, [&](size_t r, size_t k) {
-        bool band = static_cast<int>(fr[first + r].dist / 2.0f) % 2;
-        bool lip = k < 1 || k + 1 > kInner;
+    b.loft(inner, [&](size_t r, float u) {
+        bool band = static_cast<int>(fr[at[r]].dist / 2.0f) % 2;
+        bool lip = u <= 0.0f || u >= 1.0f;
         return lip ? kWhite : (band ? vec4(0.93f, 0.97f, 1.0f, 1) : kWhite);
     }, &v);
-    b.loft(outer, [&](size_t, size_t) { return vec4(0.8f, 0.85f, 0.9f, 1); }, &v);
+    b.loft(outer, [&](size_t, float) { return vec4(0.8f, 0.85f, 0.9f, 1); }, &v);
     // Pillars under the slide, about every 14 units.
     b.kind = kFixed;
     for (size_t i = first + 1; i <= last; ++i) {
         const Frame& f = fr[i];
         if (std::floor(f.dist / 14) == std::floor(fr[i - 1].dist / 14)) continue;
         float top = f.p.y - 0.4f, bottom = lowest - 6;
-        if (top - bottom > 0.5f) b.cylinder({f.p.x, 0, f.p.z}, 0.22f, 0.22f, bottom, top, kGrey, 8, false);
+        if (top - bottom > 0.5f) b.cylinder({f.p.x, 0, f.p.z}, 0.22f, 0.22f, bottom, top, kGrey, level ? 4 : 8, false);
     }
 }
 
-std::vector<MeshData> slide(vec3 s, const eng::SplinePath* path, float pieceLength) {
+std::vector<MeshPart> slide(vec3 s, const eng::SplinePath* path, float pieceLength) {
     std::vector<vec3> pts;
     if (path && path->samples().size() >= 2) {
         const auto& all = path->samples();   // every ~0.5 units: keep one in three, and the end
@@ -276,14 +319,16 @@ std::vector<MeshData> slide(vec3 s, const eng::SplinePath* path, float pieceLeng
     auto fr = frames(pts);
     float lowest = 1e30f;
     for (auto& p : pts) lowest = std::min(lowest, p.y);
-    std::vector<MeshData> parts;
+    std::vector<MeshPart> parts;
     size_t first = 0;
     while (first + 1 < fr.size()) {
         size_t last = first + 1;
         while (last + 1 < fr.size() && fr[last].dist - fr[first].dist < pieceLength) ++last;
-        Builder b;
-        slidePiece(b, s, fr, first, last, lowest);
-        parts.push_back(std::move(b.m));
+        Builder fine, middle, coarse;
+        slidePiece(fine, s, fr, first, last, lowest, 0);
+        slidePiece(middle, s, fr, first, last, lowest, 1);
+        slidePiece(coarse, s, fr, first, last, lowest, 2);
+        parts.push_back({std::move(fine.m), std::move(middle.m), std::move(coarse.m)});
         first = last;
     }
     return parts;
@@ -310,19 +355,22 @@ bool knownMesh(const std::string& name) {
     return std::find(n.begin(), n.end(), name) != n.end();
 }
 
-std::vector<MeshData> buildMeshParts(const std::string& name, vec3 size, int variant, const eng::SplinePath* path,
+std::vector<MeshPart> buildMeshParts(const std::string& name, vec3 size, int variant, const eng::SplinePath* path,
                                      float pieceLength) {
     if (name == "slide") return slide(glm::max(glm::abs(size), vec3(0.01f)), path, pieceLength);
-    std::vector<MeshData> one;
-    one.push_back(buildMesh(name, size, variant, path));
+    std::vector<MeshPart> one(1);
+    one[0].fine = buildMesh(name, size, variant, path);
+    MeshData coarse = buildMesh(name, size, variant, path, kCoarseDetail);
+    if (coarse.idx.size() * 5 < one[0].fine.idx.size() * 4) one[0].coarse = std::move(coarse);   // worth having
     return one;
 }
 
-MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::SplinePath* path) {
+MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::SplinePath* path, float detail) {
     Builder b;
+    b.detail = std::clamp(detail, 0.1f, 1.0f);
     s = glm::max(glm::abs(s), vec3(0.01f));
     if (name == "sphere") {   // variant -1: a coarse one for sparkles, a few pixels across
-        if (variant < 0) b.sphere({0, 0, 0}, s * 0.5f, kWhite, 8, 6);
+        if (variant < 0) b.sphere({0, 0, 0}, s * 0.5f, kWhite, 6, 4);
         else b.sphere({0, 0, 0}, s * 0.5f, kWhite);
     } else if (name == "cylinder") {
         b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.y * 0.5f, s.y * 0.5f, kWhite);
@@ -352,7 +400,7 @@ MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::Spli
             }
             rings.push_back(r);
         }
-        b.loft(rings, [](size_t, size_t k) { return k < 2 || k > 10 ? kRed : kWhite; });
+        b.loft(rings, [](size_t, float u) { return u < 0.16f || u > 0.84f ? kRed : kWhite; });   // 2 of 12 each side
         b.kind = kFixed;
         b.box({0, s.y * 0.35f, -s.z * 0.15f}, {s.x * 0.8f, s.y * 0.12f, s.z * 0.14f}, kWood);
     } else if (name == "dolphin") {
@@ -415,7 +463,7 @@ MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::Spli
             rings.push_back(r);
             v.push_back(z);
         }
-        b.loft(rings, [&](size_t i, size_t) { return static_cast<int>(v[i] * 0.5f + 100) % 2 ? rgb(0x7E57C2) : rgb(0x9575CD); }, &v);
+        b.loft(rings, [&](size_t i, float) { return static_cast<int>(v[i] * 0.5f + 100) % 2 ? rgb(0x7E57C2) : rgb(0x9575CD); }, &v);
     } else if (name == "arch") {
         b.kind = kFixed;
         float t = std::max(0.2f, s.x * 0.06f);
@@ -476,8 +524,8 @@ MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::Spli
                 b.tri(a, d, e);
             }
     } else if (name == "slide") {
-        std::vector<MeshData> parts = slide(s, path, 1e9f);
-        return parts.empty() ? MeshData{} : std::move(parts.front());
+        std::vector<MeshPart> parts = slide(s, path, 1e9f);
+        return parts.empty() ? MeshData{} : std::move(parts.front().fine);
     } else {
         b.box({0, 0, 0}, s, kWhite);   // "box" and unknown names
     }

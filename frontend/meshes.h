@@ -30,12 +30,19 @@ struct MeshData {
     bool empty() const { return idx.empty(); }
 };
 
+// One piece of a mesh; `middle` and `coarse`, when not empty, are copies with fewer triangles for drawing
+// farther away (every mesh with round shapes has a coarse one, slide pieces have both).
+struct MeshPart { MeshData fine, middle, coarse; };
+
 // The mesh for a renderer's (mesh, size, variant); `path` is the SplinePath on the same object ("slide").
 // A long slide comes in pieces of about `pieceLength` units, so that what is out of view can be skipped.
-std::vector<MeshData> buildMeshParts(const std::string& name, eng::vec3 size, int variant, const eng::SplinePath* path,
-                                     float pieceLength = 40.0f);
-// An unknown name gives a box so that a typo still shows where the object is.
-MeshData buildMesh(const std::string& name, eng::vec3 size, int variant, const eng::SplinePath* path);
+std::vector<MeshPart> buildMeshParts(const std::string& name, eng::vec3 size, int variant, const eng::SplinePath* path,
+                                     float pieceLength = 20.0f);
+// An unknown name gives a box so that a typo still shows where the object is. `detail` below 1 gives round
+// shapes fewer segments.
+MeshData buildMesh(const std::string& name, eng::vec3 size, int variant, const eng::SplinePath* path,
+                   float detail = 1.0f);
+constexpr float kCoarseDetail = 0.4f;   // the detail of the coarse copies
 bool knownMesh(const std::string& name);
 const std::vector<std::string>& meshNames();
 

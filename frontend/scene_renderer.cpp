@@ -14,26 +14,35 @@ namespace {
 using eng::vec3;
 using eng::vec4;
 
-// Lighting and fog are worked out per vertex (the software renderer spends its time on pixels); the pixel
-// shader only paints the material's pattern.
+// Everything but the material's pattern is worked out per vertex: lighting, fog and the material colour
+// give each vertex its final colour twice, without the pattern (vBase) and where the pattern is full
+// (vMark). Lighting and fog are affine in the surface colour, so the pixel shader only has to find how much
+// pattern a pixel has and mix the two. The software renderer spends its time on pixels, and runs every
+// branch of a shader for each, so there is one program per pattern (PATTERN 0 none, 1 water, 2 stripes,
+// 3 checks) and the plain one interpolates four values only.
 const char* kMeshVs = R"(
 in vec3 aPos; in vec3 aNormal; in vec4 aColor; in vec2 aUV; in float aKind;
 uniform mat4 uModel; uniform mat4 uViewProj; uniform mat3 uNormalMat;
-uniform int uUnlit; uniform vec3 uCamPos; uniform vec2 uFog; uniform vec3 uSunDir; uniform vec3 uSunColor;
-uniform vec3 uAmbient; uniform int uLightCount; uniform vec3 uLightPos[8]; uniform vec3 uLightColor[8];
-uniform float uLightRange[8];
-out vec4 vColor; out vec2 vUV; out float vKind; out vec3 vLight; out float vSpec; out float vFog;
+uniform int uUnlit; uniform vec3 uCamPos; uniform vec2 uFog; uniform vec3 uFogColor; uniform vec3 uSunDir;
+uniform vec3 uSunColor; uniform vec3 uAmbient; uniform int uLightCount; uniform vec3 uLightPos[8];
+uniform vec3 uLightColor[8]; uniform float uLightRange[8];
+uniform vec4 uColor; uniform int uTexture; uniform vec2 uTexOffset; uniform vec2 uTexScale; uniform float uTime;
+out vec3 vBase; out float vAlpha;
+#if PATTERN
+out vec3 vMark; out vec2 vP;
+#endif
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vec3 n = normalize(uNormalMat * aNormal);
     vec3 toEye = uCamPos - w.xyz;
     float dist = length(toEye);
     if (dot(n, toEye) < 0.0) n = -n;   // both faces are lit as seen
-    vLight = vec3(1.0);
-    vSpec = 0.0;
+    int kind = int(aKind + 0.5);
+    vec3 light = vec3(1.0);
+    float spec = 0.0;
     if (uUnlit == 0) {
         float d = dot(n, -uSunDir);
-        vec3 light = uAmbient + uSunColor * max(d * 0.6 + 0.4, 0.0) * 0.75;
+        light = uAmbient + uSunColor * max(d * 0.6 + 0.4, 0.0) * 0.75;
         for (int i = 0; i < 8; ++i) {
             if (i >= uLightCount) break;
             vec3 L = uLightPos[i] - w.xyz;
@@ -41,81 +50,108 @@ void main() {
             float att = clamp(1.0 - ld / max(uLightRange[i], 0.01), 0.0, 1.0);
             light += uLightColor[i] * att * att * max(dot(n, L / max(ld, 0.001)) * 0.5 + 0.5, 0.0);
         }
-        vLight = light;
-        vSpec = pow(max(dot(reflect(uSunDir, n), toEye / max(dist, 0.001)), 0.0), 24.0) * (aKind > 0.5 && aKind < 1.5 ? 0.6 : 0.15);
+        float r = max(dot(reflect(uSunDir, n), toEye / max(dist, 0.001)), 0.0);
+        float r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+        spec = r8 * r8 * r8 * (kind == 1 ? 0.6 : 0.15);   // r^24
     }
     float f = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    vFog = f * f;
-    vColor = aColor; vUV = aUV; vKind = aKind;
+    f *= f;
+    vec3 base = aColor.rgb;
+    vAlpha = aColor.a;
+    if (kind == 0 || kind == 3) { base *= uColor.rgb; vAlpha *= uColor.a; }
+    vBase = mix(base * light + vec3(spec), uFogColor, f);
+#if PATTERN
+    vec3 mark = base;   // vertices the pattern does not apply to
+    vec2 uv = aUV;
+#if PATTERN == 1
+    if (kind == 1 || (kind == 0 && uTexture == 1)) mark = vec3(1.0);   // the water's own pattern runs down the slide
+    if (kind == 1) uv.y -= uTime * 0.9;
+#elif PATTERN == 2
+    if (kind == 0) mark = mix(base, vec3(1.0), 0.45);
+#else
+    if (kind == 0) mark = base * 0.8;
+#endif
+    vMark = mix(mark * light + vec3(spec), uFogColor, f);
+    vP = uv * uTexScale + uTexOffset;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
 
-// Built twice, with WATER 1 and WATER 0: the software renderer runs every branch of a shader for every pixel,
-// so meshes without water get the variant that has no water pattern at all.
 const char* kMeshFs = R"(
-in vec4 vColor; in vec2 vUV; in float vKind; in vec3 vLight; in float vSpec; in float vFog;
-uniform vec4 uColor; uniform int uTexture; uniform vec2 uTexOffset; uniform vec2 uTexScale;
-uniform vec3 uFogColor; uniform float uTime;
-out vec4 fragColor;
-vec3 waterPattern(vec3 base, vec2 uv) {
-    vec2 p = uv * uTexScale + uTexOffset;
-    float a = sin(p.y * 9.0 + sin(p.x * 6.0 + uTime) * 1.6);
-    float b = sin((p.y * 5.0 - p.x * 4.0) * 1.7 - uTime * 0.7);
-    float s = smoothstep(0.72, 1.0, a * 0.5 + 0.5) * 0.55 + smoothstep(0.8, 1.0, b * 0.5 + 0.5) * 0.35;
-    return mix(base, vec3(1.0), s);
-}
-void main() {
-    int kind = int(vKind + 0.5);
-    vec3 base = vColor.rgb;
-    float alpha = vColor.a;
-    if (kind == 0 || kind == 3) { base *= uColor.rgb; alpha *= uColor.a; }
-#if WATER
-    if (kind == 1 || (kind == 0 && uTexture == 1)) {   // the water's own pattern runs down the slide
-        base = waterPattern(base, kind == 1 ? vec2(vUV.x, vUV.y - uTime * 0.9) : vUV);
-    } else
+in vec3 vBase; in float vAlpha;
+#if PATTERN
+in vec3 vMark; in vec2 vP;
 #endif
-    if (kind == 0 && uTexture == 2) {
-        vec2 p = vUV * uTexScale + uTexOffset;
-        base = mix(base, vec3(1.0), step(0.5, fract(p.x * 4.0)) * 0.45);
-    } else if (kind == 0 && uTexture == 3) {
-        vec2 p = floor((vUV * uTexScale + uTexOffset) * 8.0);
-        base *= 0.8 + 0.2 * mod(p.x + p.y, 2.0);
-    }
-    fragColor = vec4(mix(base * vLight + vec3(vSpec), uFogColor, vFog), alpha);
+uniform float uTime;
+out vec4 fragColor;
+void main() {
+#if PATTERN == 1
+    float a = sin(vP.y * 9.0 + sin(vP.x * 6.0 + uTime) * 1.6);
+    float b = sin((vP.y * 5.0 - vP.x * 4.0) * 1.7 - uTime * 0.7);
+    float s = smoothstep(0.72, 1.0, a * 0.5 + 0.5) * 0.55 + smoothstep(0.8, 1.0, b * 0.5 + 0.5) * 0.35;
+    fragColor = vec4(mix(vBase, vMark, s), vAlpha);
+#elif PATTERN == 2
+    fragColor = vec4(mix(vBase, vMark, step(0.5, fract(vP.x * 4.0))), vAlpha);
+#elif PATTERN == 3
+    vec2 c = floor(vP * 8.0);
+    fragColor = vec4(mix(vMark, vBase, mod(c.x + c.y, 2.0)), vAlpha);
+#else
+    fragColor = vec4(vBase, vAlpha);
+#endif
 }
 )";
 
-// The view ray is worked out per vertex: points of the far plane map linearly to the screen, so the
-// interpolated ray is exact and each pixel only normalizes it. The sun's highlight uses repeated squaring
-// instead of pow (the software renderer runs this for every sky pixel).
+// The sky is a grid over the screen with its colour worked out per vertex (the gradient and the sun's wide
+// glow change slowly), so each sky pixel only interpolates a colour; the sun's small bright disc is a quad of
+// its own (kSunVs/kSunFs), added on top.
+const int kSkyCols = 32, kSkyRows = 18;
 const char* kSkyVs = R"(
 uniform mat4 uInvViewProj; uniform vec3 uCamPos;
-out vec3 vRay;
+uniform vec3 uHorizon; uniform vec3 uZenith; uniform vec3 uSunDir; uniform ivec2 uGrid;
+out vec3 vColor;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;   // two triangles per cell
+    int cx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+    int cy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+    vec2 p = vec2(float(cell % uGrid.x + cx) / float(uGrid.x), float(cell / uGrid.x + cy) / float(uGrid.y)) * 2.0 - 1.0;
     vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
-    vRay = far.xyz / far.w - uCamPos;
-    gl_Position = vec4(p, 0.999, 1.0);
-}
-)";
-
-const char* kSkyFs = R"(
-in vec3 vRay;
-uniform vec3 uHorizon; uniform vec3 uZenith; uniform vec3 uSunDir;
-out vec4 fragColor;
-void main() {
-    vec3 dir = normalize(vRay);
+    vec3 dir = normalize(far.xyz / far.w - uCamPos);
     float t = clamp(dir.y, -1.0, 1.0);
     vec3 c;
     if (t >= 0.0) c = mix(uHorizon, uZenith, pow(max(t, 1e-6), 0.6));
     else c = mix(uHorizon, vec3(0.35, 0.72, 0.86), clamp(-t * 4.0, 0.0, 1.0));
     float s = max(dot(dir, -uSunDir), 0.0);
-    float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s128 = s16 * s16;
-    s128 *= s128; s128 *= s128;
-    float s256 = s128 * s128;
-    c += vec3(1.0, 0.95, 0.8) * (s256 * s128 * s16 * 0.9 + s8 * s4 * 0.12);
-    fragColor = vec4(c, 1.0);
+    c += vec3(1.0, 0.95, 0.8) * pow(s, 12.0) * 0.12;
+    vColor = c;
+    gl_Position = vec4(p, 0.999, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// uSun: the sun's centre in clip space; uHalf: the quad's half size in normalized device units. The disc
+// falls off like cos(angle)^400 over the quad's 0.15 rad.
+const char* kSunVs = R"(
+uniform vec4 uSun; uniform vec2 uHalf;
+out vec2 vLocal;
+void main() {
+    vLocal = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+    gl_Position = vec4(uSun.xy / uSun.w + vLocal * uHalf, 0.999, 1.0);
+}
+)";
+
+const char* kSunFs = R"(
+in vec2 vLocal;
+out vec4 fragColor;
+void main() {
+    float r2 = dot(vLocal, vLocal);
+    float s = exp2(-6.5 * r2) * clamp(1.0 - r2, 0.0, 1.0);
+    fragColor = vec4(vec3(1.0, 0.95, 0.8) * (s * 0.9), 1.0);
 }
 )";
 
@@ -139,7 +175,7 @@ eng::Camera* activeCamera(eng::Runtime& rt) {
 }  // namespace
 
 struct SceneRenderer::View {
-    glm::mat4 viewProj{1.0f};
+    glm::mat4 proj{1.0f}, viewProj{1.0f};
     vec3 eye{0.0f};
     vec3 horizon{0.6f, 0.85f, 1.0f}, zenith{0.15f, 0.45f, 0.95f};
     float farClip = 500;
@@ -160,26 +196,30 @@ glm::mat4 SceneRenderer::viewProjection(eng::Runtime& rt, int width, int height)
 }
 
 bool SceneRenderer::init(std::string& error) {
-    std::string water = std::string("#define WATER 1\n") + kMeshFs, plain = std::string("#define WATER 0\n") + kMeshFs;
-    meshProg_ = buildProgram(kMeshVs, water.c_str(), {"aPos", "aNormal", "aColor", "aUV", "aKind"}, error);
-    if (!meshProg_) return false;
-    plainProg_ = buildProgram(kMeshVs, plain.c_str(), {"aPos", "aNormal", "aColor", "aUV", "aKind"}, error);
-    if (!plainProg_) return false;
+    for (int k = 0; k < kPatterns; ++k) {
+        std::string define = "#define PATTERN " + std::to_string(k) + "\n";
+        std::string vs = define + kMeshVs, fs = define + kMeshFs;
+        meshProgs_[k] = buildProgram(vs.c_str(), fs.c_str(), {"aPos", "aNormal", "aColor", "aUV", "aKind"}, error);
+        if (!meshProgs_[k]) return false;
+    }
     skyProg_ = buildProgram(kSkyVs, kSkyFs, {}, error);
     if (!skyProg_) return false;
+    sunProg_ = buildProgram(kSunVs, kSunFs, {}, error);
+    if (!sunProg_) return false;
     glGenVertexArrays(1, &skyVao_);
     return true;
 }
 
 void SceneRenderer::release() {
-    for (auto& [k, parts] : meshes_)
-        for (auto& m : parts) m.gpu.release();
-    meshes_.clear();
-    if (meshProg_) glDeleteProgram(meshProg_);
-    if (plainProg_) glDeleteProgram(plainProg_);
+    releaseMeshes();
+    for (GLuint& p : meshProgs_) {
+        if (p) glDeleteProgram(p);
+        p = 0;
+    }
     if (skyProg_) glDeleteProgram(skyProg_);
+    if (sunProg_) glDeleteProgram(sunProg_);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
-    meshProg_ = plainProg_ = skyProg_ = skyVao_ = 0;
+    skyProg_ = sunProg_ = skyVao_ = 0;
 }
 
 SceneRenderer::View SceneRenderer::view(eng::Runtime& rt, int width, int height) const {
@@ -207,7 +247,8 @@ SceneRenderer::View SceneRenderer::view(eng::Runtime& rt, int width, int height)
         }
     v.eye = eye;
     v.farClip = farClip;
-    v.viewProj = glm::perspectiveLH_NO(glm::radians(fov), aspect, nearClip, farClip) * glm::lookAtLH(eye, eye + fwd, up);
+    v.proj = glm::perspectiveLH_NO(glm::radians(fov), aspect, nearClip, farClip);
+    v.viewProj = v.proj * glm::lookAtLH(eye, eye + fwd, up);
     return v;
 }
 
@@ -224,27 +265,56 @@ void SceneRenderer::sky(const View& v) {
     setVec3(skyProg_, "uHorizon", v.horizon);
     setVec3(skyProg_, "uZenith", v.zenith);
     setVec3(skyProg_, "uSunDir", v.sunDir);
+    glUniform2i(glGetUniformLocation(skyProg_, "uGrid"), kSkyCols, kSkyRows);
     glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyCols * kSkyRows * 6);
+    glm::vec4 sun = v.viewProj * glm::vec4(v.eye - v.sunDir * (v.farClip * 0.5f), 1.0f);
+    if (sun.w > 1e-4f) {   // in front of the camera
+        const float angle = 0.15f;
+        glUseProgram(sunProg_);
+        glUniform4f(glGetUniformLocation(sunProg_, "uSun"), sun.x, sun.y, sun.z, sun.w);
+        glUniform2f(glGetUniformLocation(sunProg_, "uHalf"), std::tan(angle) * v.proj[0][0], std::tan(angle) * v.proj[1][1]);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisable(GL_BLEND);
+    }
     glDepthMask(GL_TRUE);
+}
+
+void SceneRenderer::releaseMeshes() {
+    for (auto& [k, parts] : meshes_)
+        for (auto& m : parts) {
+            m.gpu.release();
+            m.middle.release();
+            m.coarse.release();
+        }
+    meshes_.clear();
+    sparksGpu_.release();
 }
 
 const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const std::string& key, const std::string& name, vec3 size,
                                                             int variant, const void* path) {
     auto it = meshes_.find(key);
     if (it != meshes_.end()) return it->second;
-    if (meshes_.size() > 4000) {   // a scene that keeps inventing sizes: start over rather than grow
-        for (auto& [k, parts] : meshes_)
-            for (auto& m : parts) m.gpu.release();
-        meshes_.clear();
-    }
+    if (meshes_.size() > 4000) releaseMeshes();   // a scene that keeps inventing sizes: start over rather than grow
     std::vector<Part> parts;
-    for (const MeshData& m : buildMeshParts(name, size, variant, static_cast<const eng::SplinePath*>(path))) {
+    for (const MeshPart& piece : buildMeshParts(name, size, variant, static_cast<const eng::SplinePath*>(path))) {
+        const MeshData& m = piece.fine;
         if (m.empty()) continue;
         Part p;
         p.gpu.upload(m);
+        if (!piece.middle.empty()) p.middle.upload(piece.middle);
+        if (!piece.coarse.empty()) p.coarse.upload(piece.coarse);
+        p.lo = m.lo;
+        p.hi = m.hi;
         p.center = (m.lo + m.hi) * 0.5f;
         p.radius = glm::length(m.hi - m.lo) * 0.5f;
+        // Past coarseFrom the coarse copy is drawn: a slide is then some forty pixels wide at most, anything
+        // else some forty pixels across, and their facets no longer show. A slide's middle copy serves from
+        // a piece away.
+        p.middleFrom = name == "slide" ? 10.0f : 0.0f;
+        p.coarseFrom = name == "slide" ? 45.0f : p.radius * 14.0f;
         p.water = std::any_of(m.verts.begin(), m.verts.end(), [](const Vertex& x) { return x.kind > 0.5f && x.kind < 1.5f; });
         parts.push_back(p);
     }
@@ -275,27 +345,20 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
-    // Point lights nearest the camera.
-    std::vector<eng::Light*> lights;
+    // Point lights, nearest the camera first; each mesh is lit by the (at most 8) first ones that reach it.
+    struct PointLight { vec3 pos, color; float range, eyeDist; };
+    std::vector<PointLight> lights;
     for (auto* l : rt.findAll<eng::Light>())
-        if (l->enabled() && l->gameObject().activeInHierarchy() && l->kind == eng::Light::Kind::Point) lights.push_back(l);
-    std::sort(lights.begin(), lights.end(), [&](eng::Light* a, eng::Light* b) {
-        return glm::length(a->transform().position() - v.eye) < glm::length(b->transform().position() - v.eye);
-    });
-    int n = std::min<int>(8, static_cast<int>(lights.size()));
-    std::vector<vec3> lp(8), lc(8);
-    std::vector<float> lr(8);
-    for (int i = 0; i < n; ++i) {
-        lp[i] = lights[i]->transform().position();
-        lc[i] = lights[i]->color * lights[i]->intensity;
-        lr[i] = lights[i]->range;
-    }
+        if (l->enabled() && l->gameObject().activeInHierarchy() && l->kind == eng::Light::Kind::Point) {
+            vec3 p = l->transform().position();
+            lights.push_back({p, l->color * l->intensity, l->range, glm::length(p - v.eye)});
+        }
+    std::sort(lights.begin(), lights.end(), [](const PointLight& a, const PointLight& b) { return a.eyeDist < b.eyeDist; });
     // The same settings go to both variants of the mesh shader.
-    struct Locs { GLint model, normal, color, tex, off, scale, unlit; };
-    Locs locs[2];
-    const GLuint progs[2] = {plainProg_, meshProg_};
-    for (int k = 0; k < 2; ++k) {
-        GLuint p = progs[k];
+    struct Locs { GLint model, normal, color, tex, off, scale, unlit, lightCount, lightPos, lightColor, lightRange; };
+    Locs locs[kPatterns];
+    for (int k = 0; k < kPatterns; ++k) {
+        GLuint p = meshProgs_[k];
         glUseProgram(p);
         setMat4(p, "uViewProj", v.viewProj);
         setVec3(p, "uCamPos", v.eye);
@@ -305,30 +368,44 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
         setVec3(p, "uSunColor", v.sunColor);
         setVec3(p, "uAmbient", vec3(0.5f, 0.55f, 0.6f));
         glUniform1f(glGetUniformLocation(p, "uTime"), t);
-        glUniform1i(glGetUniformLocation(p, "uLightCount"), n);
-        glUniform3fv(glGetUniformLocation(p, "uLightPos"), 8, &lp[0].x);
-        glUniform3fv(glGetUniformLocation(p, "uLightColor"), 8, &lc[0].x);
-        glUniform1fv(glGetUniformLocation(p, "uLightRange"), 8, lr.data());
         locs[k] = {glGetUniformLocation(p, "uModel"), glGetUniformLocation(p, "uNormalMat"),
                    glGetUniformLocation(p, "uColor"), glGetUniformLocation(p, "uTexture"),
                    glGetUniformLocation(p, "uTexOffset"), glGetUniformLocation(p, "uTexScale"),
-                   glGetUniformLocation(p, "uUnlit")};
+                   glGetUniformLocation(p, "uUnlit"), glGetUniformLocation(p, "uLightCount"),
+                   glGetUniformLocation(p, "uLightPos"), glGetUniformLocation(p, "uLightColor"),
+                   glGetUniformLocation(p, "uLightRange")};
     }
     int current = -1;
+    std::vector<int> litBy[kPatterns];   // the lights last set on each program ({-1}: none set yet)
+    for (auto& l : litBy) l = {-1};
 
-    struct Item { const GpuMesh* mesh; glm::mat4 model; vec4 color; int tex; eng::vec2 off, scale; bool unlit; float depth; bool water = false; };
+    struct Item {
+        const GpuMesh* mesh; glm::mat4 model; vec4 color; int tex; eng::vec2 off, scale; bool unlit; float depth;
+        bool water = false; vec3 center{0.0f}; float radius = 0;
+    };
     Frustum frustum(v.viewProj);
     // One item per part in view; false when the whole mesh is out of view.
     auto place = [&](std::vector<Item>& out, const std::vector<Part>& parts, const Item& base) {
         const glm::mat4& m = base.model;
         float scale = std::max({glm::length(vec3(m[0])), glm::length(vec3(m[1])), glm::length(vec3(m[2]))});
+        if (scale < 1e-6f) return;   // shrunk to nothing
+        vec3 localEye(0.0f);
+        if (parts.size() > 1 || (parts.size() == 1 && parts[0].coarse.count))
+            localEye = vec3(glm::inverse(m) * glm::vec4(v.eye, 1.0f));
         for (auto& part : parts) {
             vec3 c = vec3(m * glm::vec4(part.center, 1.0f));
             if (!frustum.sees(c, part.radius * scale)) continue;
             Item it = base;
-            it.mesh = &part.gpu;
-            it.water = part.water || it.tex == 1;
             it.depth = glm::length(c - v.eye);
+            it.center = c;
+            it.radius = part.radius * scale;
+            it.mesh = &part.gpu;
+            if (part.middle.count || part.coarse.count) {
+                float away = glm::length(localEye - glm::clamp(localEye, part.lo, part.hi));
+                if (part.coarse.count && away > part.coarseFrom) it.mesh = &part.coarse;
+                else if (part.middle.count && away > part.middleFrom) it.mesh = &part.middle;
+            }
+            it.water = part.water || it.tex == 1;
             out.push_back(it);
         }
     };
@@ -372,28 +449,44 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
         it.unlit = mr->unlit;
         place(mr->color.w < 0.99f ? blended : opaque, parts, it);
     }
-    // Sparkles of particle effects.
+    // Sparkles of particle effects, all in one mesh made afresh each frame (one draw instead of one per sparkle).
     static const vec3 dirs[12] = {{1, 1, 0}, {-1, 1, 0}, {0, 1, 1}, {0, 1, -1}, {1, 0.5f, 1}, {-1, 0.5f, -1},
                                   {1, 0.5f, -1}, {-1, 0.5f, 1}, {0.3f, 1.4f, 0.2f}, {-0.4f, 1.2f, 0.5f},
                                   {0.6f, 0.2f, -0.7f}, {-0.7f, 0.3f, 0.4f}};
-    const std::vector<Part>& spark = mesh("spark", "sphere", vec3(0.18f), -1, nullptr);
+    if (sparkShape_.empty()) sparkShape_ = buildMesh("sphere", vec3(0.18f), -1, nullptr);
+    sparks_.verts.clear();
+    sparks_.idx.clear();
+    float nearestSpark = 1e30f;
     for (auto* pe : rt.findAll<eng::ParticleEffect>()) {
         if (!pe->enabled() || !pe->gameObject().activeInHierarchy()) continue;
         vec3 c = pe->transform().position();
+        if (!frustum.sees(c, 3.0f)) continue;
+        nearestSpark = std::min(nearestSpark, glm::length(c - v.eye));
         for (int i = 0; i < 12; ++i) {
             float ph = std::fmod(t * 0.9f + i * 0.083f, 1.0f);
             vec3 pos = c + glm::normalize(dirs[i]) * (0.2f + ph * 1.6f) + vec3(0, -ph * ph * 0.8f, 0);
-            float s = 1.0f - ph;
-            Item it{nullptr, glm::scale(glm::translate(glm::mat4(1.0f), pos), vec3(s)), pe->color, 0, {}, {1, 1}, true, 0};
-            place(opaque, spark, it);
+            float size = 1.0f - ph;
+            auto first = static_cast<uint32_t>(sparks_.verts.size());
+            for (Vertex x : sparkShape_.verts) {
+                for (int k = 0; k < 3; ++k) x.p[k] = pos[k] + x.p[k] * size;
+                for (int k = 0; k < 4; ++k) x.c[k] = pe->color[k];
+                x.kind = kFixed;
+                sparks_.verts.push_back(x);
+            }
+            for (uint32_t j : sparkShape_.idx) sparks_.idx.push_back(first + j);
         }
+    }
+    if (!sparks_.empty()) {
+        sparksGpu_.upload(sparks_);
+        Item it{&sparksGpu_, glm::mat4(1.0f), vec4(1.0f), 0, {}, {1, 1}, true, nearestSpark};
+        opaque.push_back(it);
     }
     triangles_ = 0;
     auto drawItems = [&](const std::vector<Item>& items) {
         for (auto& it : items) {
             triangles_ += it.mesh->count / 3;
-            int k = it.water ? 1 : 0;
-            if (k != current) glUseProgram(progs[current = k]);
+            int k = it.water ? 1 : (it.tex >= 0 && it.tex < kPatterns ? it.tex : 0);
+            if (k != current) glUseProgram(meshProgs_[current = k]);
             const Locs& L = locs[k];
             glUniformMatrix4fv(L.model, 1, GL_FALSE, &it.model[0][0]);
             glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
@@ -403,6 +496,28 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
             glUniform2f(L.off, it.off.x, it.off.y);
             glUniform2f(L.scale, it.scale.x, it.scale.y);
             glUniform1i(L.unlit, it.unlit ? 1 : 0);
+            if (!it.unlit) {
+                std::vector<int> near;
+                for (int i = 0; i < static_cast<int>(lights.size()) && near.size() < 8; ++i)
+                    if (glm::length(lights[i].pos - it.center) < lights[i].range + it.radius) near.push_back(i);
+                if (near != litBy[k]) {
+                    vec3 pos[8], col[8];
+                    float range[8];
+                    for (size_t i = 0; i < near.size(); ++i) {
+                        pos[i] = lights[near[i]].pos;
+                        col[i] = lights[near[i]].color;
+                        range[i] = lights[near[i]].range;
+                    }
+                    glUniform1i(L.lightCount, static_cast<GLint>(near.size()));
+                    if (!near.empty()) {
+                        GLsizei c = static_cast<GLsizei>(near.size());
+                        glUniform3fv(L.lightPos, c, &pos[0].x);
+                        glUniform3fv(L.lightColor, c, &col[0].x);
+                        glUniform1fv(L.lightRange, c, range);
+                    }
+                    litBy[k] = std::move(near);
+                }
+            }
             it.mesh->draw();
         }
     };
@@ -410,6 +525,8 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
     std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
     drawItems(opaque);
+    // A software renderer starts on the pixels of what it has so far while the rest is sent.
+    glFlush();
     if (withSky) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);

@@ -33,13 +33,25 @@ private:
     struct View;
     View view(eng::Runtime& rt, int width, int height) const;
     void sky(const View& v);
-    struct Part { GpuMesh gpu; eng::vec3 center{0.0f}; float radius = 0; bool water = false; };   // with its bounding sphere; water: has kWater vertices
+    // A drawable piece with its bounds and bounding sphere; middle and coarse (when uploaded) are drawn instead
+    // when the camera is farther than middleFrom and coarseFrom from the bounds; water: has kWater vertices.
+    struct Part {
+        GpuMesh gpu, middle, coarse;
+        eng::vec3 center{0.0f}, lo{0.0f}, hi{0.0f};
+        float radius = 0, middleFrom = 0, coarseFrom = 0;
+        bool water = false;
+    };
+    void releaseMeshes();
     const std::vector<Part>& mesh(const std::string& key, const std::string& name, eng::vec3 size, int variant,
                                   const void* path);
 
-    GLuint meshProg_ = 0, plainProg_ = 0, skyProg_ = 0;   // plainProg_: the mesh shader without the water pattern
+    static constexpr int kPatterns = 4;   // the mesh program for no pattern, water, stripes and checks
+    GLuint meshProgs_[kPatterns] = {};
+    GLuint skyProg_ = 0, sunProg_ = 0;
     GLuint skyVao_ = 0;
     std::unordered_map<std::string, std::vector<Part>> meshes_;
+    MeshData sparkShape_, sparks_;   // one sparkle, and this frame's sparkles
+    GpuMesh sparksGpu_;
     int drawn_ = 0;
     long triangles_ = 0;
 };

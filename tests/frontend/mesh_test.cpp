@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <set>
+#include <tuple>
 
 #include "engine/runtime.h"
 #include "engine/spline.h"
@@ -64,6 +65,55 @@ TEST(Meshes, TheSlideFollowsItsPathWithWaterInside) {
         EXPECT_LT(best, 1.6f) << "at " << t;
     }
     EXPECT_FALSE(fe::buildMesh("slide", vec3(3, 1, 1), 0, nullptr).empty());   // no path yet: a short piece
+}
+
+// Vertex positions rounded to a thousandth, as comparable keys.
+std::set<std::tuple<long, long, long>> positions(const fe::MeshData& m) {
+    std::set<std::tuple<long, long, long>> out;
+    for (auto& v : m.verts) out.insert({std::lround(v.p[0] * 1000), std::lround(v.p[1] * 1000), std::lround(v.p[2] * 1000)});
+    return out;
+}
+
+std::set<std::tuple<long, long, long>> shared(const fe::MeshData& a, const fe::MeshData& b) {
+    auto pa = positions(a), pb = positions(b), out = decltype(pa){};
+    for (auto& p : pa)
+        if (pb.count(p)) out.insert(p);
+    return out;
+}
+
+TEST(Meshes, FarCopiesAreLighterAndSlidePiecesOfAnyDetailMeetWithoutACrack) {
+    for (const std::string& name : fe::meshNames()) {
+        if (name == "slide") continue;
+        auto parts = fe::buildMeshParts(name, vec3(2.0f, 3.0f, 4.0f), 1, nullptr);
+        ASSERT_EQ(parts.size(), 1u) << name;
+        const fe::MeshData& coarse = parts[0].coarse;
+        if (coarse.empty()) continue;   // nothing round to simplify
+        EXPECT_LT(coarse.idx.size(), parts[0].fine.idx.size()) << name;
+        for (uint32_t i : coarse.idx) ASSERT_LT(i, coarse.verts.size()) << name;
+        const fe::MeshData& fine = parts[0].fine;
+        EXPECT_LT(glm::length(coarse.lo - fine.lo) + glm::length(coarse.hi - fine.hi), 0.15f * glm::length(fine.hi - fine.lo))
+            << name << "'s far copy keeps its shape";
+    }
+    EXPECT_FALSE(fe::buildMeshParts("torus", vec3(1), 3, nullptr)[0].coarse.empty());
+
+    eng::Runtime rt;
+    auto& path = rt.create("Slide").add<eng::SplinePath>();
+    path.setPoints({{0, 20, 0}, {15, 16, 30}, {-10, 10, 60}, {5, 5, 90}, {0, 0, 120}});
+    auto pieces = fe::buildMeshParts("slide", vec3(3, 1, 1), 0, &path);
+    ASSERT_GE(pieces.size(), 4u);
+    auto level = [&](size_t i, int l) -> const fe::MeshData& {
+        return l == 0 ? pieces[i].fine : l == 1 ? pieces[i].middle : pieces[i].coarse;
+    };
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_LT(pieces[i].middle.idx.size(), pieces[i].fine.idx.size()) << i;
+        EXPECT_LT(pieces[i].coarse.idx.size(), pieces[i].middle.idx.size()) << i;
+        if (i + 1 == pieces.size()) continue;
+        auto seam = shared(pieces[i].fine, pieces[i + 1].fine);
+        ASSERT_GE(seam.size(), 20u) << "pieces " << i << " and " << i + 1 << " share their end ring";
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                EXPECT_EQ(shared(level(i, a), level(i + 1, b)), seam) << "piece " << i << " at " << a << ", next at " << b;
+    }
 }
 
 TEST(Meshes, AnUnknownNameStillShowsWhereTheObjectIs) {
