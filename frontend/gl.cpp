@@ -1,6 +1,9 @@
 #include "frontend/gl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace fe {
 
@@ -56,27 +59,65 @@ GLuint buildProgram(const char* vs, const char* fs, const std::vector<const char
     return p;
 }
 
+namespace {
+// What the GPU keeps of a vertex, 28 bytes instead of 52: the normal in signed bytes with the kind in the
+// fourth byte, the colour in unsigned bytes.
+struct PackedVertex {
+    float p[3];
+    int8_t n[3];
+    uint8_t kind;
+    uint8_t c[4];
+    float uv[2];
+};
+static_assert(sizeof(PackedVertex) == 28);
+
+int8_t snorm8(float v) { return static_cast<int8_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127.0f)); }
+uint8_t unorm8(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+}  // namespace
+
 void GpuMesh::upload(const MeshData& m) {
     if (!vao) {
         glGenVertexArrays(1, &vao);
         glGenBuffers(1, &vbo);
         glGenBuffers(1, &ibo);
     }
+    std::vector<PackedVertex> packed(m.verts.size());
+    for (size_t i = 0; i < m.verts.size(); ++i) {
+        const Vertex& v = m.verts[i];
+        PackedVertex& q = packed[i];
+        for (int k = 0; k < 3; ++k) {
+            q.p[k] = v.p[k];
+            q.n[k] = snorm8(v.n[k]);
+        }
+        q.kind = static_cast<uint8_t>(std::clamp(std::lround(v.kind), 0L, 255L));
+        for (int k = 0; k < 4; ++k) q.c[k] = unorm8(v.c[k]);
+        q.uv[0] = v.uv[0];
+        q.uv[1] = v.uv[1];
+    }
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.verts.size() * sizeof(Vertex)), m.verts.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.idx.size() * sizeof(uint32_t)), m.idx.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)), packed.data(),
                  GL_STATIC_DRAW);
-    auto attr = [](GLuint i, GLint n, size_t off) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    shortIndices = m.verts.size() <= 65536;   // two bytes an index where they suffice
+    if (shortIndices) {
+        std::vector<uint16_t> idx(m.idx.begin(), m.idx.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t)), idx.data(),
+                     GL_STATIC_DRAW);
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.idx.size() * sizeof(uint32_t)), m.idx.data(),
+                     GL_STATIC_DRAW);
+    }
+    auto attr = [](GLuint i, GLint n, GLenum type, bool normalized, size_t off) {
         glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(off));
+        glVertexAttribPointer(i, n, type, normalized ? GL_TRUE : GL_FALSE, sizeof(PackedVertex),
+                              reinterpret_cast<const void*>(off));
     };
-    attr(0, 3, offsetof(Vertex, p));
-    attr(1, 3, offsetof(Vertex, n));
-    attr(2, 4, offsetof(Vertex, c));
-    attr(3, 2, offsetof(Vertex, uv));
-    attr(4, 1, offsetof(Vertex, kind));
+    attr(0, 3, GL_FLOAT, false, offsetof(PackedVertex, p));
+    attr(1, 3, GL_BYTE, true, offsetof(PackedVertex, n));
+    attr(2, 4, GL_UNSIGNED_BYTE, true, offsetof(PackedVertex, c));
+    attr(3, 2, GL_FLOAT, false, offsetof(PackedVertex, uv));
+    attr(4, 1, GL_UNSIGNED_BYTE, false, offsetof(PackedVertex, kind));
     glBindVertexArray(0);
     count = static_cast<GLsizei>(m.idx.size());
 }
@@ -84,7 +125,7 @@ void GpuMesh::upload(const MeshData& m) {
 void GpuMesh::draw() const {
     if (!count) return;
     glBindVertexArray(vao);
-    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, count, shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
 }
 
 void GpuMesh::release() {

@@ -18,6 +18,7 @@ GLuint buildProgram(const char* vertexSrc, const char* fragmentSrc, const std::v
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    bool shortIndices = false;
     void upload(const MeshData& m);
     void draw() const;
     void release();

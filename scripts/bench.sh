@@ -59,7 +59,7 @@ EOS
   run_x bash "$work/$name.sh" "$@"
 }
 
-windowed_kb="" render_ride="" render_menu="" renderer_note="the build has no front end"
+windowed_kb="" render_ride="" render_menu="" render_race="" render_race2="" renderer_note="the build has no front end"
 if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make" 2>/dev/null; then
   run_x() { if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x720x24" "$@"; fi; }
   export LIBGL_ALWAYS_SOFTWARE=1
@@ -71,6 +71,30 @@ if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make
     renderer_note=""
   else
     renderer_note="the window could not be opened: $(tail -1 "$work/windowed.err")"
+  fi
+  # The heaviest view: a Modern race (level 6) under way, three slides and two opponents in view.
+  cat >"$work/race.txt" <<'EOF'
+pref PolicyAccepted 1
+pref Mode 5
+pref levelModern 6
+pref SelectTube 2
+pref SelectChar 1
+open 4
+frames 5
+press @ChangeControl.startbtnclick
+seconds 3.2
+press @controlbutton.Select_control(0)
+seconds 5
+EOF
+  echo "== render, Modern race" >&2
+  if run_x "$build/splashride" --bench-render --size 1280x720 --frames 600 --data-dir "$work/race" \
+       --script "$work/race.txt" >"$work/race.out" 2>/dev/null; then
+    render_race="$(grep '^render' "$work/race.out" | tail -1)"
+  fi
+  # The same on two of the renderer's threads, as a two-core machine would draw it.
+  if LP_NUM_THREADS=2 run_x "$build/splashride" --bench-render --size 1280x720 --frames 300 --data-dir "$work/race2" \
+       --script "$work/race.txt" >"$work/race2.out" 2>/dev/null; then
+    render_race2="$(grep '^render' "$work/race2.out" | tail -1)"
   fi
   printf 'pref PolicyAccepted 1\nopen 1\nframes 30\n' >"$work/menu.txt"
   if run_x "$build/splashride" --bench-render --size 1280x720 --frames 300 --data-dir "$work/menu" \
@@ -110,7 +134,9 @@ cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
   echo "|---|---|"
   echo "| peak resident memory, headless ride (Modern level 1, 30 s of riding) | $(mb "${headless_kb:-0}") |"
   echo "| peak resident memory, windowed ride (same ride drawn at 1280x720, hidden window) | ${windowed_text:-not measured: $renderer_note} |"
-  echo "| render frame time, ride | ${render_ride:-not measured: $renderer_note} |"
+  echo "| render frame time, ride (Modern level 1) | ${render_ride:-not measured: $renderer_note} |"
+  echo "| render frame time, Modern race (level 6, the heaviest view) | ${render_race:-not measured: $renderer_note} |"
+  echo "| the same race with the renderer on 2 threads (\`LP_NUM_THREADS=2\`, as on two cores) | ${render_race2:-not measured: $renderer_note} |"
   echo "| render frame time, menu | ${render_menu:-not measured: $renderer_note} |"
   echo "| executable size | $(awk -v b="$exe_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') ($(awk -v b="$stripped_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') stripped) |"
   echo
@@ -119,6 +145,8 @@ cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
   echo "| budget | figure | result |"
   echo "|---|---|---|"
   echo "| peak memory of a windowed ride at most 80 MB | ${windowed_text:--} | $(verdict "$windowed_kb" 81920) |"
+  race_p99="$(sed -n 's/.* p99 \([0-9.]*\) ms.*/\1/p' <<<"$render_race")"
+  echo "| 60 frames a second at 1280x720 in the heaviest view (99th percentile at most 16.7 ms) | ${race_p99:+$race_p99 ms} | $(verdict "$race_p99" 16.7) |"
   if [ -s "$work/windowed.maps" ]; then
     sw_kb="$(awk '$2 ~ /libLLVM|swrast_dri|libgallium/ { k += $1 } END { print k + 0 }' "$work/windowed.maps")"
     total_kb="$(awk '$2 == "TOTAL" { print $1 }' "$work/windowed.maps")"
