@@ -80,6 +80,7 @@ int runPicture(eng::Runtime& rt, const app::Options& o) {
     w.hidden = true;
     w.vsync = false;
     w.sound = false;
+    w.gles = o.gles;
     std::string error;
     if (!f.open(w, error)) {
         std::fprintf(stderr, "splashride: %s\n", error.c_str());
@@ -117,6 +118,7 @@ bool runWindowed(eng::Runtime& rt, const app::Options& o, int& status) {
     w.width = o.width;
     w.height = o.height;
     w.fullscreen = o.fullscreen;
+    w.gles = o.gles;
     std::string error;
     if (!f.open(w, error)) {
         std::fprintf(stderr, "splashride: %s\n", error.c_str());

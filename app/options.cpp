@@ -19,6 +19,7 @@ std::string usage() {
            "windowed play (the default when a display is available):\n"
            "  --windowed      play in a window (F11 toggles fullscreen)\n"
            "  --fullscreen    play fullscreen\n"
+           "  --gles          draw through OpenGL ES 3.0 (as on phones and in browsers) instead of OpenGL 3.3\n"
            "  --size WxH      size of the first window, of screenshots and of --bench-render (default 1280x720)\n"
            "  --scene S       open scene S (build index or name) instead of launching\n"
            "  --screenshot FILE  draw --frames N frames off screen (after --script FILE, if given) and write a PNG\n"
@@ -44,6 +45,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         else if (a == "--check-level") { if (!value(o.checkLevel)) return std::nullopt; }
         else if (a == "--windowed") o.windowed = true;
         else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--gles") o.gles = true;
         else if (a == "--bench-render") o.benchRender = true;
         else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
         else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }

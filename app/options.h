@@ -19,6 +19,7 @@ struct Options {
     // Windowed play and pictures.
     bool fullscreen = false;      // --fullscreen; --windowed asks for a window (the default)
     bool windowed = false;
+    bool gles = false;            // --gles: draw through OpenGL ES 3.0 instead of OpenGL 3.3 core
     std::string scene;            // --scene INDEX|NAME: open this scene instead of launching
     std::string screenshot;       // --screenshot FILE: draw `frames` frames off screen and write a PNG
     int frames = -1;              // --frames N (default 60 for a screenshot, 300 for --bench-render)

@@ -210,9 +210,9 @@ bool Frontend::open(const WindowOptions& o, std::string& error) {
     }
     d_->videoStarted = true;
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);   // no pads is fine
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, o.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, o.gles ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -227,14 +227,15 @@ bool Frontend::open(const WindowOptions& o, std::string& error) {
     }
     SDL_SetWindowMinimumSize(d_->window, 320, 200);
     d_->gl = SDL_GL_CreateContext(d_->window);
+    const char* wanted = o.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
     if (!d_->gl) {
-        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string("cannot create an ") + wanted + " context: " + SDL_GetError();
         return false;
     }
     SDL_GL_MakeCurrent(d_->window, d_->gl);
-    if (epoxy_gl_version() < 33) {
-        error = "OpenGL 3.3 is needed; this driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-                std::to_string(epoxy_gl_version() % 10);
+    if (epoxy_is_desktop_gl() == o.gles || epoxy_gl_version() < (o.gles ? 30 : 33)) {
+        error = std::string(wanted) + " is needed; this driver offers " + (epoxy_is_desktop_gl() ? "OpenGL " : "OpenGL ES ") +
+                std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10);
         return false;
     }
     if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
@@ -251,7 +252,10 @@ bool Frontend::open(const WindowOptions& o, std::string& error) {
 
 std::string Frontend::rendererName() const {
     const GLubyte* r = d_->gl ? glGetString(GL_RENDERER) : nullptr;
-    return r ? reinterpret_cast<const char*>(r) : "unknown";
+    const GLubyte* v = d_->gl ? glGetString(GL_VERSION) : nullptr;
+    std::string name = r ? reinterpret_cast<const char*>(r) : "unknown";
+    if (v) name += std::string(", ") + reinterpret_cast<const char*>(v);
+    return name;
 }
 
 void Frontend::sizes(int& ww, int& wh, int& dw, int& dh) const {

@@ -1,4 +1,4 @@
-// The windowed game: an SDL2 window with an OpenGL 3.3 core context, the renderers, sound and input.
+// The windowed game: an SDL2 window with an OpenGL 3.3 core (or ES 3.0) context, the renderers, sound and input.
 // frame() is one whole frame (events, the runtime's step with the measured frame time, drawing, present), so a
 // platform that owns the main loop (a browser, a phone) can call it from its own loop.
 #pragma once
@@ -19,6 +19,7 @@ struct WindowOptions {
     bool hidden = false;     // for screenshots and benchmarks: draws off screen only
     bool vsync = true;
     bool sound = true;       // open the audio device (never for hidden windows unless asked)
+    bool gles = false;       // draw through OpenGL ES 3.0, as phones and browsers do, instead of OpenGL 3.3 core
 };
 
 // Whether a display can be opened; false with the reason when not (no $DISPLAY/$WAYLAND_DISPLAY, or SDL's

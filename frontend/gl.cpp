@@ -9,10 +9,11 @@ namespace fe {
 
 std::string shaderPrelude() {
 #if defined(__EMSCRIPTEN__) || defined(__ANDROID__) || defined(SPLASH_GLES)
-    return "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+    const bool es = true;
 #else
-    return "#version 330 core\n";
+    const bool es = !epoxy_is_desktop_gl();   // the context in use
 #endif
+    return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
 }
 
 namespace {

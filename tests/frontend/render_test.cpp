@@ -62,7 +62,7 @@ struct Fixture {
         t.text = "HELLO";
         t.size = 0.8f;
     }
-    bool open(std::string& why) {
+    bool open(std::string& why, bool gles = false) {
         if (!fetest::ensureDisplay(why)) return false;
         rt.registerScene(0, "fixture", [this](eng::Runtime& r) { build(r); });
         rt.loadSceneNow(0);
@@ -70,6 +70,7 @@ struct Fixture {
         w.hidden = true;
         w.vsync = false;
         w.sound = false;
+        w.gles = gles;
         return front.open(w, why);
     }
     // A pointer event at the centre of a control, in window points.
@@ -100,9 +101,7 @@ struct Fixture {
     std::string why;                               \
     if (!(f).open(why)) GTEST_SKIP() << why;
 
-TEST(Render, CameraCanvasBehindTheSceneOverlayAboveAndTheFillAmount) {
-    Fixture f;
-    OPEN_OR_SKIP(f);
+void expectTheFixturePicture(Fixture& f) {
     fe::Image8 img;
     std::string err;
     const int W = 480, H = 270;
@@ -121,6 +120,24 @@ TEST(Render, CameraCanvasBehindTheSceneOverlayAboveAndTheFillAmount) {
         EXPECT_GT(white, 0.05f) << "the label's letters";
         EXPECT_LT(white, 0.7f);
     }
+}
+
+TEST(Render, CameraCanvasBehindTheSceneOverlayAboveAndTheFillAmount) {
+    Fixture f;
+    OPEN_OR_SKIP(f);
+    expectTheFixturePicture(f);
+}
+
+// Phones and browsers have OpenGL ES 3.0 only: every shader builds there and the picture is the same.
+TEST(Render, TheSamePictureThroughOpenGLES) {
+    Fixture f;
+    std::string why;
+    if (!f.open(why, true)) {
+        if (why.find("shader") != std::string::npos) FAIL() << why;
+        GTEST_SKIP() << why;   // no ES context on this display
+    }
+    EXPECT_NE(f.front.rendererName().find("OpenGL ES"), std::string::npos) << f.front.rendererName();
+    expectTheFixturePicture(f);
 }
 
 TEST(Render, ThePictureFollowsTheCameraWithTheHighestDepth) {
