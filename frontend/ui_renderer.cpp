@@ -29,7 +29,7 @@ void main() {
 const char* kUiFs = R"(
 in vec2 vLocal;
 uniform vec4 uRect; uniform vec4 uColor; uniform vec4 uColor2; uniform float uRadius;
-uniform float uFill; uniform sampler2D uTex; uniform float uTime;
+uniform float uFill; uniform sampler2D uTex; uniform float uTime; uniform vec2 uShadow;
 out vec4 fragColor;
 float roundedBox(vec2 p, vec2 halfSize, float r) {
     vec2 q = abs(p) - halfSize + vec2(r);
@@ -68,6 +68,13 @@ void main() {
         vec2 q = abs(p) / (size * 0.5);
         float r = max(q.x, q.y);
         c.w *= smoothstep(0.55, 1.0, r) * (1.0 - smoothstep(0.97, 1.0, r)) + 0.15;
+    } else if (MODE == 7) {   // the fill fills the top of the quad, its shadow lies uShadow.x lower
+        vec2 halfFill = vec2(size.x, size.y - uShadow.x) * 0.5;
+        vec2 q = vLocal - vec2(size.x * 0.5, uShadow.x + halfFill.y);
+        float fill = clamp(0.5 - roundedBox(q, halfFill, uRadius), 0.0, 1.0) * uColor.w;
+        float shade = clamp(0.5 - roundedBox(q + vec2(0.0, uShadow.x), halfFill, uRadius), 0.0, 1.0) * uShadow.y;
+        float a = fill + shade * (1.0 - fill);   // the fill over its black shadow
+        c = vec4(uColor.rgb * (fill / max(a, 1e-4)), a);
     } else if (uRadius > 0.0) {
         c.w *= clamp(0.5 - roundedBox(p, size * 0.5, uRadius), 0.0, 1.0);
     }
@@ -76,15 +83,19 @@ void main() {
 }
 )";
 
-// Sprites drawn as pictures rather than as a plain (rounded) fill.
-bool picture(const std::string& s) {
-    return s.find("coin") != std::string::npos || (s.rfind("tube", 0) == 0 && s.size() > 4) || s == "circle" ||
-           s == "round" || s == "dot" || s == "highlight" || s == "glow";
-}
-
 float luma(vec4 c) { return 0.3f * c.x + 0.59f * c.y + 0.11f * c.z; }
 
 }  // namespace
+
+// How an image's sprite is drawn: kSolid is a plain (rounded) fill.
+UiRenderer::Mode UiRenderer::imageMode(const std::string& s) {
+    if (s.find("coin") != std::string::npos) return kCoin;
+    if (s.rfind("tube", 0) == 0 && s.size() > 4 && std::isdigit(static_cast<unsigned char>(s[4]))) return kRing;
+    if (s == "water" || s == "waves") return kWaves;
+    if (s == "highlight" || s == "glow") return kGlow;
+    if (s == "circle" || s == "round" || s == "dot") return kDisc;
+    return kSolid;
+}
 
 bool UiRenderer::init(std::string& error) {
     for (int m = 0; m < kModes; ++m) {
@@ -100,6 +111,7 @@ bool UiRenderer::init(std::string& error) {
         p.fill = glGetUniformLocation(p.id, "uFill");
         p.tex = glGetUniformLocation(p.id, "uTex");
         p.time = glGetUniformLocation(p.id, "uTime");
+        p.shadow = glGetUniformLocation(p.id, "uShadow");
     }
     glGenVertexArrays(1, &vao_);
     if (!text_.init(fontError_)) {}   // drawn without text; the caller reports fontError()
@@ -116,12 +128,16 @@ void UiRenderer::release() {
     vao_ = 0;
 }
 
-void UiRenderer::quad(const Rect& r, vec4 color, Mode mode, float radius, float fill, vec4 color2, GLuint tex) {
-    if (r.w <= 0 || r.h <= 0 || color.w <= 0.002f) return;
+void UiRenderer::quad(const Rect& fillRect, vec4 color, Mode mode, float radius, float fill, vec4 color2, GLuint tex,
+                      eng::vec2 shadow) {
+    Rect r = fillRect;
+    if (mode == kShadowed) r = {r.x, r.y - shadow.x, r.w, r.h + shadow.x};   // down to the shadow's bottom
+    if (r.w <= 0 || r.h <= 0 || (color.w <= 0.002f && shadow.y <= 0.002f)) return;
     const Prog& p = progs_[mode];
     if (current_ != mode) glUseProgram(p.id);
     current_ = mode;
     glUniform4f(p.rect, r.x, r.y, r.w, r.h);
+    if (mode == kShadowed) glUniform2f(p.shadow, shadow.x, shadow.y);
     glUniform4f(p.color, color.x, color.y, color.z, color.w);
     glUniform4f(p.color2, color2.x, color2.y, color2.z, color2.w);
     glUniform1f(p.radius, radius);
@@ -193,29 +209,43 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
         if (btn && corner <= 0) corner = 0.18f;   // buttons read as buttons
         float radius = corner * std::min(r.w, r.h);
         auto* img = o.get<eng::Image>();
-        bool filled = (ur && ur->color.w > 0.5f) || (img && img->enabled() && img->color.w > 0.5f && !picture(img->sprite));
-        if (btn && filled && !it.pressed) {   // a soft drop shadow lifts the button off the page
-            float drop = std::max(2.0f, r.h * 0.06f);
-            quad({r.x, r.y - drop, r.w, r.h}, vec4(0, 0, 0, 0.22f * it.alpha), kSolid, radius);
-        }
-        if (ur && ur->color.w > 0) quad(r, paint(ur->color), kSolid, radius);
+        bool picture = img && imageMode(img->sprite) != kSolid && imageMode(img->sprite) != kWaves;
+        bool filled = (ur && ur->color.w > 0.5f) || (img && img->enabled() && img->color.w > 0.5f && !picture);
+        // A soft drop shadow lifts a button off the page; it is drawn in one pass with the button's plain fill
+        // when there is one (half the pixels of a shadow of its own under it).
+        eng::vec2 shadow(0.0f);
+        if (btn && filled && !it.pressed) shadow = {std::max(2.0f, r.h * 0.06f), 0.22f * it.alpha};
+        auto shadowAlone = [&] {
+            if (shadow.y > 0) quad({r.x, r.y - shadow.x, r.w, r.h}, vec4(0, 0, 0, shadow.y), kSolid, radius);
+            shadow = eng::vec2(0.0f);
+        };
+        auto plainFill = [&](vec4 c, float amount) {
+            if (shadow.y > 0 && amount >= 1.0f) quad(r, c, kShadowed, radius, 1.0f, vec4(1.0f), 0, shadow);
+            else {
+                shadowAlone();
+                quad(r, c, kSolid, radius, amount);
+            }
+            shadow = eng::vec2(0.0f);
+        };
+        if (ur && ur->color.w > 0) plainFill(paint(ur->color), 1.0f);
         if (img && img->enabled()) {
             const std::string& s = img->sprite;
-            if (s.find("coin") != std::string::npos) {
-                quad(r, paint(img->color), kCoin, 0, img->fillAmount);
-            } else if (s.rfind("tube", 0) == 0 && s.size() > 4 && std::isdigit(static_cast<unsigned char>(s[4]))) {
-                TubeLook look = tubeLook(std::atoi(s.c_str() + 4));
-                quad(r, paint(look.paint), kRing, 0, img->fillAmount, paint(look.trim));
-            } else if (s == "water" || s == "waves") {
-                quad(r, paint(img->color), kWaves, radius, img->fillAmount);
-            } else if (s == "highlight" || s == "glow") {
-                quad(r, paint(img->color), kGlow, 0, img->fillAmount);
-            } else if (s == "circle" || s == "round" || s == "dot") {
-                quad(r, paint(img->color), kDisc, 0, img->fillAmount);
+            Mode mode = imageMode(s);
+            if (mode == kSolid) {
+                plainFill(paint(img->color), img->fillAmount);
             } else {
-                quad(r, paint(img->color), kSolid, radius, img->fillAmount);
+                shadowAlone();
+                vec4 second(1.0f);
+                vec4 c = img->color;
+                if (mode == kRing) {
+                    TubeLook look = tubeLook(std::atoi(s.c_str() + 4));
+                    c = look.paint;
+                    second = paint(look.trim);
+                }
+                quad(r, paint(c), mode, mode == kWaves ? radius : 0.0f, img->fillAmount, second);
             }
         }
+        shadowAlone();
         if (auto* sl = o.get<eng::Slider>(); sl && sl->enabled()) {
             float range = sl->maxValue - sl->minValue;
             float f = range > 0 ? (sl->value - sl->minValue) / range : 0.0f;

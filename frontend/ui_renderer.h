@@ -21,14 +21,21 @@ public:
     const std::string& fontError() const { return fontError_; }
 
 private:
-    enum Mode { kSolid = 0, kText = 1, kDisc = 2, kRing = 3, kCoin = 4, kWaves = 5, kGlow = 6 };
+    // kShadowed: a rounded fill with its drop shadow, in one pass over both.
+    enum Mode { kSolid = 0, kText = 1, kDisc = 2, kRing = 3, kCoin = 4, kWaves = 5, kGlow = 6, kShadowed = 7 };
+    // shadow (kShadowed): how far below the fill its shadow lies, in pixels, and the shadow's opacity; `r` is
+    // the fill's rectangle.
     void quad(const Rect& r, eng::vec4 color, Mode mode, float radius, float fill = 1.0f,
-              eng::vec4 color2 = eng::vec4(1.0f), GLuint tex = 0);
+              eng::vec4 color2 = eng::vec4(1.0f), GLuint tex = 0, eng::vec2 shadow = eng::vec2(0.0f));
     void label(const UiItem& it, const eng::Text& t);
+    static Mode imageMode(const std::string& sprite);
     // One program per mode: the software renderer runs every branch of a shader for every pixel, so each mode
     // gets a shader holding only its own look.
-    struct Prog { GLuint id = 0; GLint rect = -1, screen = -1, color = -1, color2 = -1, radius = -1, fill = -1, tex = -1, time = -1; };
-    static constexpr int kModes = 7;
+    struct Prog {
+        GLuint id = 0;
+        GLint rect = -1, screen = -1, color = -1, color2 = -1, radius = -1, fill = -1, tex = -1, time = -1, shadow = -1;
+    };
+    static constexpr int kModes = 8;
     Prog progs_[kModes];
     int current_ = -1;
     GLuint vao_ = 0;
