@@ -85,10 +85,17 @@ in vec3 vMark; in vec2 vP;
 #endif
 uniform float uTime;
 out vec4 fragColor;
+#if PATTERN == 1
+// sin(x) to within 0.06 in a few operations (a parabola per half period): the pattern only thresholds it.
+float wave(float x) {
+    float v = fract(x * 0.15915494 + 0.5) * 2.0 - 1.0;
+    return 4.0 * v * (1.0 - abs(v));
+}
+#endif
 void main() {
 #if PATTERN == 1
-    float a = sin(vP.y * 9.0 + sin(vP.x * 6.0 + uTime) * 1.6);
-    float b = sin((vP.y * 5.0 - vP.x * 4.0) * 1.7 - uTime * 0.7);
+    float a = wave(vP.y * 9.0 + wave(vP.x * 6.0 + uTime) * 1.6);
+    float b = wave((vP.y * 5.0 - vP.x * 4.0) * 1.7 - uTime * 0.7);
     float s = smoothstep(0.72, 1.0, a * 0.5 + 0.5) * 0.55 + smoothstep(0.8, 1.0, b * 0.5 + 0.5) * 0.35;
     fragColor = vec4(mix(vBase, vMark, s), vAlpha);
 #elif PATTERN == 2
