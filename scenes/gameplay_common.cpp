@@ -51,18 +51,20 @@ eng::Button& button(eng::Runtime& rt, const std::string& name, GameObject& paren
     return o.add<eng::Button>();
 }
 
-// A full-screen panel, hidden until a script shows it. With `cover`, a FailPauseComp covers it with a loading
-// screen for 2.5 real seconds each time it is shown.
-GameObject& panel(eng::Runtime& rt, const std::string& name, GameObject& canvas, const std::string& title, bool cover) {
+// A full-screen panel, hidden until a script shows it.
+GameObject& panel(eng::Runtime& rt, const std::string& name, GameObject& canvas, const std::string& title) {
     GameObject& p = ui(rt, name, canvas, {0, 0}, {1, 1}, {0, 0, 0, 0.55f});
     label(rt, "Title", p, {0.1f, 0.7f}, {0.9f, 0.85f}, title);
-    if (cover) {
-        GameObject& c = ui(rt, "LoadingScreen", p, {0, 0}, {1, 1}, {0.05f, 0.1f, 0.2f, 1});
-        label(rt, "Label", c, {0.2f, 0.45f}, {0.8f, 0.55f}, "Loading...");
-        p.add<FailPauseComp>().LoadingScreen = &c;
-    }
     p.setActive(false);
     return p;
+}
+
+// A FailPauseComp covers the panel with a loading screen for 2.5 real seconds each time it is shown. Added
+// after the panel's buttons: the last child draws on top and takes the presses.
+void cover(eng::Runtime& rt, GameObject& panel) {
+    GameObject& c = ui(rt, "LoadingScreen", panel, {0, 0}, {1, 1}, {0.05f, 0.1f, 0.2f, 1});
+    label(rt, "Label", c, {0.2f, 0.45f}, {0.8f, 0.55f}, "Loading...");
+    panel.add<FailPauseComp>().LoadingScreen = &c;
 }
 
 // The pause, completion and failure panels of one finish path, each button bound to that path's script.
@@ -71,17 +73,18 @@ struct PanelOps { const char* resume; const char* restart; const char* home; con
 struct EndPanels { GameObject* pause; GameObject* complete; GameObject* fail; };
 
 EndPanels endPanels(eng::Runtime& rt, GameObject& canvas, eng::Script& s, PanelNames names, PanelOps ops) {
-    GameObject& pause = panel(rt, names.pause, canvas, "Paused", true);
+    GameObject& pause = panel(rt, names.pause, canvas, "Paused");
     button(rt, "Resume", pause, {0.35f, 0.5f}, {0.65f, 0.6f}, "RESUME").click(s, ops.resume);
     button(rt, "Restart", pause, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(s, ops.restart);
     button(rt, "Home", pause, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(s, ops.home);
-    GameObject& complete = panel(rt, names.complete, canvas, names.completeTitle, true);
+    GameObject& complete = panel(rt, names.complete, canvas, names.completeTitle);
     button(rt, "Next", complete, {0.35f, 0.5f}, {0.65f, 0.6f}, "NEXT").click(s, ops.next);
     button(rt, "Restart", complete, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(s, ops.restart);
     button(rt, "Home", complete, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(s, ops.home);
-    GameObject& fail = panel(rt, names.fail, canvas, "Level failed", true);
+    GameObject& fail = panel(rt, names.fail, canvas, "Level failed");
     button(rt, "Restart", fail, {0.35f, 0.45f}, {0.65f, 0.55f}, "RESTART").click(s, ops.restart);
     button(rt, "Home", fail, {0.35f, 0.33f}, {0.65f, 0.43f}, "HOME").click(s, ops.home);
+    for (GameObject* p : {&pause, &complete, &fail}) cover(rt, *p);
     return {&pause, &complete, &fail};
 }
 
@@ -415,9 +418,17 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     button(rt, "LookButton", play, {0.64f, 0.22f}, {0.8f, 0.35f}, "LOOK").click(pc, "changeplayer").click(pc, "falseparticle");
     play.setActive(false);
 
+    // ---- steering: the lean buttons (rotationplayer leans the model and steers the vehicle controller) and the
+    // control-choice panel, which the rider shows 3 seconds in as its `gameplay` entry 0; made before the panels
+    // below, which then draw over them
+    GameObject& riderModel = *r.root->find("Model");
+    track::pieces::Steering steer = track::pieces::steering(canvas, *r.root, riderModel);
+    steer.buttons->setActive(false);   // shown by the control choice
+    pc.gameplay = {steer.choice};
+
     // ---- the rider's panels: banners during its 3.1-second sequences, then its end panels
-    GameObject& win = panel(rt, "WinBanner", canvas, "Level complete!", false);
-    GameObject& lose = panel(rt, "LoseBanner", canvas, "Ouch!", false);
+    GameObject& win = panel(rt, "WinBanner", canvas, "Level complete!");
+    GameObject& lose = panel(rt, "LoseBanner", canvas, "Ouch!");
     EndPanels riderPanels = endPanels(rt, canvas, pc, {"PausePanel", "CompletePanel", "FailPanel", "Well done!"},
                                       {"resume", "restart", "home", "next"});
     pc.winpnl = &win;
@@ -427,11 +438,11 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     pc.FailPanel = riderPanels.fail;
 
     // ---- the level manager's panels
-    GameObject& congrats = panel(rt, "CongratsScreen", canvas, "Congratulations!", false);
-    GameObject& loss = panel(rt, "LossScreen", canvas, "Out of health!", false);
+    GameObject& congrats = panel(rt, "CongratsScreen", canvas, "Congratulations!");
+    GameObject& loss = panel(rt, "LossScreen", canvas, "Out of health!");
     EndPanels mgrPanels = endPanels(rt, canvas, gm, {"Pause", "Complete", "Fail", "Level complete"},
                                     {"OnResumebtClik", "Restartgame", "OnHomebtnclikc", "OnNextbtnclick"});
-    GameObject& loading = panel(rt, "Loading", canvas, "Loading next level...", false);
+    GameObject& loading = panel(rt, "Loading", canvas, "Loading next level...");
     gm.CongratsScreen = &congrats;
     gm.LossScreen = &loss;
     gm.Pause = mgrPanels.pause;
@@ -439,17 +450,10 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     gm.Fail = mgrPanels.fail;
     gm.loading = &loading;
 
-    // ---- steering: the lean buttons (rotationplayer leans the model and steers the vehicle controller) and the
-    // control-choice panel, which the rider shows 3 seconds in as its `gameplay` entry 0
-    GameObject& riderModel = *r.root->find("Model");
-    track::pieces::Steering steer = track::pieces::steering(canvas, *r.root, riderModel);
-    steer.buttons->setActive(false);   // shown by the control choice
-    pc.gameplay = {steer.choice};
-
-    GameObject& tutorial = panel(rt, "Tutorial", canvas, "Tilt to steer, hold BOOST to speed up", false);
+    GameObject& tutorial = panel(rt, "Tutorial", canvas, "Tilt to steer, hold BOOST to speed up");
     cc.Tutorial = &tutorial;
-    GameObject& tiltTutorial = panel(rt, "TutorialPanel", canvas, "Lean with the arrows or tilt your phone!", false);
-    GameObject& splash = panel(rt, "Splash", canvas, "Splash!", false);
+    GameObject& tiltTutorial = panel(rt, "TutorialPanel", canvas, "Lean with the arrows or tilt your phone!");
+    GameObject& splash = panel(rt, "Splash", canvas, "Splash!");
     pc.first = &splash;
 
     // ---- sounds and effects of the rider

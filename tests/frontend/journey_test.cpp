@@ -147,6 +147,7 @@ TEST(Journey, FromTheConsentToARideAndBackToTheMenuWithMouseAndKeys) {
     auto items = fe::layoutUi(*p.rt, p.dw, p.dh);
     bool home = fe::findShownButton(items, "home") || fe::findShownButton(items, "OnHomebtnclikc");
     if (!home) p.click("PlayerController", "pause");
+    p.frames(220);   // the pause panel's loading cover (2.5 s) and the advertisement card (2 to 3.5 s) go
     items = fe::layoutUi(*p.rt, p.dw, p.dh);
     if (fe::findShownButton(items, "home")) p.click("PlayerController", "home");
     else p.click("GameManagerSlide", "OnHomebtnclikc");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "frontend/ui_layout.h"
+#include "scenes/game.h"
+#include "shell/keys.h"
 #include "support.h"
 
 namespace {
@@ -149,6 +151,36 @@ TEST(UiLayout, TheStartButtonIsFoundOnlyWhenShown) {
     place->anchorMax = {0.15f, 0.7f};
     EXPECT_EQ(fe::findShownButton(s.items(), "startbtnclick", false), start);
     EXPECT_EQ(fe::findShownButton(s.items(), "startbtnclick", true), nullptr);
+}
+
+// In the real ride scene: an end panel's loading cover lies over its buttons, and the panel over the lean
+// buttons, until the cover lifts.
+TEST(UiLayout, AnEndPanelsLoadingCoverTakesThePressesUntilItLifts) {
+    eng::Runtime rt;
+    game::registerGame(rt);
+    shell::set(shell::keys::PolicyAccepted, 1);
+    shell::set(shell::keys::Mode, 1);
+    shell::set(shell::keys::level, 1);
+    rt.ensureServices();
+    ASSERT_TRUE(rt.loadSceneNow(2));
+    for (int i = 0; i < 5; ++i) rt.step(1.0f / 60);
+    eng::GameObject* complete = rt.find("Canvas/Complete");
+    eng::GameObject* lean = rt.find("Canvas/GamePlayButtons");
+    ASSERT_TRUE(complete && lean);
+    lean->setActive(true);
+    complete->setActive(true);
+    auto hitAt = [&](const char* path) {
+        auto items = fe::layoutUi(rt, 1280, 720);
+        for (auto& it : items)
+            if (it.obj == rt.find(path)) return fe::hitTest(items, it.rect.x + it.rect.w / 2, it.rect.y + it.rect.h / 2);
+        return static_cast<eng::Button*>(nullptr);
+    };
+    eng::Button* next = rt.find("Canvas/Complete/Next")->get<eng::Button>();
+    EXPECT_NE(hitAt("Canvas/Complete/Next"), next) << "covered while loading";
+    EXPECT_EQ(hitAt("Canvas/GamePlayButtons/Left"), nullptr) << "the panel lies over the lean buttons";
+    for (int i = 0; i < 220; ++i) rt.step(1.0f / 60);   // the cover goes at 2.5 s, the advertisement card at 3.5 s
+    EXPECT_EQ(hitAt("Canvas/Complete/Next"), next);
+    EXPECT_EQ(hitAt("Canvas/GamePlayButtons/Left"), nullptr);
 }
 
 }  // namespace
