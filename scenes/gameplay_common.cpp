@@ -45,7 +45,7 @@ eng::Text& label(eng::Runtime& rt, const std::string& name, GameObject& parent, 
 }
 
 eng::Button& button(eng::Runtime& rt, const std::string& name, GameObject& parent, vec2 mn, vec2 mx, const std::string& text) {
-    GameObject& o = ui(rt, name, parent, mn, mx, {0.1f, 0.45f, 0.9f, 0.9f});
+    GameObject& o = ui(rt, name, parent, mn, mx, {0.1f, 0.45f, 0.9f, 1.0f});
     o.get<eng::UiRect>()->corner = 0.3f;
     label(rt, "Label", o, {0, 0}, {1, 1}, text);
     return o.add<eng::Button>();

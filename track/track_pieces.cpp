@@ -56,7 +56,7 @@ eng::Text& label(GameObject& o, const std::string& text, float size = 0.6f) {
 }
 
 GameObject& button(GameObject& parent, const std::string& name, const std::string& text, vec2 mn, vec2 mx) {
-    GameObject& b = ui(parent, name, mn, mx, {0.1f, 0.45f, 0.9f, 0.9f});
+    GameObject& b = ui(parent, name, mn, mx, {0.1f, 0.45f, 0.9f, 1.0f});
     b.get<eng::UiRect>()->corner = 0.3f;
     b.add<eng::Button>();
     label(b, text, 0.5f);
