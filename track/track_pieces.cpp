@@ -530,7 +530,7 @@ ChallengeRig challengeRig(const ChallengeInputs& in) {
     gc.startBtn = start_;
     rig.startButton = &start_;
 
-    GameObject& board = hidden(ui(ui_, "Mode2", {0.7f, 0.55f}, {0.98f, 0.95f}, {0, 0, 0, 0.45f}));
+    GameObject& board = hidden(ui(ui_, "Mode2", {0.7f, 0.43f}, {0.98f, 0.78f}, {0, 0, 0, 0.45f}));   // under the pause button
     gc.Mode2 = board;
     for (int i = 0; i < 3; ++i) {
         float y0 = 0.7f - 0.3f * float(i);
