@@ -140,13 +140,14 @@ TEST(Journey, FromTheConsentToARideAndBackToTheMenuWithMouseAndKeys) {
     EXPECT_GT(glm::length(after - before), 0.05f) << "the right key moved the rider across the slide";
     EXPECT_GT(p.front->soundsPlaying(), 0u) << "ride sounds play";
 
-    p.key(SDLK_ESCAPE, true);                                   // the back key pauses; Home returns to the menu
+    p.key(SDLK_ESCAPE, true);   // the back key does nothing during a ride; the pause button, then Home, returns
     p.frames(1);
     p.key(SDLK_ESCAPE, false);
     p.frames(5);
     auto items = fe::layoutUi(*p.rt, p.dw, p.dh);
-    bool home = fe::findShownButton(items, "home") || fe::findShownButton(items, "OnHomebtnclikc");
-    if (!home) p.click("PlayerController", "pause");
+    EXPECT_FALSE(fe::findShownButton(items, "home") || fe::findShownButton(items, "OnHomebtnclikc"))
+        << "the back key does not pause a ride";
+    p.click("PlayerController", "pause");
     p.frames(220);   // the pause panel's loading cover (2.5 s) and the advertisement card (2 to 3.5 s) go
     items = fe::layoutUi(*p.rt, p.dw, p.dh);
     if (fe::findShownButton(items, "home")) p.click("PlayerController", "home");
