@@ -361,7 +361,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
             lights.push_back({p, l->color * l->intensity, l->range, glm::length(p - v.eye)});
         }
     std::sort(lights.begin(), lights.end(), [](const PointLight& a, const PointLight& b) { return a.eyeDist < b.eyeDist; });
-    // The same settings go to both variants of the mesh shader.
+    // The same settings go to every program of the mesh shader.
     struct Locs { GLint model, normal, color, tex, off, scale, unlit, lightCount, lightPos, lightColor, lightRange; };
     Locs locs[kPatterns];
     for (int k = 0; k < kPatterns; ++k) {
@@ -391,7 +391,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
         bool water = false; vec3 center{0.0f}; float radius = 0;
     };
     Frustum frustum(v.viewProj);
-    // One item per part in view; false when the whole mesh is out of view.
+    // One item per part in view, with the copy its distance calls for.
     auto place = [&](std::vector<Item>& out, const std::vector<Part>& parts, const Item& base) {
         const glm::mat4& m = base.model;
         float scale = std::max({glm::length(vec3(m[0])), glm::length(vec3(m[1])), glm::length(vec3(m[2]))});
