@@ -39,7 +39,7 @@ void main() {
     if (dot(n, toEye) < 0.0) n = -n;   // both faces are lit as seen
     int kind = int(aKind + 0.5);
     vec3 light = vec3(1.0);
-    float spec = 0.0;
+    float shine = 0.0;
     if (uUnlit == 0) {
         float d = dot(n, -uSunDir);
         light = uAmbient + uSunColor * max(d * 0.6 + 0.4, 0.0) * 0.75;
@@ -52,14 +52,14 @@ void main() {
         }
         float r = max(dot(reflect(uSunDir, n), toEye / max(dist, 0.001)), 0.0);
         float r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-        spec = r8 * r8 * r8 * (kind == 1 ? 0.6 : 0.15);   // r^24
+        shine = r8 * r8 * r8 * (kind == 1 ? 0.6 : 0.15);   // r^24
     }
     float f = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     f *= f;
     vec3 base = aColor.rgb;
     vAlpha = aColor.a;
     if (kind == 0 || kind == 3) { base *= uColor.rgb; vAlpha *= uColor.a; }
-    vBase = mix(base * light + vec3(spec), uFogColor, f);
+    vBase = mix(base * light + vec3(shine), uFogColor, f);
 #if PATTERN
     vec3 mark = base;   // vertices the pattern does not apply to
     vec2 uv = aUV;
@@ -71,7 +71,7 @@ void main() {
 #else
     if (kind == 0) mark = base * 0.8;
 #endif
-    vMark = mix(mark * light + vec3(spec), uFogColor, f);
+    vMark = mix(mark * light + vec3(shine), uFogColor, f);
     vP = uv * uTexScale + uTexOffset;
 #endif
     gl_Position = uViewProj * w;
