@@ -209,7 +209,8 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
         if (btn && corner <= 0) corner = 0.18f;   // buttons read as buttons
         float radius = corner * std::min(r.w, r.h);
         auto* img = o.get<eng::Image>();
-        bool picture = img && imageMode(img->sprite) != kSolid && imageMode(img->sprite) != kWaves;
+        Mode imgMode = img ? imageMode(img->sprite) : kSolid;
+        bool picture = imgMode != kSolid && imgMode != kWaves;
         bool filled = (ur && ur->color.w > 0.5f) || (img && img->enabled() && img->color.w > 0.5f && !picture);
         // A soft drop shadow lifts a button off the page; it is drawn in one pass with the button's plain fill
         // when there is one (half the pixels of a shadow of its own under it).
@@ -229,20 +230,18 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
         };
         if (ur && ur->color.w > 0) plainFill(paint(ur->color), 1.0f);
         if (img && img->enabled()) {
-            const std::string& s = img->sprite;
-            Mode mode = imageMode(s);
-            if (mode == kSolid) {
+            if (imgMode == kSolid) {
                 plainFill(paint(img->color), img->fillAmount);
             } else {
                 shadowAlone();
                 vec4 second(1.0f);
                 vec4 c = img->color;
-                if (mode == kRing) {
-                    TubeLook look = tubeLook(std::atoi(s.c_str() + 4));
+                if (imgMode == kRing) {
+                    TubeLook look = tubeLook(std::atoi(img->sprite.c_str() + 4));
                     c = look.paint;
                     second = paint(look.trim);
                 }
-                quad(r, paint(c), mode, mode == kWaves ? radius : 0.0f, img->fillAmount, second);
+                quad(r, paint(c), imgMode, imgMode == kWaves ? radius : 0.0f, img->fillAmount, second);
             }
         }
         shadowAlone();
