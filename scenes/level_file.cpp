@@ -85,11 +85,15 @@ struct Fields {
     }
 };
 
+// ---- item kinds ----
+// Each kind a file may name: where it is built (the Course's own items or the track pieces) and whether it
+// is scenery beside the slide rather than something on it.
 enum class Placed { Course, Track };
 struct KindInfo {
     Placed placed;
     CourseItem::Kind course;
     TrackItem::Kind track;
+    bool beside = false;
 };
 
 const std::map<std::string, KindInfo>& kinds() {
@@ -113,9 +117,9 @@ const std::map<std::string, KindInfo>& kinds() {
         {"sound", {Placed::Track, {}, T::Sound}},
         {"duck", {Placed::Track, {}, T::Duck}},
         {"ball", {Placed::Track, {}, T::Ball}},
-        {"randomtubes", {Placed::Track, {}, T::RandomTubes}},
-        {"fan", {Placed::Track, {}, T::Fan}},
-        {"water", {Placed::Track, {}, T::Water}},
+        {"randomtubes", {Placed::Track, {}, T::RandomTubes, true}},
+        {"fan", {Placed::Track, {}, T::Fan, true}},
+        {"water", {Placed::Track, {}, T::Water, true}},
         {"cameraintro", {Placed::Track, {}, T::CameraIntro}},
     };
     return k;
@@ -127,12 +131,7 @@ std::string kindList() {
     return s;
 }
 
-// Scenery sits beside the slide; everything else must be on it.
-bool besideSlide(const KindInfo& k) {
-    return k.placed == Placed::Track &&
-           (k.track == TrackItem::Kind::RandomTubes || k.track == TrackItem::Kind::Fan || k.track == TrackItem::Kind::Water);
-}
-
+// ---- the path ----
 std::vector<eng::vec3> readPoints(const json& pts, const std::string& label) {
     if (!pts.is_array()) fail(label, "path.points", "must be an array of [x, y, z] points, not " + kindOf(pts));
     if (pts.size() < 2) fail(label, "path.points", "needs at least 2 points");
@@ -156,9 +155,21 @@ std::vector<eng::vec3> readPoints(const json& pts, const std::string& label) {
     return out;
 }
 
-}  // namespace
+std::vector<eng::vec3> generatedPoints(const json& g, const std::string& label, float width) {
+    if (!g.is_object()) fail(label, "path.generate", "must be an object");
+    Fields gf{g, label, "path.generate"};
+    gf.only({"seed", "length", "drop", "bend"});
+    CourseParams p;
+    p.seed = unsigned(gf.number("seed", 0, 4294967295.0, 1));
+    p.length = float(gf.number("length", 40, 5000, 0, true));
+    p.drop = float(gf.number("drop", 0, 2000, 45));
+    p.bend = float(gf.number("bend", 0, 90, 28));
+    p.width = width;
+    return generateCourse(p).points;
+}
 
-LevelData parseLevel(const json& j, const std::string& label) {
+// The top-level fields other than the path and the items.
+LevelData readLevelFields(const json& j, const std::string& label) {
     if (!j.is_object()) fail(label, "(top)", "a level file holds one JSON object, not " + kindOf(j));
     Fields top{j, label, ""};
     top.only({"name", "path", "width", "banking", "look", "start", "items"});
@@ -170,29 +181,19 @@ LevelData parseLevel(const json& j, const std::string& label) {
     d.banking = float(top.number("banking", 0, 8, 0));
     d.look = top.text("look", "water");
     if (d.look != "water" && d.look != "channel") fail(label, "look", "\"" + d.look + "\" is not \"water\" or \"channel\"");
+    return d;
+}
 
+// Reads the path's points, checks its length and the start on it.
+void readPath(const json& j, const std::string& label, LevelData& d) {
     if (!j.contains("path")) fail(label, "path", "is missing");
     const json& path = j.at("path");
     if (!path.is_object()) fail(label, "path", "must be an object with \"points\" or \"generate\"");
-    Fields pf{path, label, "path"};
-    pf.only({"points", "generate"});
+    Fields{path, label, "path"}.only({"points", "generate"});
     if (path.contains("points") == path.contains("generate"))
         fail(label, "path", "needs exactly one of \"points\" and \"generate\"");
-    if (path.contains("points")) {
-        d.course.points = readPoints(path.at("points"), label);
-    } else {
-        const json& g = path.at("generate");
-        if (!g.is_object()) fail(label, "path.generate", "must be an object");
-        Fields gf{g, label, "path.generate"};
-        gf.only({"seed", "length", "drop", "bend"});
-        CourseParams p;
-        p.seed = unsigned(gf.number("seed", 0, 4294967295.0, 1));
-        p.length = float(gf.number("length", 40, 5000, 0, true));
-        p.drop = float(gf.number("drop", 0, 2000, 45));
-        p.bend = float(gf.number("bend", 0, 90, 28));
-        p.width = d.course.width;
-        d.course.points = generateCourse(p).points;
-    }
+    d.course.points = path.contains("points") ? readPoints(path.at("points"), label)
+                                              : generatedPoints(path.at("generate"), label, d.course.width);
     // The polyline through the points bounds the work of measuring the curve: check it before sampling.
     float chord = 0;
     for (size_t i = 1; i < d.course.points.size(); ++i) chord += glm::length(d.course.points[i] - d.course.points[i - 1]);
@@ -204,89 +205,124 @@ LevelData parseLevel(const json& j, const std::string& label) {
     if (!(d.length >= 20)) fail(label, "path", "is " + num(d.length) + " long; a slide needs at least 20");
     if (d.length > kMaxPathLength)
         fail(label, "path", "is " + num(std::round(d.length)) + " long; a slide is at most " + num(kMaxPathLength));
-    d.start = float(top.number("start", 0, d.length, 0));
+    d.start = float(Fields{j, label, ""}.number("start", 0, d.length, 0));
     if (d.start > d.length - 20) fail(label, "start", num(d.start) + " leaves less than 20 of the path's length " + num(d.length));
+}
 
+// ---- one item ----
+// Where an item (or a row of them) lies: from `at` to `until`, `count` of them, offsets cycling through `sides`.
+struct Row {
+    double at = 0, until = 0;
+    int count = 1;
+    std::vector<float> sides;
+};
+
+Row readRow(const Fields& f, const KindInfo& info, const LevelData& d) {
+    const std::string& label = f.label;
+    const std::string& where = f.where;
+    const float half = d.course.width * 0.5f;
+    Row r;
+    r.at = f.number("at", 0, 1e9, 0, true);
+    if (r.at > d.length) fail(label, where + ".at", num(r.at) + " is beyond the path's length " + num(d.length));
+    double sideLimit = info.beside ? 60.0 : half;
+    auto offSlide = [&](double v) { return num(v) + (info.beside ? " is more than 60 from the slide" : " is off the slide (half width " + num(half) + ")"); };
+    double side = f.number("side", -1e9, 1e9, info.beside ? half + 4 : 0);
+    if (std::fabs(side) > sideLimit) fail(label, where + ".side", offSlide(side));
+    r.sides = {float(side)};
+    if (f.has("sides")) {
+        const json& s = f.obj.at("sides");
+        if (!s.is_array() || s.empty() || s.size() > 100) fail(label, where + ".sides", "must be an array of 1 to 100 numbers");
+        r.sides.clear();
+        for (size_t n = 0; n < s.size(); ++n) {
+            std::string at = where + ".sides[" + std::to_string(n) + "]";
+            if (!s[n].is_number() || !std::isfinite(s[n].get<double>())) fail(label, at, "must be a number");
+            double v = s[n].get<double>();
+            if (std::fabs(v) > sideLimit) fail(label, at, offSlide(v));
+            r.sides.push_back(float(v));
+        }
+    }
+    r.count = int(f.number("count", 1, 500, 1));
+    r.until = f.number("until", 0, 1e9, r.at);
+    if (f.has("until") && r.until > d.length) fail(label, where + ".until", num(r.until) + " is beyond the path's length " + num(d.length));
+    if (r.until < r.at) fail(label, where + ".until", num(r.until) + " is before \"at\" " + num(r.at));
+    if (r.count > 1 && !f.has("until")) fail(label, where + ".count", "a row of items needs \"until\"");
+    return r;
+}
+
+// The fields only some track pieces have: a cut-scene's return point and a tunnel's length.
+TrackItem readTrackExtras(const Fields& f, const KindInfo& info, double at, const LevelData& d) {
+    const std::string& label = f.label;
+    const std::string& where = f.where;
+    TrackItem proto;
+    if (info.placed != Placed::Track) {
+        if (f.has("to") || f.has("length"))
+            fail(label, where + (f.has("to") ? ".to" : ".length"), "only a cut-scene has a return point and only a tunnel a length");
+        return proto;
+    }
+    proto.kind = info.track;
+    if (info.track == TrackItem::Kind::CutScene) {
+        proto.to = float(f.number("to", 0, 1e9, -1));
+        if (f.has("to") && (proto.to > d.length || proto.to <= at))
+            fail(label, where + ".to", num(proto.to) + " must lie after \"at\" and within the path's length " + num(d.length));
+    } else if (f.has("to")) {
+        fail(label, where + ".to", "only a cut-scene has a return point");
+    }
+    proto.length = float(f.number("length", 4, 200, 12));
+    if (info.track != TrackItem::Kind::Tunnel && f.has("length")) fail(label, where + ".length", "only a tunnel has a length");
+    if (info.track == TrackItem::Kind::Tunnel && at + proto.length > d.length)
+        fail(label, where + ".length", "the tunnel ends at " + num(at + proto.length) + ", beyond the path's length " + num(d.length));
+    return proto;
+}
+
+// Reads items[i] and adds what it places to the level; returns whether it was the finish.
+bool readItem(const json& it, size_t i, const std::string& label, LevelData& d) {
+    std::string where = "items[" + std::to_string(i) + "]";
+    if (!it.is_object()) fail(label, where, "must be an object, not " + kindOf(it));
+    Fields f{it, label, where};
+    f.only({"kind", "at", "side", "until", "count", "sides", "to", "length"});
+    std::string kind = f.text("kind", "", true);
+    auto k = kinds().find(kind);
+    if (k == kinds().end()) fail(label, where + ".kind", "\"" + kind + "\" is not one of " + kindList());
+    const KindInfo& info = k->second;
+    Row row = readRow(f, info, d);
+    bool finish = info.placed == Placed::Course && info.course == CourseItem::Kind::Finish;
+    if (finish && row.count != 1) fail(label, where + ".count", "there is one finish");
+    TrackItem proto = readTrackExtras(f, info, row.at, d);
+    if (d.course.items.size() + d.track.size() + size_t(row.count) > kMaxItems)
+        fail(label, where, "the level would hold more than " + std::to_string(kMaxItems) + " items");
+    for (int n = 0; n < row.count; ++n) {
+        float a = row.count == 1 ? float(row.at) : float(row.at + (row.until - row.at) * double(n) / double(row.count - 1));
+        float s = row.sides[size_t(n) % row.sides.size()];
+        if (info.placed == Placed::Course) {
+            d.course.items.push_back({info.course, a, s});
+        } else {
+            TrackItem t = proto;
+            t.at = a;
+            t.side = s;
+            d.track.push_back(t);
+        }
+    }
+    return finish;
+}
+
+// ---- the items ----
+void readItems(const json& j, const std::string& label, LevelData& d) {
     if (!j.contains("items")) fail(label, "items", "is missing");
     const json& items = j.at("items");
     if (!items.is_array()) fail(label, "items", "must be an array, not " + kindOf(items));
-    if (items.size() > 5000) fail(label, "items", "has more than 5000 entries");
-    const float half = d.course.width * 0.5f;
+    if (items.size() > kMaxItems) fail(label, "items", "has more than " + std::to_string(kMaxItems) + " entries");
     int finishes = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        std::string where = "items[" + std::to_string(i) + "]";
-        const json& it = items[i];
-        if (!it.is_object()) fail(label, where, "must be an object, not " + kindOf(it));
-        Fields f{it, label, where};
-        f.only({"kind", "at", "side", "until", "count", "sides", "to", "length"});
-        std::string kind = f.text("kind", "", true);
-        auto k = kinds().find(kind);
-        if (k == kinds().end()) fail(label, where + ".kind", "\"" + kind + "\" is not one of " + kindList());
-        const KindInfo& info = k->second;
-        double at = f.number("at", 0, 1e9, 0, true);
-        if (at > d.length) fail(label, where + ".at", num(at) + " is beyond the path's length " + num(d.length));
-        bool beside = besideSlide(info);
-        double sideLimit = beside ? 60.0 : half;
-        double side = f.number("side", -1e9, 1e9, beside ? half + 4 : 0);
-        if (std::fabs(side) > sideLimit)
-            fail(label, where + ".side", num(side) + (beside ? " is more than 60 from the slide" : " is off the slide (half width " + num(half) + ")"));
-        std::vector<float> sides{float(side)};
-        if (it.contains("sides")) {
-            const json& s = it.at("sides");
-            if (!s.is_array() || s.empty() || s.size() > 100) fail(label, where + ".sides", "must be an array of 1 to 100 numbers");
-            sides.clear();
-            for (size_t n = 0; n < s.size(); ++n) {
-                if (!s[n].is_number() || !std::isfinite(s[n].get<double>()))
-                    fail(label, where + ".sides[" + std::to_string(n) + "]", "must be a number");
-                double v = s[n].get<double>();
-                if (std::fabs(v) > sideLimit)
-                    fail(label, where + ".sides[" + std::to_string(n) + "]", num(v) + " is off the slide (half width " + num(half) + ")");
-                sides.push_back(float(v));
-            }
-        }
-        int count = int(f.number("count", 1, 500, 1));
-        double until = f.number("until", 0, 1e9, at);
-        if (f.has("until") && until > d.length) fail(label, where + ".until", num(until) + " is beyond the path's length " + num(d.length));
-        if (until < at) fail(label, where + ".until", num(until) + " is before \"at\" " + num(at));
-        if (count > 1 && !f.has("until")) fail(label, where + ".count", "a row of items needs \"until\"");
-        if (kind == "finish") {
-            if (count != 1) fail(label, where + ".count", "there is one finish");
-            ++finishes;
-        }
-        TrackItem proto;
-        if (info.placed == Placed::Track) {
-            proto.kind = info.track;
-            if (info.track == TrackItem::Kind::CutScene) {
-                proto.to = float(f.number("to", 0, 1e9, -1));
-                if (f.has("to") && (proto.to > d.length || proto.to <= at))
-                    fail(label, where + ".to", num(proto.to) + " must lie after \"at\" and within the path's length " + num(d.length));
-            } else if (f.has("to")) {
-                fail(label, where + ".to", "only a cut-scene has a return point");
-            }
-            proto.length = float(f.number("length", 4, 200, 12));
-            if (info.track != TrackItem::Kind::Tunnel && f.has("length")) fail(label, where + ".length", "only a tunnel has a length");
-            if (info.track == TrackItem::Kind::Tunnel && at + proto.length > d.length)
-                fail(label, where + ".length", "the tunnel ends at " + num(at + proto.length) + ", beyond the path's length " + num(d.length));
-        } else if (f.has("to") || f.has("length")) {
-            fail(label, where + (f.has("to") ? ".to" : ".length"), "only a cut-scene has a return point and only a tunnel a length");
-        }
-        if (d.course.items.size() + d.track.size() + size_t(count) > kMaxItems)
-            fail(label, where, "the level would hold more than " + std::to_string(kMaxItems) + " items");
-        for (int n = 0; n < count; ++n) {
-            float a = count == 1 ? float(at) : float(at + (until - at) * double(n) / double(count - 1));
-            float s = sides[size_t(n) % sides.size()];
-            if (info.placed == Placed::Course) {
-                d.course.items.push_back({info.course, a, s});
-            } else {
-                TrackItem t = proto;
-                t.at = a;
-                t.side = s;
-                d.track.push_back(t);
-            }
-        }
-    }
+    for (size_t i = 0; i < items.size(); ++i) finishes += readItem(items[i], i, label, d) ? 1 : 0;
     if (finishes == 0) fail(label, "items", "the level has no finish");
     if (finishes > 1) fail(label, "items", "the level has " + std::to_string(finishes) + " finishes; it needs one");
+}
+
+}  // namespace
+
+LevelData parseLevel(const json& j, const std::string& label) {
+    LevelData d = readLevelFields(j, label);
+    readPath(j, label, d);
+    readItems(j, label, d);
     return d;
 }
 
