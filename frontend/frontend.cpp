@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/runtime.h"
 #include "frontend/audio.h"
@@ -96,6 +97,30 @@ struct Frontend::Impl {
     bool videoStarted = false;
     bool keepAwake = false;
     Uint64 lastCounter = 0;
+    Uint64 frameEnd = 0;      // when the last paced frame ended
+    double refreshHz = 60;    // the display's refresh rate (60 where it cannot be read)
+
+    // Where vsync does not hold a frame back (off, refused, or ignored as under a virtual display), waits out
+    // the rest of the display's refresh period, so that no more frames are drawn than can be shown. With
+    // vsync in effect the swap has already waited and the frame is not held further.
+    void pace() {
+        const double freq = double(SDL_GetPerformanceFrequency()), period = 1.0 / refreshHz;
+        Uint64 now = SDL_GetPerformanceCounter();
+        double since = frameEnd ? double(now - frameEnd) / freq : period;
+        if (since < period * 0.95) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(period - since));
+            now = SDL_GetPerformanceCounter();
+        }
+        frameEnd = now;
+    }
+
+    void readRefreshRate() {
+        SDL_DisplayMode mode;
+        int display = SDL_GetWindowDisplayIndex(window);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24 &&
+            mode.refresh_rate <= 500)
+            refreshHz = mode.refresh_rate;
+    }
 
     explicit Impl(eng::Runtime& r) : rt(r) {}
 
@@ -246,6 +271,7 @@ bool Frontend::open(const WindowOptions& o, std::string& error) {
     if (!o.hidden) {
         d_->rt.urls.handler = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
     }
+    d_->readRefreshRate();
     d_->lastCounter = SDL_GetPerformanceCounter();
     return true;
 }
@@ -331,6 +357,7 @@ void Frontend::handleEvent(const SDL_Event& e) {
         }
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) d.releaseEverything();
+            if (e.window.event == SDL_WINDOWEVENT_MOVED) d.readRefreshRate();   // perhaps onto another display
             break;
         default: break;
     }
@@ -360,10 +387,9 @@ bool Frontend::frame(float fixed) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     d.render(w, h);
     SDL_GL_SwapWindow(d.window);
-    if (fixed <= 0 && SDL_GL_GetSwapInterval() == 0) {   // no vsync: about 120 frames a second at most
-        double spent = double(SDL_GetPerformanceCounter() - now) / double(SDL_GetPerformanceFrequency());
-        if (spent < 1.0 / 120) SDL_Delay(static_cast<Uint32>((1.0 / 120 - spent) * 1000));
-    }
+#ifndef __EMSCRIPTEN__
+    if (fixed <= 0) d.pace();   // a browser paces its own animation frames
+#endif
     return !d.rt.quitRequested;
 }
 

@@ -169,8 +169,8 @@ int textureCode(const std::string& t) {
     return 3;
 }
 
-void setMat4(GLuint p, const char* n, const glm::mat4& m) { glUniformMatrix4fv(glGetUniformLocation(p, n), 1, GL_FALSE, &m[0][0]); }
-void setVec3(GLuint p, const char* n, vec3 v) { glUniform3f(glGetUniformLocation(p, n), v.x, v.y, v.z); }
+void setMat4(GLint at, const glm::mat4& m) { glUniformMatrix4fv(at, 1, GL_FALSE, &m[0][0]); }
+void setVec3(GLint at, vec3 v) { glUniform3f(at, v.x, v.y, v.z); }
 
 eng::Camera* activeCamera(eng::Runtime& rt) {
     eng::Camera* best = nullptr;
@@ -206,13 +206,21 @@ bool SceneRenderer::init(std::string& error) {
     for (int k = 0; k < kPatterns; ++k) {
         std::string define = "#define PATTERN " + std::to_string(k) + "\n";
         std::string vs = define + kMeshVs, fs = define + kMeshFs;
-        meshProgs_[k] = buildProgram(vs.c_str(), fs.c_str(), {"aPos", "aNormal", "aColor", "aUV", "aKind"}, error);
-        if (!meshProgs_[k]) return false;
+        GLuint p = meshProgs_[k] = buildProgram(vs.c_str(), fs.c_str(), {"aPos", "aNormal", "aColor", "aUV", "aKind"}, error);
+        if (!p) return false;
+        auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+        meshLocs_[k] = {at("uViewProj"), at("uCamPos"), at("uFogColor"), at("uFog"), at("uSunDir"), at("uSunColor"),
+                        at("uAmbient"), at("uTime"), at("uModel"), at("uNormalMat"), at("uColor"), at("uTexture"),
+                        at("uTexOffset"), at("uTexScale"), at("uUnlit"), at("uLightCount"), at("uLightPos"),
+                        at("uLightColor"), at("uLightRange")};
     }
     skyProg_ = buildProgram(kSkyVs, kSkyFs, {}, error);
     if (!skyProg_) return false;
     sunProg_ = buildProgram(kSunVs, kSunFs, {}, error);
     if (!sunProg_) return false;
+    auto sky = [this](const char* name) { return glGetUniformLocation(skyProg_, name); };
+    skyLocs_ = {sky("uInvViewProj"), sky("uCamPos"), sky("uHorizon"), sky("uZenith"), sky("uSunDir"), sky("uGrid"),
+                glGetUniformLocation(sunProg_, "uSun"), glGetUniformLocation(sunProg_, "uHalf")};
     glGenVertexArrays(1, &skyVao_);
     return true;
 }
@@ -265,22 +273,23 @@ void SceneRenderer::drawSky(eng::Runtime& rt, int width, int height) {
 }
 
 void SceneRenderer::sky(const View& v) {
+    const SkyLocs& L = skyLocs_;
     glDepthMask(GL_FALSE);
     glUseProgram(skyProg_);
-    setMat4(skyProg_, "uInvViewProj", glm::inverse(v.viewProj));
-    setVec3(skyProg_, "uCamPos", v.eye);
-    setVec3(skyProg_, "uHorizon", v.horizon);
-    setVec3(skyProg_, "uZenith", v.zenith);
-    setVec3(skyProg_, "uSunDir", v.sunDir);
-    glUniform2i(glGetUniformLocation(skyProg_, "uGrid"), kSkyCols, kSkyRows);
+    setMat4(L.invViewProj, glm::inverse(v.viewProj));
+    setVec3(L.camPos, v.eye);
+    setVec3(L.horizon, v.horizon);
+    setVec3(L.zenith, v.zenith);
+    setVec3(L.sunDir, v.sunDir);
+    glUniform2i(L.grid, kSkyCols, kSkyRows);
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, kSkyCols * kSkyRows * 6);
     glm::vec4 sun = v.viewProj * glm::vec4(v.eye - v.sunDir * (v.farClip * 0.5f), 1.0f);
     if (sun.w > 1e-4f) {   // in front of the camera
         const float angle = 0.15f;
         glUseProgram(sunProg_);
-        glUniform4f(glGetUniformLocation(sunProg_, "uSun"), sun.x, sun.y, sun.z, sun.w);
-        glUniform2f(glGetUniformLocation(sunProg_, "uHalf"), std::tan(angle) * v.proj[0][0], std::tan(angle) * v.proj[1][1]);
+        glUniform4f(L.sun, sun.x, sun.y, sun.z, sun.w);
+        glUniform2f(L.half, std::tan(angle) * v.proj[0][0], std::tan(angle) * v.proj[1][1]);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -300,13 +309,23 @@ void SceneRenderer::releaseMeshes() {
     sparksGpu_.release();
 }
 
-const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const std::string& key, const std::string& name, vec3 size,
-                                                            int variant, const void* path) {
+size_t SceneRenderer::MeshKeyHash::operator()(const MeshKey& k) const {
+    size_t h = std::hash<std::string>()(k.name);
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    for (int i = 0; i < 3; ++i) mix(std::hash<float>()(k.size[i]));
+    mix(static_cast<size_t>(k.variant));
+    mix(std::hash<const void*>()(k.path));
+    mix(k.pathSig);
+    return h;
+}
+
+const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) {
     auto it = meshes_.find(key);
     if (it != meshes_.end()) return it->second;
     if (meshes_.size() > 4000) releaseMeshes();   // a scene that keeps inventing sizes: start over rather than grow
+    const std::string& name = key.name;
     std::vector<Part> parts;
-    for (const MeshPart& piece : buildMeshParts(name, size, variant, static_cast<const eng::SplinePath*>(path))) {
+    for (const MeshPart& piece : buildMeshParts(name, key.size, key.variant, static_cast<const eng::SplinePath*>(key.path))) {
         const MeshData& m = piece.fine;
         if (m.empty()) continue;
         Part p;
@@ -328,23 +347,24 @@ const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const std::string& k
     return meshes_.emplace(key, std::move(parts)).first->second;
 }
 
-namespace {
 // The six planes of the view volume (inside: dot(n, p) + d >= 0).
-struct Frustum {
-    glm::vec4 planes[6];
+class Frustum {
+public:
     explicit Frustum(const glm::mat4& m) {
         glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]),
             r2(m[0][2], m[1][2], m[2][2], m[3][2]), r3(m[0][3], m[1][3], m[2][3], m[3][3]);
         glm::vec4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
-        for (int i = 0; i < 6; ++i) planes[i] = p[i] / std::max(1e-6f, glm::length(glm::vec3(p[i])));
+        for (int i = 0; i < 6; ++i) planes_[i] = p[i] / std::max(1e-6f, glm::length(glm::vec3(p[i])));
     }
     bool sees(vec3 c, float r) const {
-        for (auto& p : planes)
+        for (auto& p : planes_)
             if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
         return true;
     }
+
+private:
+    glm::vec4 planes_[6];
 };
-}  // namespace
 
 void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool withSky) {
     View v = view(rt, width, height);
@@ -352,111 +372,146 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
-    // Point lights, nearest the camera first; each mesh is lit by the (at most 8) first ones that reach it.
-    struct PointLight { vec3 pos, color; float range, eyeDist; };
-    std::vector<PointLight> lights;
+    gatherLights(rt, v);
+    frameUniforms(v, t);
+    Frustum frustum(v.viewProj);
+    opaque_.clear();
+    blended_.clear();
+    collectMeshes(rt, v, frustum);
+    collectSparks(rt, v, frustum, t);
+    triangles_ = 0;
+    // Near to far for the opaque ones (hidden pixels are then rejected before shading), far to near for the rest.
+    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+    std::sort(blended_.begin(), blended_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    drawItems(opaque_);
+    // A software renderer starts on the pixels of what it has so far while the rest is sent.
+    glFlush();
+    if (withSky) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        sky(v);
+        current_ = -1;
+    }
+    if (!blended_.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        drawItems(blended_);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    drawn_ = static_cast<int>(opaque_.size() + blended_.size());
+    glBindVertexArray(0);
+}
+
+// ---- the frame's settings
+
+// Point lights, nearest the camera first; each mesh is lit by the (at most 8) first ones that reach it.
+void SceneRenderer::gatherLights(eng::Runtime& rt, const View& v) {
+    lights_.clear();
     for (auto* l : rt.findAll<eng::Light>())
         if (l->enabled() && l->gameObject().activeInHierarchy() && l->kind == eng::Light::Kind::Point) {
             vec3 p = l->transform().position();
-            lights.push_back({p, l->color * l->intensity, l->range, glm::length(p - v.eye)});
+            lights_.push_back({p, l->color * l->intensity, l->range, glm::length(p - v.eye)});
         }
-    std::sort(lights.begin(), lights.end(), [](const PointLight& a, const PointLight& b) { return a.eyeDist < b.eyeDist; });
-    // The same settings go to every program of the mesh shader.
-    struct Locs { GLint model, normal, color, tex, off, scale, unlit, lightCount, lightPos, lightColor, lightRange; };
-    Locs locs[kPatterns];
-    for (int k = 0; k < kPatterns; ++k) {
-        GLuint p = meshProgs_[k];
-        glUseProgram(p);
-        setMat4(p, "uViewProj", v.viewProj);
-        setVec3(p, "uCamPos", v.eye);
-        setVec3(p, "uFogColor", v.horizon);
-        glUniform2f(glGetUniformLocation(p, "uFog"), v.farClip * 0.35f, v.farClip);
-        setVec3(p, "uSunDir", v.sunDir);
-        setVec3(p, "uSunColor", v.sunColor);
-        setVec3(p, "uAmbient", vec3(0.5f, 0.55f, 0.6f));
-        glUniform1f(glGetUniformLocation(p, "uTime"), t);
-        locs[k] = {glGetUniformLocation(p, "uModel"), glGetUniformLocation(p, "uNormalMat"),
-                   glGetUniformLocation(p, "uColor"), glGetUniformLocation(p, "uTexture"),
-                   glGetUniformLocation(p, "uTexOffset"), glGetUniformLocation(p, "uTexScale"),
-                   glGetUniformLocation(p, "uUnlit"), glGetUniformLocation(p, "uLightCount"),
-                   glGetUniformLocation(p, "uLightPos"), glGetUniformLocation(p, "uLightColor"),
-                   glGetUniformLocation(p, "uLightRange")};
-    }
-    int current = -1;
-    std::vector<int> litBy[kPatterns];   // the lights last set on each program ({-1}: none set yet)
-    for (auto& l : litBy) l = {-1};
+    std::sort(lights_.begin(), lights_.end(), [](const PointLight& a, const PointLight& b) { return a.eyeDist < b.eyeDist; });
+}
 
-    struct Item {
-        const GpuMesh* mesh; glm::mat4 model; vec4 color; int tex; eng::vec2 off, scale; bool unlit; float depth;
-        bool water = false; vec3 center{0.0f}; float radius = 0;
-    };
-    Frustum frustum(v.viewProj);
-    // One item per part in view, with the copy its distance calls for.
-    auto place = [&](std::vector<Item>& out, const std::vector<Part>& parts, const Item& base) {
-        const glm::mat4& m = base.model;
-        float scale = std::max({glm::length(vec3(m[0])), glm::length(vec3(m[1])), glm::length(vec3(m[2]))});
-        if (scale < 1e-6f) return;   // shrunk to nothing
-        vec3 localEye(0.0f);
-        if (parts.size() > 1 || (parts.size() == 1 && parts[0].coarse.count))
-            localEye = vec3(glm::inverse(m) * glm::vec4(v.eye, 1.0f));
-        for (auto& part : parts) {
-            vec3 c = vec3(m * glm::vec4(part.center, 1.0f));
-            if (!frustum.sees(c, part.radius * scale)) continue;
-            Item it = base;
-            it.depth = glm::length(c - v.eye);
-            it.center = c;
-            it.radius = part.radius * scale;
-            it.mesh = &part.gpu;
-            if (part.middle.count || part.coarse.count) {
-                float away = glm::length(localEye - glm::clamp(localEye, part.lo, part.hi));
-                if (part.coarse.count && away > part.coarseFrom) it.mesh = &part.coarse;
-                else if (part.middle.count && away > part.middleFrom) it.mesh = &part.middle;
-            }
-            it.water = part.water || it.tex == 1;
-            out.push_back(it);
-        }
-    };
-    std::vector<Item> opaque, blended;
-    char key[256];
+// The same settings go to every program of the mesh shader.
+void SceneRenderer::frameUniforms(const View& v, float seconds) {
+    for (int k = 0; k < kPatterns; ++k) {
+        const MeshLocs& L = meshLocs_[k];
+        glUseProgram(meshProgs_[k]);
+        setMat4(L.viewProj, v.viewProj);
+        setVec3(L.camPos, v.eye);
+        setVec3(L.fogColor, v.horizon);
+        glUniform2f(L.fog, v.farClip * 0.35f, v.farClip);
+        setVec3(L.sunDir, v.sunDir);
+        setVec3(L.sunColor, v.sunColor);
+        setVec3(L.ambient, vec3(0.5f, 0.55f, 0.6f));
+        glUniform1f(L.time, seconds);
+        litBy_[k] = {-1};
+    }
+    current_ = -1;
+}
+
+// ---- what is drawn
+
+namespace {
+// The placement an animator's clip gives a model this frame.
+glm::mat4 animated(const eng::GameObject& o, const std::string& mesh, glm::mat4 model) {
+    auto* an = o.get<eng::Animator>();
+    if (!an || !an->enabled()) return model;
+    float speed = an->floats.count("speed") ? an->getFloat("speed") : 1.0f;
+    float ct = an->clipTime;
+    if (an->clip == "spin")
+        return glm::rotate(model, glm::radians(ct * 180.0f * speed), mesh == "fan" ? vec3(0, 0, 1) : vec3(0, 1, 0));
+    if (an->clip == "wave" || an->clip == "bob") return glm::translate(model, vec3(0, std::sin(ct * 2.5f * speed) * 0.2f, 0));
+    if (an->clip == "ride")   // the rider rocks a little in the current
+        return glm::rotate(model, glm::radians(std::sin(ct * 3.0f * speed) * 4.0f), vec3(0, 0, 1));
+    if (an->clip == "pulse") return glm::scale(model, vec3(1.0f + 0.08f * std::sin(ct * 6.0f * speed)));
+    return model;
+}
+}  // namespace
+
+void SceneRenderer::collectMeshes(eng::Runtime& rt, const View& v, const Frustum& frustum) {
+    MeshKey key;
     for (auto* mr : rt.findAll<eng::MeshRenderer>()) {
         auto& o = mr->gameObject();
         if (!mr->enabled() || !o.activeInHierarchy() || mr->mesh.empty()) continue;
-        const void* path = nullptr;
-        unsigned pathSig = 0;
+        key.name = mr->mesh;
+        key.size = mr->size;
+        key.variant = mr->variant;
+        key.path = nullptr;
+        key.pathSig = 0;
         if (mr->mesh == "slide") {
             auto* sp = o.get<eng::SplinePath>();
-            path = sp;
+            key.path = sp;
             if (sp) {
-                pathSig = static_cast<unsigned>(sp->samples().size());
-                for (auto& q : sp->points()) pathSig = pathSig * 31u + static_cast<unsigned>(q.x * 7 + q.y * 13 + q.z * 17);
+                key.pathSig = static_cast<unsigned>(sp->samples().size());
+                for (auto& q : sp->points()) key.pathSig = key.pathSig * 31u + static_cast<unsigned>(q.x * 7 + q.y * 13 + q.z * 17);
             }
         }
-        std::snprintf(key, sizeof key, "%s|%.3f|%.3f|%.3f|%d|%p|%u", mr->mesh.c_str(), mr->size.x, mr->size.y,
-                      mr->size.z, mr->variant, path, pathSig);
         Item it;
-        const std::vector<Part>& parts = mesh(key, mr->mesh, mr->size, mr->variant, path);
-        it.model = o.transform.worldMatrix();
-        if (auto* an = o.get<eng::Animator>(); an && an->enabled()) {
-            float speed = an->floats.count("speed") ? an->getFloat("speed") : 1.0f;
-            float ct = an->clipTime;
-            if (an->clip == "spin")
-                it.model = glm::rotate(it.model, glm::radians(ct * 180.0f * speed),
-                                       mr->mesh == "fan" ? vec3(0, 0, 1) : vec3(0, 1, 0));
-            else if (an->clip == "wave" || an->clip == "bob")
-                it.model = glm::translate(it.model, vec3(0, std::sin(ct * 2.5f * speed) * 0.2f, 0));
-            else if (an->clip == "ride")   // the rider rocks a little in the current
-                it.model = glm::rotate(it.model, glm::radians(std::sin(ct * 3.0f * speed) * 4.0f), vec3(0, 0, 1));
-            else if (an->clip == "pulse")
-                it.model = glm::scale(it.model, vec3(1.0f + 0.08f * std::sin(ct * 6.0f * speed)));
-        }
+        it.model = animated(o, mr->mesh, o.transform.worldMatrix());
         it.color = mr->color;
         it.tex = textureCode(mr->texture.empty() && mr->mesh == "water" ? std::string("water") : mr->texture);
         it.off = mr->textureOffset;
         it.scale = mr->textureScale;
         it.unlit = mr->unlit;
-        place(mr->color.w < 0.99f ? blended : opaque, parts, it);
+        place(mr->color.w < 0.99f ? blended_ : opaque_, mesh(key), it, v, frustum);
     }
-    // Sparkles of particle effects, all in one mesh made afresh each frame (one draw instead of one per sparkle).
+}
+
+// One item per part in view, with the copy its distance calls for.
+void SceneRenderer::place(std::vector<Item>& out, const std::vector<Part>& parts, const Item& base, const View& v,
+                          const Frustum& frustum) {
+    const glm::mat4& m = base.model;
+    float scale = std::max({glm::length(vec3(m[0])), glm::length(vec3(m[1])), glm::length(vec3(m[2]))});
+    if (scale < 1e-6f) return;   // shrunk to nothing
+    vec3 localEye(0.0f);
+    if (parts.size() > 1 || (parts.size() == 1 && parts[0].coarse.count))
+        localEye = vec3(glm::inverse(m) * glm::vec4(v.eye, 1.0f));
+    for (auto& part : parts) {
+        vec3 c = vec3(m * glm::vec4(part.center, 1.0f));
+        if (!frustum.sees(c, part.radius * scale)) continue;
+        Item it = base;
+        it.depth = glm::length(c - v.eye);
+        it.center = c;
+        it.radius = part.radius * scale;
+        it.mesh = &part.gpu;
+        if (part.middle.count || part.coarse.count) {
+            float away = glm::length(localEye - glm::clamp(localEye, part.lo, part.hi));
+            if (part.coarse.count && away > part.coarseFrom) it.mesh = &part.coarse;
+            else if (part.middle.count && away > part.middleFrom) it.mesh = &part.middle;
+        }
+        it.water = part.water || it.tex == 1;
+        out.push_back(it);
+    }
+}
+
+// Sparkles of particle effects, all in one mesh made afresh each frame (one draw instead of one per sparkle).
+void SceneRenderer::collectSparks(eng::Runtime& rt, const View& v, const Frustum& frustum, float t) {
     static const vec3 dirs[12] = {{1, 1, 0}, {-1, 1, 0}, {0, 1, 1}, {0, 1, -1}, {1, 0.5f, 1}, {-1, 0.5f, -1},
                                   {1, 0.5f, -1}, {-1, 0.5f, 1}, {0.3f, 1.4f, 0.2f}, {-0.4f, 1.2f, 0.5f},
                                   {0.6f, 0.2f, -0.7f}, {-0.7f, 0.3f, 0.4f}};
@@ -483,73 +538,58 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
             for (uint32_t j : sparkShape_.idx) sparks_.idx.push_back(first + j);
         }
     }
-    if (!sparks_.empty()) {
-        sparksGpu_.upload(sparks_);
-        Item it{&sparksGpu_, glm::mat4(1.0f), vec4(1.0f), 0, {}, {1, 1}, true, nearestSpark};
-        opaque.push_back(it);
+    if (sparks_.empty()) return;
+    sparksGpu_.upload(sparks_);
+    Item it;
+    it.mesh = &sparksGpu_;
+    it.unlit = true;
+    it.depth = nearestSpark;
+    opaque_.push_back(it);
+}
+
+// ---- drawing
+
+void SceneRenderer::drawItems(const std::vector<Item>& items) {
+    for (auto& it : items) {
+        triangles_ += it.mesh->count / 3;
+        int k = it.water ? 1 : (it.tex >= 0 && it.tex < kPatterns ? it.tex : 0);
+        if (k != current_) glUseProgram(meshProgs_[current_ = k]);
+        const MeshLocs& L = meshLocs_[k];
+        glUniformMatrix4fv(L.model, 1, GL_FALSE, &it.model[0][0]);
+        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        glUniformMatrix3fv(L.normal, 1, GL_FALSE, &nm[0][0]);
+        glUniform4f(L.color, it.color.x, it.color.y, it.color.z, it.color.w);
+        glUniform1i(L.tex, it.tex);
+        glUniform2f(L.off, it.off.x, it.off.y);
+        glUniform2f(L.scale, it.scale.x, it.scale.y);
+        glUniform1i(L.unlit, it.unlit ? 1 : 0);
+        if (!it.unlit) lightItem(it, k);
+        it.mesh->draw();
     }
-    triangles_ = 0;
-    auto drawItems = [&](const std::vector<Item>& items) {
-        for (auto& it : items) {
-            triangles_ += it.mesh->count / 3;
-            int k = it.water ? 1 : (it.tex >= 0 && it.tex < kPatterns ? it.tex : 0);
-            if (k != current) glUseProgram(meshProgs_[current = k]);
-            const Locs& L = locs[k];
-            glUniformMatrix4fv(L.model, 1, GL_FALSE, &it.model[0][0]);
-            glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-            glUniformMatrix3fv(L.normal, 1, GL_FALSE, &nm[0][0]);
-            glUniform4f(L.color, it.color.x, it.color.y, it.color.z, it.color.w);
-            glUniform1i(L.tex, it.tex);
-            glUniform2f(L.off, it.off.x, it.off.y);
-            glUniform2f(L.scale, it.scale.x, it.scale.y);
-            glUniform1i(L.unlit, it.unlit ? 1 : 0);
-            if (!it.unlit) {
-                std::vector<int> near;
-                for (int i = 0; i < static_cast<int>(lights.size()) && near.size() < 8; ++i)
-                    if (glm::length(lights[i].pos - it.center) < lights[i].range + it.radius) near.push_back(i);
-                if (near != litBy[k]) {
-                    vec3 pos[8], col[8];
-                    float range[8];
-                    for (size_t i = 0; i < near.size(); ++i) {
-                        pos[i] = lights[near[i]].pos;
-                        col[i] = lights[near[i]].color;
-                        range[i] = lights[near[i]].range;
-                    }
-                    glUniform1i(L.lightCount, static_cast<GLint>(near.size()));
-                    if (!near.empty()) {
-                        GLsizei c = static_cast<GLsizei>(near.size());
-                        glUniform3fv(L.lightPos, c, &pos[0].x);
-                        glUniform3fv(L.lightColor, c, &col[0].x);
-                        glUniform1fv(L.lightRange, c, range);
-                    }
-                    litBy[k] = std::move(near);
-                }
-            }
-            it.mesh->draw();
-        }
-    };
-    // Near to far for the opaque ones (hidden pixels are then rejected before shading), far to near for the rest.
-    std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
-    std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-    drawItems(opaque);
-    // A software renderer starts on the pixels of what it has so far while the rest is sent.
-    glFlush();
-    if (withSky) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        sky(v);
-        current = -1;
+}
+
+// Sets the lights that reach an item on its program, unless they are set already.
+void SceneRenderer::lightItem(const Item& it, int k) {
+    int near[8], count = 0;
+    for (int i = 0; i < static_cast<int>(lights_.size()) && count < 8; ++i)
+        if (glm::length(lights_[i].pos - it.center) < lights_[i].range + it.radius) near[count++] = i;
+    std::vector<int>& set = litBy_[k];
+    if (static_cast<int>(set.size()) == count && std::equal(set.begin(), set.end(), near)) return;
+    const MeshLocs& L = meshLocs_[k];
+    vec3 pos[8], col[8];
+    float range[8];
+    for (int i = 0; i < count; ++i) {
+        pos[i] = lights_[near[i]].pos;
+        col[i] = lights_[near[i]].color;
+        range[i] = lights_[near[i]].range;
     }
-    if (!blended.empty()) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        drawItems(blended);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
+    glUniform1i(L.lightCount, count);
+    if (count) {
+        glUniform3fv(L.lightPos, count, &pos[0].x);
+        glUniform3fv(L.lightColor, count, &col[0].x);
+        glUniform1fv(L.lightRange, count, range);
     }
-    drawn_ = static_cast<int>(opaque.size() + blended.size());
-    glBindVertexArray(0);
+    set.assign(near, near + count);
 }
 
 }  // namespace fe

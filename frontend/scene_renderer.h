@@ -16,6 +16,8 @@ namespace fe {
 // left; false when it lies behind the camera.
 bool projectToScreen(eng::Runtime& rt, eng::vec3 world, int width, int height, eng::vec2& out);
 
+class Frustum;
+
 class SceneRenderer {
 public:
     bool init(std::string& error);   // needs a current GL context
@@ -41,17 +43,62 @@ private:
         float radius = 0, middleFrom = 0, coarseFrom = 0;
         bool water = false;
     };
+    // What a mesh is built from: a slide's also names its path (the object and a signature of its points).
+    struct MeshKey {
+        std::string name;
+        eng::vec3 size{0.0f};
+        int variant = 0;
+        const void* path = nullptr;
+        unsigned pathSig = 0;
+        bool operator==(const MeshKey&) const = default;
+    };
+    struct MeshKeyHash { size_t operator()(const MeshKey& k) const; };
+    // One part to draw this frame, with its placement and material.
+    struct Item {
+        const GpuMesh* mesh = nullptr;
+        glm::mat4 model{1.0f};
+        eng::vec4 color{1.0f};
+        int tex = 0;
+        eng::vec2 off{0.0f}, scale{1.0f};
+        bool unlit = false;
+        float depth = 0;
+        bool water = false;
+        eng::vec3 center{0.0f};
+        float radius = 0;
+    };
+    struct PointLight { eng::vec3 pos, color; float range, eyeDist; };
+    // The uniforms of a mesh program, looked up once when it is built.
+    struct MeshLocs {
+        GLint viewProj, camPos, fogColor, fog, sunDir, sunColor, ambient, time, model, normal, color, tex, off, scale,
+            unlit, lightCount, lightPos, lightColor, lightRange;
+    };
+    struct SkyLocs { GLint invViewProj, camPos, horizon, zenith, sunDir, grid, sun, half; };
+
     void releaseMeshes();
-    const std::vector<Part>& mesh(const std::string& key, const std::string& name, eng::vec3 size, int variant,
-                                  const void* path);
+    const std::vector<Part>& mesh(const MeshKey& key);
+    void frameUniforms(const View& v, float seconds);
+    void gatherLights(eng::Runtime& rt, const View& v);
+    void collectMeshes(eng::Runtime& rt, const View& v, const Frustum& frustum);
+    void collectSparks(eng::Runtime& rt, const View& v, const Frustum& frustum, float seconds);
+    void place(std::vector<Item>& out, const std::vector<Part>& parts, const Item& base, const View& v,
+               const Frustum& frustum);
+    void drawItems(const std::vector<Item>& items);
+    void lightItem(const Item& it, int program);
 
     static constexpr int kPatterns = 4;   // the mesh program for no pattern, water, stripes and checks
     GLuint meshProgs_[kPatterns] = {};
+    MeshLocs meshLocs_[kPatterns] = {};
     GLuint skyProg_ = 0, sunProg_ = 0;
+    SkyLocs skyLocs_ = {};
     GLuint skyVao_ = 0;
-    std::unordered_map<std::string, std::vector<Part>> meshes_;
+    std::unordered_map<MeshKey, std::vector<Part>, MeshKeyHash> meshes_;
     MeshData sparkShape_, sparks_;   // one sparkle, and this frame's sparkles
     GpuMesh sparksGpu_;
+    // This frame's work, kept between frames so that their storage is reused.
+    std::vector<Item> opaque_, blended_;
+    std::vector<PointLight> lights_;
+    std::vector<int> litBy_[kPatterns];   // the lights last set on each program ({-1}: none set yet)
+    int current_ = -1;                    // the program in use
     int drawn_ = 0;
     long triangles_ = 0;
 };

@@ -322,7 +322,7 @@ void buildMenuScene(eng::Runtime& rt, const MenuOptions& options) {
     load.loadingbar = bar.bar;
     load.textindicator = bar.text;
     load.currentamount = 0;
-    load.speed = 25;
+    load.speed = 55;   // full in about 1.8 s
 }
 
 }  // namespace scenes

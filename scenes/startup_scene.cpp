@@ -43,7 +43,7 @@ void buildStartup(eng::Runtime& rt) {
     bar1.loadingbar = bar.bar;
     bar1.textindicator = bar.text;
     bar1.currentamount = 0;
-    bar1.speed = 40;
+    bar1.speed = 110;   // full in about 0.9 s
     auto& timer = loading.add<shell::Splash>();   // created when the panel first shows: a backstop to the bar
     timer.index = 1;
     timer.loadingtime = 3;

@@ -50,15 +50,19 @@ TEST(Startup, BarShowsItsProgressThenOpensTheMenu) {
     Game g;
     g.run("launch\nframes 1\npress @AdsManager.accept");
     auto& bar = g.script<shell::Loading>("Loading");
+    ASSERT_GT(bar.speed, 0);
+    const double full = (100 - bar.currentamount) / bar.speed;   // seconds to fill
+    EXPECT_LE(full, 1.0) << "the start-up bar keeps the player waiting";
     for (int i = 0; i < 3; ++i) {
-        g.seconds(0.5);
+        g.seconds(full / 4);
         float amount = bar.currentamount;
         EXPECT_EQ(g.text("Canvas/LoadingPanel/LoadingText"), std::to_string(static_cast<int>(amount)) + "%");
         EXPECT_FLOAT_EQ(g.obj("Canvas/LoadingPanel/LoadingBarBack/LoadingBar").get<eng::Image>()->fillAmount,
                         amount / 100);
     }
-    EXPECT_NEAR(bar.currentamount, 60, 1);
-    g.seconds(1.1);
+    EXPECT_NEAR(bar.currentamount, 75, 2);
+    EXPECT_EQ(g.rt().sceneIndex(), 0);
+    g.seconds(full / 4 + 0.1);
     EXPECT_EQ(g.rt().sceneIndex(), 1);
 }
 
@@ -98,8 +102,12 @@ TEST(MenuLoading, SceneForEachMode) {
         SCOPED_TRACE(c.mode);
         Game g;
         g.openMenuWith({{keys::Mode, c.mode}, {keys::PolicyAccepted, 1}});
+        auto& bar = g.script<shell::NewLOad>("NewLOad");
+        ASSERT_GT(bar.speed, 0);
+        const double full = (100 - bar.currentamount) / bar.speed;
+        EXPECT_LE(full, 2.0) << "the level's loading bar keeps the player waiting";
         g.run("call MainMenu.GamePlay");
-        g.seconds(3.9);
+        g.seconds(full - 0.1);
         EXPECT_EQ(g.rt().sceneIndex(), 1);
         g.seconds(0.2);
         if (c.name) EXPECT_EQ(g.rt().sceneName(), c.name);
