@@ -44,6 +44,13 @@ bool shown(eng::Runtime& rt, const char* path) {
     return o && o->activeInHierarchy();
 }
 
+// The banners and panels of the three failure paths: the rider's, the fall-off's and the level manager's.
+bool failureShown(eng::Runtime& rt) {
+    for (const char* p : {"Canvas/LoseBanner", "Canvas/FailPanel", "Canvas/LossScreen", "Canvas/Fail"})
+        if (shown(rt, p)) return true;
+    return false;
+}
+
 PlayerController* rider(eng::Runtime& rt) {
     auto all = rt.findAll<PlayerController>();
     return all.empty() ? nullptr : all.front();
@@ -61,7 +68,7 @@ std::string Result::json() const {
     std::ostringstream s;
     s << "{\"mode\": " << mode << ", \"level\": " << level << ", \"finished\": " << (finished ? "true" : "false")
       << ", \"seconds\": " << fixed1(seconds) << ", \"coins\": " << coins << ", \"lives\": " << lives
-      << ", \"health\": " << health << "}";
+      << ", \"health\": " << health << (cleanEnd ? "" : ", \"cleanEnd\": false") << "}";
     return s.str();
 }
 
@@ -260,11 +267,13 @@ Result ride(eng::Runtime& rt, const Options& opt) {
             if (line.rfind("MissingReference", 0) == 0 &&
                 std::find(r.problems.begin(), r.problems.end(), line) == r.problems.end())
                 r.problems.push_back(line);
+        if (opt.watch) opt.watch(rt);
         bool done = shown(rt, "Canvas/CompletePanel") || shown(rt, "Canvas/Complete");
         bool lost = shown(rt, "Canvas/FailPanel") || shown(rt, "Canvas/Fail");
         if (done || lost) {
             r.finished = done && !lost;
             r.failed = lost;
+            r.cleanEnd = !lost && !failureShown(rt);
             endedAt = rt.time.time;
             break;
         }

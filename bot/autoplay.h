@@ -2,6 +2,7 @@
 // the control-choice panel, the lean buttons (held down and released) or the tilt, and the boost button —
 // steering towards coins and balloons and around hurdles and barriers, from the items it finds in the scene.
 #pragma once
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct Options {
     double timeLimit = 400;      // game seconds after the start button before a ride counts as not finished
     bool tilt = false;           // steer by tilt instead of the lean buttons
     std::ostream* events = nullptr;   // one line per ride event, when set
+    std::function<void(eng::Runtime&)> watch;   // called after every frame of the ride, when set
 };
 
 struct Result {
@@ -30,6 +32,7 @@ struct Result {
     int coins = 0;               // coins taken in this ride (either counter)
     int lives = 0;               // the rider's hurdle lives left
     int health = 0;              // the level manager's health left
+    bool cleanEnd = true;        // nothing of a failure (lose banner, fail panel) showed with the end panel
     std::vector<std::string> problems;   // log lines of the ride that report a missing reference
     std::string json() const;    // {"mode": 1, "level": 3, "finished": true, ...}
 };

@@ -50,7 +50,23 @@ Course generateCourse(const CourseParams& p) {
     if (p.skateboard) c.items.push_back({CourseItem::Kind::SkateBoard, len * 0.45f, 0});
     if (p.checkpoint) c.items.push_back({CourseItem::Kind::Checkpoint, len * 0.5f, 0});
     c.items.push_back({CourseItem::Kind::Finish, len * 0.95f, 0});
+    addRunOut(c);
     return c;
+}
+
+void addRunOut(Course& c) {
+    auto finish = std::find_if(c.items.begin(), c.items.end(), [](const CourseItem& i) { return i.kind == CourseItem::Kind::Finish; });
+    const size_t n = c.points.size();
+    if (finish == c.items.end() || n < 2) return;
+    eng::SplinePath measure;
+    measure.setPoints(c.points);
+    float missing = finish->at + kRunOut - measure.length();
+    vec3 dir = c.points[n - 1] - c.points[n - 2];
+    if (missing <= 0 || glm::length(dir) < 1e-4f) return;
+    dir = glm::normalize(dir);
+    // Points every 20 units or less keep the run-out as straight as the spline allows.
+    int steps = std::max(1, int(std::ceil(missing / 20.0f)));
+    for (int i = 1; i <= steps; ++i) c.points.push_back(c.points[n - 1] + dir * (missing * float(i) / float(steps)));
 }
 
 namespace {
@@ -97,11 +113,13 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
     b.path = &path;
     b.length = path.length();
 
-    // The slide's solid bed: a chain of boxes a little below the rider's contact volume.
+    // The slide's solid bed: a chain of boxes a little below the rider's contact volume, from the path's start
+    // to its very end (where a rider whose follower has reached the end stays).
     GameObject& bed = rt.create("SlideColliders", &slide);
-    const float step = 3.0f;
-    for (float d = 0; c.bed && d <= b.length; d += step) {
-        GameObject& piece = place(rt, "SlidePiece", bed, frameAt(path, d), 0, -0.7f);
+    const int pieces = std::max(1, int(std::ceil(b.length / 3.0f)));
+    const float step = b.length / float(pieces);
+    for (int i = 0; c.bed && i <= pieces; ++i) {
+        GameObject& piece = place(rt, "SlidePiece", bed, frameAt(path, float(i) * step), 0, -0.7f);
         piece.tag = "slide";
         piece.add<eng::BoxCollider>(vec3(c.width, 0.3f, step + 0.4f));
     }

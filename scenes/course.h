@@ -37,6 +37,12 @@ struct CourseParams {
 };
 Course generateCourse(const CourseParams& p);
 
+// The stretch of slide a ride runs on past its finish: the end panels come up to 5 s after the finish is
+// crossed, and the rider rides on until then. A course whose path ends sooner gets a straight run-out
+// continuing its last stretch.
+inline constexpr float kRunOut = 60;
+void addRunOut(Course& c);
+
 // Where the builder put things, for the scene to wire.
 struct BuiltCourse {
     eng::GameObject* slide = nullptr;        // carries the SplinePath and the "slide" mesh

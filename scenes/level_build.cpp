@@ -59,7 +59,7 @@ void placeTrackItems(Gameplay& g, GameObject& root, const BuiltCourse& built, co
             pieces::cutScene(group, s, rider, cam, t.to >= 0 ? &back : nullptr);
             break;
         }
-        case K::Tunnel: pieces::tunnel(group, s, t.length, g.riderLooks); break;
+        case K::Tunnel: pieces::tunnel(group, s, t.length, g.riderLooks, data.course.width); break;
         case K::Tutorial: pieces::tutorialStop(group, s); break;
         case K::LevelOne:
             marker(rt, "LevelOneStop", "levelone", group, s, vec3(data.course.width, 0.1f, 1.0f), "pad", {0.3f, 0.9f, 1, 1});
@@ -124,6 +124,7 @@ LevelData fallbackLevel(eng::Runtime& rt, const std::string& message) {
     d.course.points = {{0, 20, 0}, {0, 10, 120}, {0, 0, 240}};
     d.course.items.push_back({CourseItem::Kind::Finish, 230, 0});
     d.length = 240;
+    addRunOut(d.course);
     return d;
 }
 

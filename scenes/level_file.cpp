@@ -323,6 +323,7 @@ LevelData parseLevel(const json& j, const std::string& label) {
     LevelData d = readLevelFields(j, label);
     readPath(j, label, d);
     readItems(j, label, d);
+    addRunOut(d.course);   // `length` stays the file's own path length, as its checks and messages use it
     return d;
 }
 

@@ -182,14 +182,31 @@ GameObject& cameraReturn(GameObject& parent, const Spot& at, GameObject& riderBo
 
 // ---- tunnels, tutorial, obstacles
 
-Tunnel tunnel(GameObject& parent, const Spot& at, float length, const std::vector<GameObject*>& riderModels) {
+Tunnel tunnel(GameObject& parent, const Spot& at, float length, const std::vector<GameObject*>& riderModels, float width) {
     Tunnel tn;
     GameObject& root = child(parent, "Tunnel");
     place(root, at);
-    GameObject& shell = child(root, "Shell", {0, 0, length * 0.5f});
-    mesh(shell, "tunnel", {5.0f, 4.0f, length}, {0.45f, 0.4f, 0.6f, 1});
+    // Everything past the entrance follows the path (on a bend the exit lies where the rider leaves); without a
+    // path the tunnel runs straight ahead.
+    const float pathLength = at.path ? std::max(1.0f, at.path->length()) : 1.0f;
+    auto along = [&](GameObject& o, float d, float up) {
+        if (!at.path) {
+            o.transform.localPosition = {0, up, d};
+            return;
+        }
+        place(o, Spot{at.path, std::min(1.0f, at.at + d / pathLength), at.side, at.up + up});
+    };
+    const float wide = std::max(5.0f, width + 1.0f);
+    GameObject& shell = child(root, "Shell");
+    const int pieces = std::max(1, int(std::ceil(length / 6.0f)));
+    for (int i = 0; i < pieces; ++i) {
+        GameObject& piece = child(shell, "ShellPiece" + std::to_string(i + 1));
+        along(piece, length * (float(i) + 0.5f) / float(pieces), 0);
+        mesh(piece, "tunnel", {wide, 4.0f, length / float(pieces) + 0.3f}, {0.45f, 0.4f, 0.6f, 1});
+    }
     for (int i = 0; i < 3; ++i) {
-        GameObject& l = child(root, "TunnelLight" + std::to_string(i), {0, 3.2f, length * float(i + 1) / 4.0f});
+        GameObject& l = child(root, "TunnelLight" + std::to_string(i));
+        along(l, length * float(i + 1) / 4.0f, 3.2f);
         auto& light = l.add<eng::Light>();
         light.color = {1.0f, 0.9f, 0.6f};
         light.range = 8;
@@ -197,10 +214,11 @@ Tunnel tunnel(GameObject& parent, const Spot& at, float length, const std::vecto
         tn.lights.push_back(&l);
     }
     GameObject& in = child(root, "TunnelEntrance");
-    trigger(in, {5.0f, 4.0f, 1.0f}, {0, 1.5f, 0});
+    trigger(in, {wide, 4.0f, 1.0f}, {0, 1.5f, 0});
     auto& on = in.add<tunnellight>();
-    GameObject& out = child(root, "TunnelExit", {0, 0, length});
-    trigger(out, {5.0f, 4.0f, 1.0f}, {0, 1.5f, 0});
+    GameObject& out = child(root, "TunnelExit");
+    along(out, length, 0);
+    trigger(out, {wide, 4.0f, 1.0f}, {0, 1.5f, 0});
     auto& off = out.add<tunnellightoff>();
     for (auto* l : tn.lights) {
         on.lights.emplace_back(l);
@@ -419,7 +437,7 @@ Furnished furnish(const Furnishing& f) {
     out.lift = &cameraLift(root, at(0.22f), *f.mainCamera);
     out.fast = &fastPad(root, at(0.32f), *f.riderBody);
     float length = std::min(30.0f, 0.08f * f.path->length());
-    out.tunnel = tunnel(root, at(0.42f), length, f.riderModels);
+    out.tunnel = tunnel(root, at(0.42f), length, f.riderModels, f.width);
     out.obstacle = &enemy(root, at(0.55f));
     checkpointMarker(root, at(0.6f));
     Spot back = at(0.82f);

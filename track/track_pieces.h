@@ -67,7 +67,9 @@ struct Tunnel {
     eng::GameObject* exit = nullptr;
     std::vector<eng::GameObject*> lights;
 };
-Tunnel tunnel(eng::GameObject& parent, const Spot& at, float length, const std::vector<eng::GameObject*>& riderModels);
+// The shell, lights and exit follow the path from `at` for `length`; its triggers span a slide `width` wide.
+Tunnel tunnel(eng::GameObject& parent, const Spot& at, float length, const std::vector<eng::GameObject*>& riderModels,
+              float width = 5);
 
 // The tutorial stop, tagged "Tutorials" (the rider's TutorialsScript reacts to it once per data folder).
 eng::GameObject& tutorialStop(eng::GameObject& parent, const Spot& at);

@@ -1,12 +1,38 @@
-// The autoplay bot finishes every bundled level of every mode (one case per mode so that ctest -j spreads them).
+// The autoplay bot finishes every bundled level of every mode (one case per mode so that ctest -j spreads them),
+// and every ride ends on the slide: from the finish to the end panel the rider stays on it, and no lose banner
+// or fail panel shows with the completion panel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "bot/autoplay.h"
+#include "engine/runtime.h"
+#include "engine/spline.h"
+#include "ride/ride_flags.h"
 #include "scenes/level_file.h"
 
 namespace {
+
+// Watches a ride for the rider leaving the slide once past its finish.
+struct FinishWatch {
+    double finishAt = -1;   // the finish's fraction of the rider's path, once found
+    bool offAfterFinish = false;
+    void operator()(eng::Runtime& rt) {
+        eng::GameObject* player = rt.find("Player");
+        auto* f = player ? player->get<eng::SplineFollower>() : nullptr;
+        if (!f || !f->path()) return;
+        if (finishAt < 0) {
+            for (eng::GameObject* o : rt.allObjects()) {
+                if ((o->name != "Finish" && o->name != "finishLine") || !o->activeInHierarchy()) continue;
+                float t = f->path()->nearest(o->transform.position());
+                if (glm::length(f->path()->point(t) - o->transform.position()) < 3) finishAt = t;
+            }
+            if (finishAt < 0) return;
+        }
+        if (f->position() >= finishAt && ride::RideFlags::touchFail) offAfterFinish = true;
+    }
+};
 
 void everyLevelOf(int mode) {
     int count = mode == 6 ? int(scenes::myLevels().levels.size()) : scenes::bundledLevelCount(mode);
@@ -14,8 +40,13 @@ void everyLevelOf(int mode) {
     for (int level = 1; level <= count; ++level) {
         bot::Options opt;
         opt.tilt = level % 3 == 0;   // both steering modes get ridden
+        FinishWatch end;
+        opt.watch = [&](eng::Runtime& rt) { end(rt); };
         bot::Result r = bot::rideLevel(mode, level, opt);
         EXPECT_TRUE(r.finished) << r.json();
+        EXPECT_TRUE(r.cleanEnd) << r.json();
+        EXPECT_GE(end.finishAt, 0) << r.json() << ": no finish on the rider's path";
+        EXPECT_FALSE(end.offAfterFinish) << r.json() << ": the rider left the slide after the finish";
         // Roughly 40 to 120 seconds at normal speed, with the openings and stops on top.
         EXPECT_GT(r.seconds, 30) << r.json();
         EXPECT_LT(r.seconds, 180) << r.json();
