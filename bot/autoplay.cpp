@@ -26,8 +26,8 @@ using eng::vec3;
 namespace {
 
 constexpr const char* kStart = "Canvas/HUD/StartButton";
-constexpr const char* kLeft = "Canvas/GamePlayButtons/Left";
-constexpr const char* kRight = "Canvas/GamePlayButtons/Right";
+constexpr const char* kLeft = "Canvas/GameplayUI/GamePlayButtons/Left";
+constexpr const char* kRight = "Canvas/GameplayUI/GamePlayButtons/Right";
 constexpr const char* kBoost = "Canvas/GameplayUI/RaceButton";
 constexpr const char* kChoice = "Canvas/ControlChoice";
 constexpr float kSideSpeed = 2.8f;   // a little under the sideways speed of both steering modes

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/spline.h"
+#include "ride/ChangeControl.h"
+#include "ride/PlayerController.h"
 #include "ride/ride_util.h"
 #include "shell/keys.h"
 
@@ -22,6 +24,14 @@ ENG_REFLECT(OpponentStart, r) {
     r.field("opponent", &OpponentStart::opponent).field("speed", &OpponentStart::speed).field("modes", &OpponentStart::modes);
     r.op("go", &OpponentStart::go);
 }
+
+ENG_REFLECT(HoldAtStart, r) { r.field("rider", &HoldAtStart::rider).field("released", &HoldAtStart::released); }
+ENG_REFLECT(RideStartOnShow, r) {
+    r.field("control", &RideStartOnShow::control).field("rider", &RideStartOnShow::rider);
+    r.field("choiceDelay", &RideStartOnShow::choiceDelay).field("started", &RideStartOnShow::started);
+    r.op("waitForRide", &RideStartOnShow::waitForRide);
+}
+ENG_REFLECT(HidesRide, r) { r.field("ride", &HidesRide::ride); }
 
 bool modeListed(const std::vector<int>& modes) {
     int mode = shell::get(shell::keys::Mode);
@@ -48,4 +58,44 @@ void ControlChoicePanel::Select_control(int value) {
 
 void OpponentStart::go() {
     if (modeListed(modes)) ride::followerOf(opponent).speed = speed;
+}
+
+void HoldAtStart::start() { held_ = ride::followerOf(rider).offset; }
+
+// After every mover of the frame (the tilt rule, the vehicle controller): until the rider's follower has been
+// given a speed, the rider goes back to where it waits.
+void HoldAtStart::lateUpdate() {
+    if (released) return;
+    eng::SplineFollower& f = ride::followerOf(rider);
+    if (f.speed != 0) {
+        released = true;
+        return;
+    }
+    if (!f.path()) return;
+    f.offset = held_;
+    f.setPosition(f.position());
+}
+
+void RideStartOnShow::waitForRide() {
+    if (!started) rider->cancelInvoke("gameplaytrue");
+}
+
+void RideStartOnShow::onEnable() {
+    if (started) return;
+    started = true;
+    control->startbtnclick();
+    rider->cancelInvoke("gameplaytrue");
+    rider->invoke("gameplaytrue", choiceDelay);
+}
+
+void HidesRide::onEnable() {
+    eng::GameObject& r = *ride;
+    wasShown_ = r.activeSelf();
+    r.setActive(false);
+}
+
+// Also runs while the scene is taken down, when the ride's panel may be gone already.
+void HidesRide::onDisable() {
+    if (eng::GameObject* r = ride.get(); r && wasShown_) r->setActive(true);
+    wasShown_ = false;
 }

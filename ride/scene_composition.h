@@ -5,6 +5,13 @@
 //   ControlChoicePanel the control-choice panel's stand-in: a choice hides the panel and releases time
 //   OpponentStart      bound to the start button after the ride starts: sets the second opponent's speed in
 //                      the listed modes (the race script sets it in Modern)
+//   HoldAtStart        keeps a rider that waits for its start on its line: tilt, keys and the lean buttons move
+//                      it only once its follower has a speed
+//   RideStartOnShow    on the panel a start controller shows when the ride begins: bound to the start button
+//                      first, it holds back the rider's control choice (`waitForRide`); the first time the panel
+//                      shows, it starts the rider (ChangeControl.startbtnclick) and schedules the choice 3 s later
+//   HidesRide          on a panel that ends or pauses the ride: while the panel shows, the ride's buttons are
+//                      hidden; when it goes, they come back if they were shown
 #pragma once
 #include <string>
 #include <vector>
@@ -44,6 +51,43 @@ public:
     float speed = 10;
     std::vector<int> modes;
     void go();
+};
+
+class ChangeControl;
+class PlayerController;
+
+class HoldAtStart : public eng::Script {
+    ENG_SCRIPT(HoldAtStart)
+public:
+    eng::Ref<eng::GameObject> rider;   // carries the spline follower
+    bool released = false;             // the rider has moved along its path once
+    void start() override;
+    void lateUpdate() override;
+
+private:
+    eng::vec2 held_{0.0f};
+};
+
+class RideStartOnShow : public eng::Script {
+    ENG_SCRIPT(RideStartOnShow)
+public:
+    eng::Ref<ChangeControl> control;
+    eng::Ref<PlayerController> rider;
+    float choiceDelay = 3;
+    bool started = false;
+    void waitForRide();
+    void onEnable() override;
+};
+
+class HidesRide : public eng::Script {
+    ENG_SCRIPT(HidesRide)
+public:
+    eng::Ref<eng::GameObject> ride;   // the panel of the in-ride buttons
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    bool wasShown_ = false;
 };
 
 bool modeListed(const std::vector<int>& modes);   // the saved "Mode" is one of them

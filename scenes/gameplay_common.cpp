@@ -389,7 +389,8 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     second.opponent = g.enemy2;
     second.speed = 10;
     second.modes = {2, 3, 4};
-    start.click(cc, "startbtnclick").click(second, "go").click(pc, "flashoff");
+    if (!g.opt.startController) start.click(cc, "startbtnclick").click(second, "go");
+    start.click(pc, "flashoff");
     cc.startbtn = &start.gameObject();
     GameObject& flash = ui(rt, "Flash", hud, {0, 0}, {1, 1}, {1, 1, 1, 0.3f});
     pc.flash = &flash;
@@ -418,13 +419,15 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     button(rt, "LookButton", play, {0.64f, 0.22f}, {0.8f, 0.35f}, "LOOK").click(pc, "changeplayer").click(pc, "falseparticle");
     play.setActive(false);
 
-    // ---- steering: the lean buttons (rotationplayer leans the model and steers the vehicle controller) and the
-    // control-choice panel, which the rider shows 3 seconds in as its `gameplay` entry 0; made before the panels
-    // below, which then draw over them
+    // ---- steering: the lean buttons (rotationplayer leans the model and steers the vehicle controller), inside
+    // the in-ride panel so that whatever hides that panel hides them too, and the control-choice panel, which the
+    // rider shows 3 seconds in as its `gameplay` entry 0; made before the panels below, which then draw over them
     GameObject& riderModel = *r.root->find("Model");
-    track::pieces::Steering steer = track::pieces::steering(canvas, *r.root, riderModel);
+    track::pieces::Steering steer = track::pieces::steering(canvas, *r.root, riderModel, &play);
     steer.buttons->setActive(false);   // shown by the control choice
     pc.gameplay = {steer.choice};
+    // Until the ride starts, neither tilt nor keys nor the lean buttons move the rider off its line.
+    g.composition->add<HoldAtStart>().rider = r.root;
 
     // ---- the rider's panels: banners during its 3.1-second sequences, then its end panels
     GameObject& win = panel(rt, "WinBanner", canvas, "Level complete!");
@@ -443,6 +446,9 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     EndPanels mgrPanels = endPanels(rt, canvas, gm, {"Pause", "Complete", "Fail", "Level complete"},
                                     {"OnResumebtClik", "Restartgame", "OnHomebtnclikc", "OnNextbtnclick"});
     GameObject& loading = panel(rt, "Loading", canvas, "Loading next level...");
+    // The level manager's banners and panels leave the ride's buttons hidden behind them.
+    for (GameObject* p : {&congrats, &loss, mgrPanels.pause, mgrPanels.complete, mgrPanels.fail})
+        p->add<HidesRide>().ride = &play;
     gm.CongratsScreen = &congrats;
     gm.LossScreen = &loss;
     gm.Pause = mgrPanels.pause;

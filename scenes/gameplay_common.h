@@ -25,6 +25,9 @@ struct GameplayOptions {
     bool introCamera = false;          // the Modern race's intro camera
     bool randomTube = false;           // the level manager draws the tube; the rider's own six-tube list is
                                        // pointed at spare models so that exactly one tube shows
+    bool startController = false;      // the start button goes to the level's start controller (Classic's
+                                       // gamecontroller), which starts the rider when it shows the gameplay
+                                       // interface; otherwise the start button starts the rider itself
 };
 
 struct Rider {

@@ -6,7 +6,9 @@
 
 #include "engine/runtime.h"
 #include "menus/showcase.h"
+#include "ride/ChangeControl.h"
 #include "ride/GameManagerSlide.h"
+#include "ride/PlayerController.h"
 #include "ride/scene_composition.h"
 #include "scenes/gameplay_common.h"
 #include "scenes/level_file.h"
@@ -70,30 +72,35 @@ std::vector<eng::GameObject*> modeLevels(Gameplay& g, eng::GameObject& holder, i
     return roots;
 }
 
-// The presentation rig of Classic levels 11 to 14 (gamecontroller), built when one of them is played (in
-// levels 1 to 10 it would only repeat what the START button does). The rider's START button also drives it;
-// the rider's model is hidden until the presented riders have been shown, and the racing riders ride the
-// level's own slide.
-void addChallengeRig(Gameplay& g, const std::vector<eng::GameObject*>& roots) {
+// Every Classic level waits for its start button under gamecontroller: the time scale stays at 0.0001 and the
+// gameplay interface hidden until START. The start button goes to gamecontroller alone; the rider starts when
+// gamecontroller shows the gameplay interface (at once in levels 1 to 10, at the end of the presentation in
+// levels 11 to 14), and its control choice comes 3 seconds after that. The presentation rig's riders race on
+// the level's own slide; the rider's model is hidden until the presented riders have been shown.
+void addStartController(Gameplay& g, const std::vector<eng::GameObject*>& roots) {
     eng::Runtime& rt = g.rt;
     eng::GameObject& world = rt.create("ChallengeLevels");
+    eng::GameObject* play = g.canvas->find("GameplayUI");
     track::pieces::ChallengeInputs in;
     in.world = &world;
     in.canvas = g.canvas;
-    in.gameplay = g.canvas->find("GameplayUI");
+    in.gameplay = play;
     in.rider = g.rider.root->find("Model");
     in.riderShown = in.rider;
-    int level = shell::get(shell::keys::level);
-    if (level >= 11 && level <= 14 && size_t(level) <= roots.size())
-        if (eng::GameObject* slide = roots[size_t(level - 1)]->find("Slide")) in.path = slide->get<eng::SplinePath>();
+    // In the challenge levels the rider keeps one look (the look button goes) and keeps its pose button.
+    in.rotateButton0 = play->find("LookButton")->get<eng::Button>();
+    in.rotateButton1 = play->find("PoseButton")->get<eng::Button>();
+    in.level = shell::get(shell::keys::level);
+    if (in.level >= 1 && size_t(in.level) <= roots.size())
+        if (eng::GameObject* slide = roots[size_t(in.level - 1)]->find("Slide")) in.path = slide->get<eng::SplinePath>();
     track::pieces::ChallengeRig rig = track::pieces::challengeRig(in);
+    auto& ride = play->add<RideStartOnShow>();
+    ride.control = g.rider.cc;
+    ride.rider = g.rider.pc;
     eng::GameObject* start = g.canvas->find("HUD/StartButton");
-    start->get<eng::Button>()->click(*rig.controller, "startbtnclick");
+    start->get<eng::Button>()->click(ride, "waitForRide").click(*rig.controller, "startbtnclick");
     rig.controller->startBtn = start;
     rig.startButton->setParent(rig.root);   // its own button is not used here
-    auto& only = g.composition->add<ModeOnly>();
-    only.modes = {1};
-    only.objects = {&world, g.canvas->find("ChallengeUI")};
 }
 
 }  // namespace
@@ -101,14 +108,16 @@ void addChallengeRig(Gameplay& g, const std::vector<eng::GameObject*>& roots) {
 // Classic and Race share this scene and the level manager's one list; it holds the courses of the saved mode.
 // Classic levels other than 10 finish at the rider's "finishLine" (ride coins plus 500, "levelcomplete" jumps
 // to the level); level 10 and every Race level finish through the level manager's "Complete" (completion
-// counter + 1, 500 on Next). Classic levels 11 to 14 open with the presentation of gamecontroller.
+// counter + 1, 500 on Next). Every Classic level starts under gamecontroller; levels 11 to 14 open with
+// its presentation.
 void buildGameplay(eng::Runtime& rt) {
+    int mode = shell::get(shell::keys::Mode);
+    bool race = mode == 2;
     GameplayOptions opt;
     opt.riderFinish = true;
     opt.analytics = true;
+    opt.startController = !race;
     Gameplay g = beginGameplay(rt, opt);
-    int mode = shell::get(shell::keys::Mode);
-    bool race = mode == 2;
     std::vector<eng::GameObject*> roots = modeLevels(g, *g.levels, race ? 2 : 1, "Level", true,
                                                      [&](LevelSetup& s, int k) {
                                                          bool shared = !race && k != 10;
@@ -117,8 +126,7 @@ void buildGameplay(eng::Runtime& rt) {
                                                      });
     g.gm->Levels = refs(roots);
     finishGameplay(g, {1});
-    int level = shell::get(shell::keys::level);
-    if (mode == 1 && level >= 11 && level <= 14) addChallengeRig(g, roots);
+    if (!race) addStartController(g, roots);
 }
 
 // Boat and Dolphin: one set of level roots each; both finish through the level manager.

@@ -318,7 +318,7 @@ CameraRig chaseCamera(GameObject& parent, GameObject& riderBody) {
     return rig;
 }
 
-Steering steering(GameObject& canvas, GameObject& riderBody, GameObject& model) {
+Steering steering(GameObject& canvas, GameObject& riderBody, GameObject& model, GameObject* buttonsParent) {
     Steering st;
     auto* vehicle = riderBody.get<eng::VehicleController>();
     if (!vehicle) vehicle = &riderBody.add<eng::VehicleController>();
@@ -326,7 +326,7 @@ Steering steering(GameObject& canvas, GameObject& riderBody, GameObject& model) 
     lean.Player = model;
     lean.vehicle = vehicle;
 
-    GameObject& panel = ui(canvas, "GamePlayButtons", {0, 0}, {1, 0.25f});
+    GameObject& panel = ui(buttonsParent ? *buttonsParent : canvas, "GamePlayButtons", {0, 0}, {1, 0.25f});
     GameObject& left = button(panel, "Left", "<", {0.02f, 0.1f}, {0.17f, 0.9f});
     left.get<eng::Button>()->down(lean, "left_Down").up(lean, "left_up");
     GameObject& right = button(panel, "Right", ">", {0.83f, 0.1f}, {0.98f, 0.9f});
@@ -532,7 +532,10 @@ ChallengeRig challengeRig(const ChallengeInputs& in) {
         mesh(b, "balloon", {0.8f, 1.0f, 0.8f}, {1.0f, 0.3f + 0.15f * float(i), 0.4f, 1});
         return hidden(b);
     };
-    for (int i = 0; i < 5; ++i) gc.ballons.push_back(balloon("Balloon11_" + std::to_string(i), i));
+    for (int i = 0; i < 5; ++i) {
+        gc.ballons.push_back(balloon("Balloon11_" + std::to_string(i), i));
+        if (in.level == 11) gc.ballons.back()->setActive(true);   // level 11's set-up leaves them as built
+    }
     for (int i = 0; i < 4; ++i) gc.blloonslevel12.push_back(balloon("Balloon12_" + std::to_string(i), i));
     for (int i = 0; i < 3; ++i) gc.blloonslevel13.push_back(balloon("Balloon13_" + std::to_string(i), i));
     for (int i = 0; i < 2; ++i) gc.ballonslast.push_back(balloon("Balloon14_" + std::to_string(i), i));
@@ -548,8 +551,10 @@ ChallengeRig challengeRig(const ChallengeInputs& in) {
     gc.startBtn = start_;
     rig.startButton = &start_;
 
-    GameObject& board = hidden(ui(ui_, "Mode2", {0.7f, 0.43f}, {0.98f, 0.78f}, {0, 0, 0, 0.45f}));   // under the pause button
-    gc.Mode2 = board;
+    // The challenge board: the riders' table on the right, under the pause button, and the goals on the left.
+    GameObject& mode2 = hidden(ui(ui_, "Mode2", {0, 0}, {1, 1}));
+    gc.Mode2 = mode2;
+    GameObject& board = ui(mode2, "Board", {0.7f, 0.43f}, {0.98f, 0.78f}, {0, 0, 0, 0.45f});
     for (int i = 0; i < 3; ++i) {
         float y0 = 0.7f - 0.3f * float(i);
         GameObject& name = ui(board, "Player" + std::to_string(i), {0.05f, y0}, {0.6f, y0 + 0.25f});
@@ -558,13 +563,13 @@ ChallengeRig challengeRig(const ChallengeInputs& in) {
         gc.coins.emplace_back(&label(score, std::to_string(40 - 10 * i), 0.6f));
     }
     for (int i = 0; i < 7; ++i) {
-        GameObject& e = ui(ui_, "Eligible" + std::to_string(i), {0.02f, 0.8f - 0.06f * float(i)},
+        GameObject& e = ui(mode2, "Eligible" + std::to_string(i), {0.02f, 0.8f - 0.06f * float(i)},
                            {0.3f, 0.85f - 0.06f * float(i)});
         label(e, i < 3 ? "Beat rider " + std::to_string(i + 2) : i == 3 ? "Collect the ingredient"
                           : i == 4 ? "Two riders to beat" : i == 5 ? "Riders ahead" : "Last rider to beat", 0.7f);
         gc.elible.push_back(i < 3 ? e : hidden(e));
     }
-    GameObject& words = hidden(ui(ui_, "FinalWords", {0.2f, 0.85f}, {0.8f, 0.95f}));
+    GameObject& words = hidden(ui(mode2, "FinalWords", {0.32f, 0.79f}, {0.68f, 0.85f}));
     gc.FINALWORDS = &label(words, "The final challenge!", 0.7f);
 
     const char* steps[4] = {"3", "2", "1", "GO!"};
@@ -576,7 +581,8 @@ ChallengeRig challengeRig(const ChallengeInputs& in) {
     const char* panels[5] = {"Level 11: beat four riders to the finish", "Race!", "Level 12: beat three riders",
                              "Level 13: beat two riders", "Level 14: beat the champion"};
     for (int i = 0; i < 5; ++i) {
-        GameObject& p = hidden(ui(ui_, "Challenge" + std::to_string(i), {0.15f, 0.62f}, {0.85f, 0.78f},
+        // between the goals and the riders' table, so that neither is covered
+        GameObject& p = hidden(ui(ui_, "Challenge" + std::to_string(i), {0.32f, 0.62f}, {0.68f, 0.77f},
                                   {0.05f, 0.2f, 0.5f, 0.8f}));
         label(p, panels[i], 0.45f);
         gc.chal.push_back(p);
@@ -584,10 +590,12 @@ ChallengeRig challengeRig(const ChallengeInputs& in) {
     GameObject& flash = hidden(ui(ui_, "Flash", {0, 0}, {1, 1}, {1, 1, 1, 0.9f}));
     gc.splas_h = flash;
 
-    // Rotate buttons: the ordinary one (hidden in the challenge levels) and the challenge one.
+    // Rotate buttons: the ordinary one (hidden in the challenge levels) and the challenge one. Stand-ins carry
+    // no label, since they are bound to nothing.
     auto rotateButton = [&](eng::Button* given, const std::string& name, float x) -> eng::Ref<eng::Button> {
         if (given) return given;
-        return button(ui_, name, "Turn", {x, 0.3f}, {x + 0.1f, 0.4f}).get<eng::Button>();
+        GameObject& b = ui(ui_, name, {x, 0.3f}, {x + 0.1f, 0.4f}, {0.1f, 0.45f, 0.9f, 1.0f});
+        return &b.add<eng::Button>();
     };
     gc.rotatebutton.push_back(rotateButton(in.rotateButton0, "RotateButton0", 0.02f));
     gc.rotatebutton.push_back(rotateButton(in.rotateButton1, "RotateButton1", 0.88f));

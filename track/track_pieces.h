@@ -110,10 +110,10 @@ struct CameraRig {
 };
 CameraRig chaseCamera(eng::GameObject& parent, eng::GameObject& riderBody);
 
-// Steering controls on `canvas`: a button panel "GamePlayButtons" with held "Left" and "Right" buttons bound to
-// rotationplayer (which leans `model` and steers the body's vehicle controller), and the control-choice panel
-// "ControlChoice" with "Tilt" (Select_control 1) and "Buttons" (Select_control 0). The panel starts hidden;
-// the rider shows it when the ride waits for the player.
+// Steering controls: a button panel "GamePlayButtons" (on `buttonsParent`, else on `canvas`) with held "Left"
+// and "Right" buttons bound to rotationplayer (which leans `model` and steers the body's vehicle controller),
+// and on `canvas` the control-choice panel "ControlChoice" with "Tilt" (Select_control 1) and "Buttons"
+// (Select_control 0). The choice panel starts hidden; the rider shows it when the ride waits for the player.
 struct Steering {
     eng::GameObject* buttons = nullptr;
     eng::GameObject* left = nullptr;
@@ -122,7 +122,8 @@ struct Steering {
     rotationplayer* lean = nullptr;
     controlbutton* chooser = nullptr;
 };
-Steering steering(eng::GameObject& canvas, eng::GameObject& riderBody, eng::GameObject& model);
+Steering steering(eng::GameObject& canvas, eng::GameObject& riderBody, eng::GameObject& model,
+                  eng::GameObject* buttonsParent = nullptr);
 
 // Scenery. Spinning coins carry `tag` (the rider collects "coin", the control-mode script "coins").
 eng::GameObject& coin(eng::GameObject& parent, const Spot& at, const std::string& tag = "coin");
@@ -159,10 +160,12 @@ struct Furnished {
 };
 Furnished furnish(const Furnishing& f);
 
-// The level 11 to 14 presentation rig of the Classic scene, with its gamecontroller. Needs the world parent,
-// an overlay canvas, the gameplay interface panel, the ordinary rider (players 0), the rider shown at the end
-// of the shots (players 1; may be the same object), the two rotate buttons (made when null) and the course
-// on which the other riders race from `startAt`.
+// The start controller of the Classic scene, gamecontroller, with the level 11 to 14 presentation rig. Needs
+// the world parent, an overlay canvas, the gameplay interface panel, the ordinary rider (players 0), the rider
+// shown at the end of the shots (players 1; may be the same object), the two rotate buttons (element 0 hidden
+// and element 1 shown in the challenge levels; plain unlabelled ones are made when null), the level played
+// (level 11's balloons float over the start from the first frame) and the course on which the other riders
+// race from `startAt`. The challenge board `Mode2` holds the riders' table and the challenge's goals.
 struct ChallengeInputs {
     eng::GameObject* world = nullptr;
     eng::GameObject* canvas = nullptr;
@@ -172,6 +175,7 @@ struct ChallengeInputs {
     eng::Button* rotateButton0 = nullptr;
     eng::Button* rotateButton1 = nullptr;
     eng::SplinePath* path = nullptr;
+    int level = 0;
     float startAt = 0.02f;
     float raceSpeed = 10;
 };

@@ -40,7 +40,7 @@ struct OnCourse : ::testing::Test {
     }
     // A lean button held down or let go, as a finger does.
     void hold(const char* button, bool down) {
-        auto* b = g.obj(std::string("Canvas/GamePlayButtons/") + button).get<eng::Button>();
+        auto* b = g.obj(std::string("Canvas/GameplayUI/GamePlayButtons/") + button).get<eng::Button>();
         b->pressed = down;
         g.rt().runBindings(down ? b->onDown : b->onUp);
     }
@@ -96,7 +96,7 @@ TEST_F(OnCourse, SteeringIsRealWithEitherControl) {
         play(1, 1);
         g.run("frames 3\npress Canvas/HUD/StartButton\nseconds 3.1");
         g.run(tilt ? "press Canvas/ControlChoice/Tilt" : "press Canvas/ControlChoice/Buttons");
-        EXPECT_EQ(g.shown("Canvas/GamePlayButtons/Left"), !tilt);
+        EXPECT_EQ(g.shown("Canvas/GameplayUI/GamePlayButtons/Left"), !tilt);
         float x0 = follower().offset.x;
         if (tilt) g.rt().input.acceleration.x = -0.8f;
         else hold("Left", true);

@@ -165,7 +165,7 @@ TEST(UiLayout, AnEndPanelsLoadingCoverTakesThePressesUntilItLifts) {
     ASSERT_TRUE(rt.loadSceneNow(2));
     for (int i = 0; i < 5; ++i) rt.step(1.0f / 60);
     eng::GameObject* complete = rt.find("Canvas/Complete");
-    eng::GameObject* lean = rt.find("Canvas/GamePlayButtons");
+    eng::GameObject* lean = rt.find("Canvas/GameplayUI/GamePlayButtons");
     ASSERT_TRUE(complete && lean);
     lean->setActive(true);
     complete->setActive(true);
@@ -177,10 +177,10 @@ TEST(UiLayout, AnEndPanelsLoadingCoverTakesThePressesUntilItLifts) {
     };
     eng::Button* next = rt.find("Canvas/Complete/Next")->get<eng::Button>();
     EXPECT_NE(hitAt("Canvas/Complete/Next"), next) << "covered while loading";
-    EXPECT_EQ(hitAt("Canvas/GamePlayButtons/Left"), nullptr) << "the panel lies over the lean buttons";
+    EXPECT_EQ(hitAt("Canvas/GameplayUI/GamePlayButtons/Left"), nullptr) << "the panel lies over the lean buttons";
     for (int i = 0; i < 220; ++i) rt.step(1.0f / 60);   // the cover goes at 2.5 s, the advertisement card at 3.5 s
     EXPECT_EQ(hitAt("Canvas/Complete/Next"), next);
-    EXPECT_EQ(hitAt("Canvas/GamePlayButtons/Left"), nullptr);
+    EXPECT_EQ(hitAt("Canvas/GameplayUI/GamePlayButtons/Left"), nullptr);
 }
 
 }  // namespace

@@ -42,20 +42,6 @@ TEST_F(Rider, RideStartResetsTheReturnPageAndCountsABalloon) {
     EXPECT_EQ(text("Canvas/HUD/HurdlesText"), "6");
 }
 
-TEST_F(Rider, FreezesThreeSecondsInWithTheControlChoice) {
-    play(1, 1);
-    cmd("seconds 2.9");
-    EXPECT_FLOAT_EQ(rt->time.timeScale, 1);
-    EXPECT_FALSE(shown("Canvas/ControlChoice"));
-    cmd("seconds 0.2");
-    EXPECT_FLOAT_EQ(rt->time.timeScale, 0);
-    EXPECT_TRUE(shown("Canvas/ControlChoice"));
-    EXPECT_TRUE(shown("Canvas/HUD/StartButton"));
-    cmd("press Canvas/ControlChoice/Tilt");
-    EXPECT_FLOAT_EQ(rt->time.timeScale, 1);
-    EXPECT_FALSE(shown("Canvas/ControlChoice"));
-}
-
 TEST_F(Rider, CompletionPaysCoinsPlus500AndRecordsClassicProgress) {
     struct Case { int level, before, after; };
     const Case cases[] = {{7, 3, 7}, {10, 9, 9}, {3, 5, 5}, {1, 0, 1}};
@@ -211,6 +197,7 @@ struct RiderProps : ridetest::Game {};
 TEST_F(RiderProps, TrackObjectsTheRiderReactsTo) {
     play(1, 2);
     cmd("frames 2");   // standing at the start, clear of the course's own items
+    rt->setTimeScale(1);   // the scene waits for START at 0.0001; these reactions need time to run
     PlayerController& r = pc();
 
     touch("Cube Collider", "Untagged");

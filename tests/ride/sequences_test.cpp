@@ -51,6 +51,7 @@ TEST_F(Sequences, CoverRunsWithoutTheAdvertisingService) {
 TEST_F(Sequences, FireworksComeOnInPairsAndWaitAtTimeScaleZero) {
     play(1, 1);
     cmd("frames 2");
+    rt->setTimeScale(1);   // as START leaves it, with the rider still at the start
     auto* fw = obj("Levels/Level1/Items/Fireworks");
     auto lit = [&] {
         int n = 0;

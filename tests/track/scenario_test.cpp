@@ -49,14 +49,20 @@ press @controlbutton.Select_control(0)
 
 TEST_F(World, LevelElevenRaceStartsTwentyFourAndAHalfSecondsAfterTheStartButton) {
     game::registerGame(rt);
-    auto d = play(rt, std::string("pref level 11\n") + kStart + R"(
-seconds 21.4
+    auto d = play(rt, R"(pref level 11
+pref PolicyAccepted 1
+pref Tutorial 1
+pref Mode 1
+open 2
+frames 2
+press Canvas/HUD/StartButton
+seconds 24.4
 dump
 seconds 0.2
 dump
 )");
-    // Game time stands still while the control choice waits, so the dumps read the scene's game time, which
-    // before the start button advanced only at time scale 0.0001.
+    // The dumps read the scene's game time, which before the start button advanced only at time scale 0.0001.
+    // The control choice comes 3 s after the race start, so nothing stops the clock during the opening.
     ASSERT_EQ(d.size(), 2u);
     EXPECT_FALSE(d[0]["statics"]["gamecontroller.slidercheck"].get<bool>());
     EXPECT_FALSE(shown(d[0], "Canvas/ChallengeUI/Challenge1"));
@@ -71,19 +77,19 @@ TEST_F(World, SteeringOffTheSlideFailsAndComingBackInTimeDoesNot) {
     game::registerGame(rt);
     // Right until off the edge, then back left within 1.9 s: no failure.
     auto d = play(rt, std::string("pref level 1\n") + kStart + R"(
-down Canvas/GamePlayButtons/Right
+down Canvas/GameplayUI/GamePlayButtons/Right
 seconds 1.6
-up Canvas/GamePlayButtons/Right
+up Canvas/GameplayUI/GamePlayButtons/Right
 dump
-down Canvas/GamePlayButtons/Left
+down Canvas/GameplayUI/GamePlayButtons/Left
 seconds 1.2
-up Canvas/GamePlayButtons/Left
+up Canvas/GameplayUI/GamePlayButtons/Left
 dump
 seconds 4
 dump
-down Canvas/GamePlayButtons/Left
+down Canvas/GameplayUI/GamePlayButtons/Left
 seconds 2
-up Canvas/GamePlayButtons/Left
+up Canvas/GameplayUI/GamePlayButtons/Left
 seconds 2.2
 dump
 seconds 3.2

@@ -1,0 +1,112 @@
+// The start of a ride on the real scenes: every Classic level waits for START with nothing moving, the
+// challenge levels ride only from the race start, and in the scenes that may ask for the controls before START
+// nothing a player does moves the waiting rider off its line.
+#include <glm/glm.hpp>
+
+#include "ride_fixture.h"
+#include "track/gamecontroller.h"
+
+using namespace shell::keys;
+
+namespace {
+
+struct Start : ridetest::Game {
+    eng::vec3 riderAt() const { return obj("Player")->transform.position(); }
+    // Everything a player can do to steer while the ride waits: tilt, the arrow keys, the lean operations.
+    void tryToSteer(double forSeconds) {
+        cmd("tilt -1");
+        cmd("call rotationplayer.left_Down");
+        for (int i = 0; i < int(forSeconds); ++i) {
+            cmd("key left");
+            cmd("seconds 1");
+        }
+        cmd("tilt 0");
+        cmd("call rotationplayer.left_up");
+    }
+    void expectNoEnd() {
+        for (const char* p : {"Canvas/LoseBanner", "Canvas/FailPanel", "Canvas/LossScreen", "Canvas/Fail"})
+            EXPECT_FALSE(shown(p)) << p;
+    }
+};
+
+TEST_F(Start, EveryClassicLevelWaitsForStartWithNothingMoving) {
+    for (int level = 1; level <= 14; ++level) {
+        SCOPED_TRACE(level);
+        ride::RideFlags::sliderCheck = false;
+        play(1, level);
+        cmd("frames 2");
+        eng::vec3 at = riderAt();
+        tryToSteer(5);   // longer than the 3 s after which the rider asks for the controls
+        EXPECT_FLOAT_EQ(rt->time.timeScale, 0.0001f);
+        EXPECT_TRUE(shown("Canvas/HUD/StartButton"));
+        EXPECT_FALSE(shown("Canvas/ControlChoice"));
+        EXPECT_FALSE(shown("Canvas/GameplayUI"));
+        EXPECT_LT(glm::distance(riderAt(), at), 1e-3f);
+        expectNoEnd();
+
+        cmd("press Canvas/HUD/StartButton");
+        EXPECT_FALSE(shown("Canvas/HUD/StartButton"));
+        if (level >= 11) {
+            // The presentation: the rider stays at the start, hidden, and loses nothing, however it is steered.
+            EXPECT_FLOAT_EQ(follower().speed, 0);
+            EXPECT_FALSE(shown("Player/Model"));
+            cmd("tilt 1");
+            cmd("call rotationplayer.right_Down");
+            for (int frame = 0; !ride::RideFlags::sliderCheck && frame < 60 * 40; ++frame) {
+                ASSERT_FALSE(shown("Canvas/GameplayUI"));
+                ASSERT_FALSE(shown("Canvas/ControlChoice"));
+                ASSERT_FLOAT_EQ(follower().speed, 0);
+                ASSERT_LT(glm::distance(riderAt(), at), 1e-3f);
+                cmd(frame % 30 ? "frames 1" : "key right");
+                if (frame % 30 == 0) cmd("frames 1");
+            }
+            cmd("tilt 0");
+            cmd("call rotationplayer.right_up");
+            ASSERT_TRUE(ride::RideFlags::sliderCheck);
+            EXPECT_EQ(pc().hurdlecount, 6);
+            EXPECT_EQ(GameManagerSlide::HealthCount, 5);
+            expectNoEnd();
+        }
+        // The ride: in the gameplay interface, and 3 s in the rider asks for the controls.
+        EXPECT_FLOAT_EQ(follower().speed, 11);
+        EXPECT_TRUE(shown("Canvas/GameplayUI"));
+        cmd("seconds 2.9");
+        EXPECT_FALSE(shown("Canvas/ControlChoice"));
+        cmd("seconds 0.2");
+        EXPECT_TRUE(shown("Canvas/ControlChoice"));
+        EXPECT_FLOAT_EQ(rt->time.timeScale, 0);
+        cmd("press Canvas/ControlChoice/Buttons");
+        EXPECT_FLOAT_EQ(rt->time.timeScale, 1);
+        EXPECT_TRUE(shown("Canvas/GameplayUI/GamePlayButtons/Left"));
+        EXPECT_FALSE(shown("Canvas/HUD/StartButton"));
+    }
+}
+
+TEST_F(Start, ScenesThatAskForTheControlsFirstKeepTheRiderOnItsLineUntilStart) {
+    struct Case { int mode; const char* choice; };
+    const Case cases[] = {{2, "Buttons"}, {3, "Buttons"}, {4, "Tilt"}, {5, "Buttons"}, {6, "Tilt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        play(c.mode, 1);
+        cmd("frames 2");
+        eng::vec3 at = riderAt();
+        cmd("seconds 3.1");
+        EXPECT_TRUE(shown("Canvas/ControlChoice"));   // these scenes may ask before START
+        cmd(std::string("press Canvas/ControlChoice/") + c.choice);
+        EXPECT_FALSE(shown("Canvas/GameplayUI/GamePlayButtons"));   // the in-ride buttons come with START
+        tryToSteer(5);
+        EXPECT_LT(glm::distance(riderAt(), at), 1e-3f);
+        expectNoEnd();
+
+        cmd("press Canvas/HUD/StartButton");
+        EXPECT_FLOAT_EQ(follower().speed, 11);
+        EXPECT_TRUE(shown("Canvas/GameplayUI"));
+        float side = follower().offset.x;
+        cmd("tilt -1");
+        cmd("seconds 0.5");
+        cmd("tilt 0");
+        EXPECT_GT(std::fabs(follower().offset.x - side), 0.5f);   // once riding, the tilt steers again
+    }
+}
+
+}  // namespace
