@@ -49,13 +49,10 @@ press @controlbutton.Select_control(0)
 
 TEST_F(World, LevelElevenRaceStartsTwentyFourAndAHalfSecondsAfterTheStartButton) {
     game::registerGame(rt);
-    auto d = play(rt, R"(pref level 11
-pref PolicyAccepted 1
-pref Tutorial 1
-pref Mode 1
-open 2
-frames 2
-press Canvas/HUD/StartButton
+    // No control choice to press: it comes 3 s after the race start.
+    std::string start(kStart);
+    start = start.substr(0, start.find("seconds 3.1"));
+    auto d = play(rt, "pref level 11\n" + start + R"(
 seconds 24.4
 dump
 seconds 0.2
