@@ -17,6 +17,7 @@ enum VertexKind : int {
     kWater = 1,       // own colour, water pattern scrolled by the material's texture offset
     kFixed = 2,       // own colour only
     kTintedPlain = 3, // colour x material colour, no texture
+    kSky = 4,         // own colour, neither lit nor fogged (clouds: they stand for the far sky)
 };
 
 struct Vertex {
@@ -35,9 +36,11 @@ struct MeshData {
 struct MeshPart { MeshData fine, middle, coarse; };
 
 // The mesh for a renderer's (mesh, size, variant); `path` is the SplinePath on the same object ("slide").
-// A long slide comes in pieces of about `pieceLength` units, so that what is out of view can be skipped.
+// A long slide comes in pieces of about `pieceLength` units, so that what is out of view can be skipped; its
+// pillars reach down to `ground` (in the slide's own coordinates; kNoGround: 6 below its lowest point).
+constexpr float kNoGround = -1e30f;
 std::vector<MeshPart> buildMeshParts(const std::string& name, eng::vec3 size, int variant, const eng::SplinePath* path,
-                                     float pieceLength = 20.0f);
+                                     float pieceLength = 20.0f, float ground = kNoGround);
 // An unknown name gives a box so that a typo still shows where the object is. `detail` below 1 gives round
 // shapes fewer segments.
 MeshData buildMesh(const std::string& name, eng::vec3 size, int variant, const eng::SplinePath* path,

@@ -7,6 +7,7 @@
 
 #include "engine/runtime.h"
 #include "engine/spline.h"
+#include "frontend/park.h"
 
 namespace fe {
 namespace {
@@ -40,7 +41,7 @@ void main() {
     int kind = int(aKind + 0.5);
     vec3 light = vec3(1.0);
     float shine = 0.0;
-    if (uUnlit == 0) {
+    if (uUnlit == 0 && kind != 4) {
         float d = dot(n, -uSunDir);
         light = uAmbient + uSunColor * max(d * 0.6 + 0.4, 0.0) * 0.75;
         for (int i = 0; i < 8; ++i) {
@@ -54,7 +55,7 @@ void main() {
         float r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
         shine = r8 * r8 * r8 * (kind == 1 ? 0.6 : 0.15);   // r^24
     }
-    float f = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    float f = kind == 4 ? 0.0 : clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     f *= f;
     vec3 base = aColor.rgb;
     vAlpha = aColor.a;
@@ -131,7 +132,7 @@ void main() {
     float s = max(dot(dir, -uSunDir), 0.0);
     c += vec3(1.0, 0.95, 0.8) * pow(s, 12.0) * 0.12;
     vColor = c;
-    gl_Position = vec4(p, 0.999, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);   // on the far plane: only where nothing was drawn
 }
 )";
 
@@ -148,7 +149,7 @@ uniform vec4 uSun; uniform vec2 uHalf;
 out vec2 vLocal;
 void main() {
     vLocal = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
-    gl_Position = vec4(uSun.xy / uSun.w + vLocal * uHalf, 0.999, 1.0);
+    gl_Position = vec4(uSun.xy / uSun.w + vLocal * uHalf, 1.0, 1.0);
 }
 )";
 
@@ -188,6 +189,7 @@ struct SceneRenderer::View {
     float farClip = 500;
     vec3 sunDir = glm::normalize(vec3(0.35f, -0.8f, 0.45f));
     vec3 sunColor{1.0f, 0.97f, 0.9f};
+    vec3 ambient{0.5f, 0.55f, 0.6f};
 };
 
 bool projectToScreen(eng::Runtime& rt, vec3 world, int width, int height, eng::vec2& out) {
@@ -269,7 +271,10 @@ SceneRenderer::View SceneRenderer::view(eng::Runtime& rt, int width, int height)
 
 void SceneRenderer::drawSky(eng::Runtime& rt, int width, int height) {
     glDisable(GL_DEPTH_TEST);
-    sky(view(rt, width, height));
+    View v = view(rt, width, height);
+    updatePark(rt, v.farClip);
+    applyParkLook(v);
+    sky(v);
 }
 
 void SceneRenderer::sky(const View& v) {
@@ -299,6 +304,7 @@ void SceneRenderer::sky(const View& v) {
 }
 
 void SceneRenderer::releaseMeshes() {
+    releasePark();
     for (auto& [k, parts] : meshes_)
         for (auto& m : parts) {
             m.gpu.release();
@@ -316,6 +322,7 @@ size_t SceneRenderer::MeshKeyHash::operator()(const MeshKey& k) const {
     mix(static_cast<size_t>(k.variant));
     mix(std::hash<const void*>()(k.path));
     mix(k.pathSig);
+    mix(std::hash<float>()(k.ground));
     return h;
 }
 
@@ -325,7 +332,8 @@ const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) 
     if (meshes_.size() > 4000) releaseMeshes();   // a scene that keeps inventing sizes: start over rather than grow
     const std::string& name = key.name;
     std::vector<Part> parts;
-    for (const MeshPart& piece : buildMeshParts(name, key.size, key.variant, static_cast<const eng::SplinePath*>(key.path))) {
+    for (const MeshPart& piece : buildMeshParts(name, key.size, key.variant, static_cast<const eng::SplinePath*>(key.path),
+                                                20.0f, key.ground)) {
         const MeshData& m = piece.fine;
         if (m.empty()) continue;
         Part p;
@@ -368,6 +376,8 @@ private:
 
 void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool withSky) {
     View v = view(rt, width, height);
+    updatePark(rt, v.farClip);
+    applyParkLook(v);
     float t = static_cast<float>(rt.time.realtime);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -378,6 +388,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     opaque_.clear();
     blended_.clear();
     collectMeshes(rt, v, frustum);
+    collectPark(v, frustum);
     collectSparks(rt, v, frustum, t);
     triangles_ = 0;
     // Near to far for the opaque ones (hidden pixels are then rejected before shading), far to near for the rest.
@@ -428,7 +439,7 @@ void SceneRenderer::frameUniforms(const View& v, float seconds) {
         glUniform2f(L.fog, v.farClip * 0.35f, v.farClip);
         setVec3(L.sunDir, v.sunDir);
         setVec3(L.sunColor, v.sunColor);
-        setVec3(L.ambient, vec3(0.5f, 0.55f, 0.6f));
+        setVec3(L.ambient, v.ambient);
         glUniform1f(L.time, seconds);
         litBy_[k] = {-1};
     }
@@ -458,7 +469,7 @@ void SceneRenderer::collectMeshes(eng::Runtime& rt, const View& v, const Frustum
     MeshKey key;
     for (auto* mr : rt.findAll<eng::MeshRenderer>()) {
         auto& o = mr->gameObject();
-        if (!mr->enabled() || !o.activeInHierarchy() || mr->mesh.empty()) continue;
+        if (!mr->enabled() || !o.activeInHierarchy() || mr->mesh.empty() || mr->mesh == "park") continue;
         key.name = mr->mesh;
         key.size = mr->size;
         key.variant = mr->variant;
@@ -471,6 +482,10 @@ void SceneRenderer::collectMeshes(eng::Runtime& rt, const View& v, const Frustum
                 key.pathSig = static_cast<unsigned>(sp->samples().size());
                 for (auto& q : sp->points()) key.pathSig = key.pathSig * 31u + static_cast<unsigned>(q.x * 7 + q.y * 13 + q.z * 17);
             }
+            // The pillars stand on the park's ground (whole units, so that a bobbing slide keeps its mesh).
+            key.ground = park_.layout.empty() ? kNoGround : std::floor(park_.layout.ground - o.transform.position().y);
+        } else {
+            key.ground = kNoGround;
         }
         Item it;
         it.model = animated(o, mr->mesh, o.transform.worldMatrix());
@@ -545,6 +560,85 @@ void SceneRenderer::collectSparks(eng::Runtime& rt, const View& v, const Frustum
     it.unlit = true;
     it.depth = nearestSpark;
     opaque_.push_back(it);
+}
+
+// ---- the park
+
+void SceneRenderer::releasePark() {
+    for (auto& p : park_.parts) {
+        p.gpu.release();
+        p.coarse.release();
+    }
+    park_.sea.release();
+    park_.clouds.release();
+    park_ = Park{};
+}
+
+void SceneRenderer::updatePark(eng::Runtime& rt, float farClip) {
+    ParkLayout now = parkLayout(rt, false);
+    if (now.empty()) {
+        if (!park_.layout.empty()) releasePark();
+        return;
+    }
+    if (now.signature == park_.layout.signature && park_.radius == farClip * 0.98f) return;
+    releasePark();
+    park_.layout = parkLayout(rt);
+    park_.radius = farClip * 0.98f;
+    const ParkLook& look = parkLook(park_.layout.look);
+    for (const MeshPart& piece : buildPark(park_.layout)) {
+        if (piece.fine.empty()) continue;
+        Part p;
+        p.gpu.upload(piece.fine);
+        if (!piece.coarse.empty()) p.coarse.upload(piece.coarse);
+        p.lo = piece.fine.lo;
+        p.hi = piece.fine.hi;
+        p.center = (p.lo + p.hi) * 0.5f;
+        p.radius = glm::length(p.hi - p.lo) * 0.5f;
+        p.coarseFrom = 70.0f;
+        p.water = std::any_of(piece.fine.verts.begin(), piece.fine.verts.end(), [](const Vertex& x) { return x.kind > 0.5f && x.kind < 1.5f; });
+        park_.parts.push_back(std::move(p));
+    }
+    park_.sea.upload(buildSea(look, park_.radius));
+    park_.clouds.upload(buildClouds(look, park_.radius * 0.8f));
+}
+
+// The park's sky and sun: a low sun stands ahead of the course, a little to its left.
+void SceneRenderer::applyParkLook(View& v) const {
+    if (park_.layout.empty()) return;
+    const ParkLook& look = parkLook(park_.layout.look);
+    v.horizon = look.horizon;
+    v.zenith = look.zenith;
+    v.sunColor = look.sunColor;
+    v.ambient = look.ambient;
+    vec3 ahead = park_.layout.courseDir, left(-ahead.z, 0, ahead.x);
+    vec3 toSun = glm::normalize(ahead * 0.9f + left * 0.45f);
+    float e = glm::radians(look.sunHeight);
+    v.sunDir = -glm::normalize(toSun * std::cos(e) + vec3(0, std::sin(e), 0));
+}
+
+void SceneRenderer::collectPark(const View& v, const Frustum& frustum) {
+    if (park_.layout.empty()) return;
+    Item base;
+    place(opaque_, park_.parts, base, v, frustum);
+    // The sea and the clouds go with the camera; the sea's pattern stays where it is in the world.
+    float g = park_.layout.ground;
+    Item sea;
+    sea.mesh = &park_.sea;
+    sea.model = glm::translate(glm::mat4(1.0f), vec3(v.eye.x, g - 0.4f, v.eye.z));
+    sea.color = vec4(1.0f);
+    sea.tex = 1;
+    sea.off = eng::vec2(v.eye.x, v.eye.z) / 14.0f;
+    sea.depth = 1e6f;   // last of the opaque ones: most of it lies behind the rest
+    sea.water = true;
+    sea.radius = park_.radius;
+    sea.center = vec3(v.eye.x, g, v.eye.z);
+    opaque_.push_back(sea);
+    Item clouds;
+    clouds.mesh = &park_.clouds;
+    clouds.model = glm::translate(glm::mat4(1.0f), vec3(v.eye.x, g, v.eye.z));
+    clouds.unlit = true;
+    clouds.depth = 2e6f;
+    opaque_.push_back(clouds);
 }
 
 // ---- drawing

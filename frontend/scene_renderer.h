@@ -7,6 +7,7 @@
 
 #include "engine/math.h"
 #include "frontend/gl.h"
+#include "frontend/park.h"
 
 namespace eng { class Runtime; class Camera; }
 
@@ -50,6 +51,7 @@ private:
         int variant = 0;
         const void* path = nullptr;
         unsigned pathSig = 0;
+        float ground = kNoGround;   // where a slide's pillars end, in its own coordinates
         bool operator==(const MeshKey&) const = default;
     };
     struct MeshKeyHash { size_t operator()(const MeshKey& k) const; };
@@ -83,6 +85,17 @@ private:
     void place(std::vector<Item>& out, const std::vector<Part>& parts, const Item& base, const View& v,
                const Frustum& frustum);
     void drawItems(const std::vector<Item>& items);
+    // The park around the slides: laid out and uploaded again only when the slides change.
+    struct Park {
+        ParkLayout layout;
+        std::vector<Part> parts;
+        GpuMesh sea, clouds;
+        float radius = 0;   // of the sea and the clouds' ring
+    };
+    void updatePark(eng::Runtime& rt, float farClip);
+    void applyParkLook(View& v) const;
+    void collectPark(const View& v, const Frustum& frustum);
+    void releasePark();
     void lightItem(const Item& it, int program);
 
     static constexpr int kPatterns = 4;   // the mesh program for no pattern, water, stripes and checks
@@ -97,6 +110,7 @@ private:
     // This frame's work, kept between frames so that their storage is reused.
     std::vector<Item> opaque_, blended_;
     std::vector<PointLight> lights_;
+    Park park_;
     std::vector<int> litBy_[kPatterns];   // the lights last set on each program ({-1}: none set yet)
     int current_ = -1;                    // the program in use
     int drawn_ = 0;

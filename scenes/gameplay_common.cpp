@@ -10,6 +10,7 @@
 #include "ride/ChangeControl.h"
 #include "ride/FailPauseComp.h"
 #include "ride/GameManagerSlide.h"
+#include "scenes/scenery.h"
 #include "ride/LevelsScripts.h"
 #include "ride/PlayerController.h"
 #include "ride/levelsScript_Race_multi.h"
@@ -272,6 +273,7 @@ GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSetup& setup, B
     if (setup.data) {
         styleSlide(b, *setup.data);
         placeTrackItems(g, root, b, *setup.data);
+        addPark(rt, root, *setup.data);
         if (setup.data->start > 0) track::pieces::place(*b.start, {b.path, setup.data->start / std::max(1.0f, b.length), 0, 0});
     }
     // Where a level can finish either way, each finish is shown only with its own completion path.
@@ -338,6 +340,7 @@ GameObject& raceLevel(Gameplay& g, GameObject& holder, const std::string& name, 
             if (i == 1) placeTrackItems(g, laneRoot, b, *data);
         }
     }
+    if (data) addPark(rt, root, *data);
     slides.setActive(false);
     auto& race = root.add<levelsScript_Race_multi>();
     race.Player1 = g.rider.root;

@@ -57,6 +57,7 @@ struct LevelData {
     std::vector<TrackItem> track;
     float banking = 0;           // degrees the slide's bed leans into its bends
     std::string look = "water";  // "water" (open slide) or "channel" (boat and dolphin canals)
+    std::string scenery = "day"; // the park around the slides: one of sceneryNames()
     float start = 0;             // distance along the path where the rider starts
     float length = 0;            // the path's length, once checked
 };
@@ -70,6 +71,9 @@ public:
     float position = 0;
     void start() override;
 };
+
+// The parks a level may name in "scenery", in the order of the park mesh's variants.
+const std::vector<std::string>& sceneryNames();
 
 // Reading and checking. `label` is the name used in messages.
 LevelData parseLevel(const nlohmann::json& j, const std::string& label);

@@ -6,6 +6,13 @@
 import json, random, math, os
 OUT=os.path.dirname(os.path.abspath(__file__))
 def r1(x): return round(x,1)
+# The park around the slides: day and evening for Classic, Race and My levels, sunset for Modern, a tropical
+# beach for Boat and a lagoon for Dolphin.
+def scenery(mode, level):
+    if mode == 1: return "day" if level <= 9 else "evening"
+    if mode == 2: return "evening" if level % 2 else "day"
+    return {3: "tropical", 4: "lagoon", 5: "sunset"}.get(mode, "evening" if level % 2 == 0 else "day")
+
 def make(name, mode, level, n, length, width, bend, drop, look, density, start_frac=0.0, extras=(), seed=None, points=None, title=None):
     rnd = random.Random(mode*1000+level)
     half = width/2
@@ -51,7 +58,7 @@ def make(name, mode, level, n, length, width, bend, drop, look, density, start_f
     items.append({"kind":"finish","at":r1(length-12)})
     items.sort(key=lambda e: e['at'])
     path = {"points": points} if points else {"generate":{"seed": mode*100+level, "length": length, "drop": drop, "bend": bend}}
-    doc = {"name": title or f"{name} {level}", "path": path, "width": width, "banking": 3 if look=="water" else 0, "look": look, "items": items}
+    doc = {"name": title or f"{name} {level}", "path": path, "width": width, "banking": 3 if look=="water" else 0, "look": look, "scenery": scenery(mode, level), "items": items}
     return doc
 
 def save(fname, doc):

@@ -118,6 +118,7 @@ TEST(LevelFile, BrokenLevelsAreRefusedWithTheFieldAndTheReason) {
         {"too many items", [](json& j) { for (int i = 0; i < 11; ++i) j["items"].push_back({{"kind", "coin"}, {"at", 1}, {"until", 100}, {"count", 500}}); },
          "t.json: items[11]: the level would hold more than 5000 items"},
         {"not an object", [](json& j) { j = json::array(); }, "t.json: (top): a level file holds one JSON object"},
+        {"unknown park", [](json& j) { j["scenery"] = "moon"; }, "t.json: scenery: \"moon\" is not one of day, evening"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

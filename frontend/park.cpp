@@ -1,0 +1,508 @@
+#include "frontend/park.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/runtime.h"
+#include "engine/spline.h"
+#include "frontend/mesh_builder.h"
+
+namespace fe {
+namespace {
+
+constexpr float kMargin = 75;        // island beyond the slides (cut-scene cameras stand up to 60 beside them)
+constexpr float kClear = 9;          // no palm, pool or pole this close (level) to a slide
+constexpr float kGroundBelow = 7;    // the island lies this far below the lowest slide
+
+unsigned mixInto(unsigned h, unsigned v) { return h ^ (v + 0x9e3779b9u + (h << 6) + (h >> 2)); }
+unsigned bits(float f) { return static_cast<unsigned>(std::lround(f * 16.0f)); }
+
+// A small deterministic generator, so that a course always gets the same park.
+struct Rand {
+    unsigned s;
+    float next() {
+        s = s * 1664525u + 1013904223u;
+        return float((s >> 8) & 0xFFFFFF) / float(0x1000000);
+    }
+    float in(float a, float b) { return a + (b - a) * next(); }
+};
+
+// Smooth value noise in 0..1 with features about `scale` units wide.
+float noise(float x, float z, float scale) {
+    auto h = [](int i, int j) {
+        unsigned v = static_cast<unsigned>(i) * 73856093u ^ static_cast<unsigned>(j) * 19349663u;
+        v = (v ^ (v >> 13)) * 1274126177u;
+        return float((v >> 8) & 0xFFFF) / 65535.0f;
+    };
+    x /= scale;
+    z /= scale;
+    int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(z));
+    float fx = x - i, fz = z - j;
+    fx = fx * fx * (3 - 2 * fx);
+    fz = fz * fz * (3 - 2 * fz);
+    float a = glm::mix(h(i, j), h(i + 1, j), fx), b = glm::mix(h(i, j + 1), h(i + 1, j + 1), fx);
+    return glm::mix(a, b, fz);
+}
+
+float level(vec3 a, vec3 b) { return glm::length(vec2(a.x - b.x, a.z - b.z)); }
+
+struct Found {
+    const eng::MeshRenderer* park = nullptr;
+    std::vector<std::pair<const eng::SplinePath*, glm::mat4>> slides;
+    std::vector<std::pair<const eng::MeshRenderer*, glm::mat4>> floating;   // water surfaces and fans
+};
+
+Found findParkPieces(eng::Runtime& rt) {
+    Found f;
+    for (auto* mr : rt.findAll<eng::MeshRenderer>()) {
+        auto& o = mr->gameObject();
+        if (!mr->enabled() || !o.activeInHierarchy()) continue;
+        if (mr->mesh == "park") f.park = mr;
+        else if (mr->mesh == "slide") {
+            if (auto* sp = o.get<eng::SplinePath>(); sp && sp->samples().size() >= 2)
+                f.slides.push_back({sp, o.transform.worldMatrix()});
+        } else if (mr->mesh == "water" || mr->mesh == "fan") {
+            f.floating.push_back({mr, o.transform.worldMatrix()});
+        }
+    }
+    return f;
+}
+
+unsigned signatureOf(const Found& f) {
+    unsigned h = mixInto(0x51ed, static_cast<unsigned>(f.park->variant));
+    for (auto& [sp, m] : f.slides) {
+        h = mixInto(h, static_cast<unsigned>(sp->samples().size()));
+        for (int k = 0; k < 3; ++k) h = mixInto(h, bits(m[3][k]) ^ bits(sp->samples().back()[k]));
+    }
+    for (auto& [mr, m] : f.floating)
+        for (int k = 0; k < 3; ++k) h = mixInto(h, bits(m[3][k]));
+    return h;
+}
+
+bool nearSlides(const ParkLayout& p, vec3 at, float clear) {
+    for (auto& s : p.slides)
+        for (auto& q : s)
+            if (level(q, at) < clear) return true;
+    return false;
+}
+
+void placeTowersAndPools(ParkLayout& p) {
+    for (auto& s : p.slides) {
+        vec3 a = s.front();
+        p.towers.push_back({vec3(a.x, p.ground, a.z), 2.6f, a.y - 0.9f});
+        p.solids.push_back({vec3(a.x, p.ground, a.z), 2.6f * 1.42f + 0.2f, a.y - 0.9f - p.ground + 0.6f, false});
+        vec3 e = s.back(), before = s[s.size() > 4 ? s.size() - 4 : 0];
+        vec2 t = glm::length(vec2(e.x - before.x, e.z - before.z)) > 1e-3f ? glm::normalize(vec2(e.x - before.x, e.z - before.z))
+                                                                         : vec2(0, 1);
+        p.pools.push_back({vec3(e.x + t.x * 5, p.ground, e.z + t.y * 5), vec2(7, 10), std::atan2(t.x, t.y)});
+    }
+    // A few pools beside the paths, where nothing else stands.
+    Rand r{p.signature | 1u};
+    for (int i = 0; i < 6; ++i) {
+        const auto& s = p.slides[r.s % p.slides.size()];
+        vec3 q = s[static_cast<size_t>(r.in(0.15f, 0.85f) * float(s.size() - 1))];
+        float side = r.next() < 0.5f ? -1.0f : 1.0f;
+        vec3 c(q.x + side * r.in(16, 26), p.ground, q.z + r.in(-8, 8));
+        if (nearSlides(p, c, 14)) continue;
+        bool clash = std::any_of(p.pools.begin(), p.pools.end(), [&](const ParkLayout::Pool& o) { return level(o.centre, c) < 22; });
+        if (!clash) p.pools.push_back({c, vec2(r.in(5, 8), r.in(4, 6)), r.in(0, kPi)});
+    }
+}
+
+void placePalms(ParkLayout& p, const ParkLook& look) {
+    Rand r{p.signature * 2654435761u + 7u};
+    float area = (p.hi.x - p.lo.x) * (p.hi.y - p.lo.y);
+    int wanted = std::min(260, static_cast<int>(area / 10000.0f * float(look.palms)));
+    for (int tries = 0; tries < wanted * 6 && static_cast<int>(p.palms.size()) < wanted; ++tries) {
+        vec3 at(r.in(p.lo.x + 12, p.hi.x - 12), p.ground, r.in(p.lo.y + 12, p.hi.y - 12));
+        if (nearSlides(p, at, kClear)) continue;
+        auto near = [&](vec3 c, float d) { return level(c, at) < d; };
+        if (std::any_of(p.pools.begin(), p.pools.end(), [&](auto& o) { return near(o.centre, 13); })) continue;
+        if (std::any_of(p.towers.begin(), p.towers.end(), [&](auto& o) { return near(o.base, 8); })) continue;
+        if (std::any_of(p.palms.begin(), p.palms.end(), [&](auto& o) { return near(o.base, 4.5f); })) continue;
+        float h = r.in(7, 12);
+        p.palms.push_back({at, h, r.in(0.05f, 0.25f), r.in(0, 2 * kPi)});
+        p.solids.push_back({at, 0.7f, h, false});
+        p.solids.push_back({at + vec3(0, h, 0), 2.2f, 0, true});
+    }
+}
+
+void placeHills(ParkLayout& p, const ParkLook& look) {
+    Rand r{p.signature * 40503u + 11u};
+    vec2 c = (p.lo + p.hi) * 0.5f, half = (p.hi - p.lo) * 0.5f;
+    int n = look.spires ? 22 : 14;
+    for (int i = 0; i < n; ++i) {
+        float a = (float(i) + r.in(-0.3f, 0.3f)) / float(n) * 2 * kPi;
+        float out = r.in(1.25f, 1.7f);
+        vec2 at = c + vec2(std::cos(a) * half.x, std::sin(a) * half.y) * out + vec2(std::cos(a), std::sin(a)) * 40.0f;
+        float radius = look.spires ? r.in(8, 18) : r.in(45, 90), height = look.spires ? r.in(35, 80) : r.in(25, 60);
+        p.hills.push_back({vec3(at.x, p.ground - 1.5f, at.y), radius, height});
+        p.solids.push_back({vec3(at.x, p.ground - 1.5f, at.y), radius, height, false});
+    }
+}
+
+}  // namespace
+
+const ParkLook& parkLook(int variant) {
+    static const ParkLook looks[5] = {
+        // day
+        {{0.74f, 0.88f, 1.0f}, {0.18f, 0.46f, 0.92f}, {1.0f, 0.97f, 0.9f}, {0.5f, 0.55f, 0.6f}, 50,
+         rgb(0x6CC04A), rgb(0xF0DCA0), rgb(0xE9E1CF), rgb(0x2C8FD0), rgb(0x4E9448), rgb(0xFFFFFF), rgb(0xFF7043),
+         rgb(0xFFF3E0), 55, false, false},
+        // evening
+        {{1.0f, 0.80f, 0.58f}, {0.22f, 0.34f, 0.70f}, {1.0f, 0.82f, 0.6f}, {0.46f, 0.44f, 0.52f}, 20,
+         rgb(0x5FAE45), rgb(0xE8C990), rgb(0xE0D2BC), rgb(0x2F7FBF), rgb(0x4C7F4A), rgb(0xFFE9D6), rgb(0x26A69A),
+         rgb(0xFFF8E1), 55, false, false},
+        // sunset
+        {{1.0f, 0.58f, 0.36f}, {0.28f, 0.20f, 0.50f}, {1.0f, 0.66f, 0.42f}, {0.46f, 0.38f, 0.48f}, 7,
+         rgb(0x5E9E44), rgb(0xE8B98A), rgb(0xDCC4B0), rgb(0x3A6FA8), rgb(0x5A5F7A), rgb(0xFFC1A6), rgb(0x7E57C2),
+         rgb(0xFFE0B2), 50, false, false},
+        // tropical
+        {{0.72f, 0.95f, 0.96f}, {0.08f, 0.52f, 0.86f}, {1.0f, 0.98f, 0.9f}, {0.52f, 0.57f, 0.6f}, 60,
+         rgb(0x7CCB52), rgb(0xF6E3A8), rgb(0xFFF1D0), rgb(0x14BFC0), rgb(0x3F9A52), rgb(0xFFFFFF), rgb(0xFFB300),
+         rgb(0xFFFDE7), 110, true, false},
+        // lagoon
+        {{0.98f, 0.76f, 0.86f}, {0.32f, 0.28f, 0.70f}, {1.0f, 0.88f, 0.85f}, {0.5f, 0.46f, 0.6f}, 28,
+         rgb(0x58B65A), rgb(0xF2D7B0), rgb(0xF5E6D8), rgb(0x129C9A), rgb(0x8C7B6E), rgb(0xFFE4F0), rgb(0xEC407A),
+         rgb(0xFCE4EC), 80, true, true},
+    };
+    return looks[std::clamp(variant, 0, 4)];
+}
+
+bool ParkLayout::blocks(vec3 p, float margin) const {
+    if (empty()) return false;
+    if (p.y < ground + margin) return true;
+    for (const ParkSolid& s : solids) {
+        if (s.sphere) {
+            if (glm::length(p - s.base) < s.radius + margin) return true;
+        } else if (p.y > s.base.y - margin && p.y < s.base.y + s.height + margin &&
+                   level(p, s.base) < s.radius + margin) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ParkLayout parkLayout(eng::Runtime& rt, bool full) {
+    ParkLayout p;
+    Found f = findParkPieces(rt);
+    if (!f.park || f.slides.empty()) return p;
+    p.look = std::clamp(f.park->variant, 0, 4);
+    p.signature = signatureOf(f);
+    if (!full) return p;
+    float lowest = 1e30f;
+    p.lo = vec2(1e30f);
+    p.hi = vec2(-1e30f);
+    for (auto& [sp, m] : f.slides) {
+        std::vector<vec3> pts;
+        const auto& all = sp->samples();
+        for (size_t i = 0; i < all.size(); i += 3) pts.push_back(vec3(m * glm::vec4(all[i], 1)));
+        pts.push_back(vec3(m * glm::vec4(all.back(), 1)));
+        for (auto& q : pts) {
+            lowest = std::min(lowest, q.y);
+            p.lo = glm::min(p.lo, vec2(q.x, q.z));
+            p.hi = glm::max(p.hi, vec2(q.x, q.z));
+        }
+        p.slides.push_back(std::move(pts));
+    }
+    p.ground = lowest - kGroundBelow;
+    p.lo -= vec2(kMargin);
+    p.hi += vec2(kMargin);
+    vec3 run = p.slides.front().back() - p.slides.front().front();
+    if (glm::length(vec2(run.x, run.z)) > 1) p.courseDir = glm::normalize(vec3(run.x, 0, run.z));
+    for (auto& [mr, m] : f.floating) {
+        ParkLayout::Stand s{};
+        bool water = mr->mesh == "water";
+        vec3 h = mr->size * 0.5f;
+        for (int k = 0; k < 4; ++k) {
+            vec3 local = water ? vec3(k & 1 ? h.x * 0.85f : -h.x * 0.85f, 0, k & 2 ? h.z * 0.85f : -h.z * 0.85f) : vec3(0);
+            s.corners[k] = vec3(m * glm::vec4(local, 1));
+        }
+        s.basin = water;
+        if (s.corners[0].y > p.ground + 0.5f) p.stands.push_back(s);
+    }
+    placeTowersAndPools(p);
+    const ParkLook& look = parkLook(p.look);
+    placePalms(p, look);
+    placeHills(p, look);
+    return p;
+}
+
+// ---- meshes
+
+namespace {
+
+// The island's height and colour at a point: flat inside, a beach sloping into the sea at its rim.
+struct Ground {
+    const ParkLayout& p;
+    const ParkLook& look;
+    vec2 c, half;
+    float rim(float x, float z) const {   // 0 at the centre, 1 on the shore (a rounded rectangle)
+        float dx = std::fabs(x - c.x) / half.x, dz = std::fabs(z - c.y) / half.y;
+        return std::pow(std::pow(dx, 4.0f) + std::pow(dz, 4.0f), 0.25f);
+    }
+    float height(float x, float z) const {
+        float d = rim(x, z);
+        if (d < 0.9f) return p.ground;
+        if (d < 1.0f) return p.ground - (d - 0.9f) * 12.0f;
+        return p.ground - 1.2f - (d - 1.0f) * 30.0f;
+    }
+    vec4 colour(float x, float z) const {
+        float d = rim(x, z), n = noise(x, z, 23.0f), fine = noise(x + 300, z, 6.0f);
+        vec4 grass = look.grass * (0.86f + 0.2f * n + 0.06f * fine);
+        if (look.sandy) grass = glm::mix(look.sand, grass, glm::smoothstep(0.5f, 0.7f, n));
+        grass.w = 1;
+        vec4 sand = look.sand * (0.95f + 0.08f * fine);
+        sand.w = 1;
+        return glm::mix(grass, sand, glm::smoothstep(0.84f, 0.9f, d));
+    }
+};
+
+MeshData groundTile(const Ground& g, vec2 a, vec2 b, float cell) {
+    Builder bl;
+    bl.kind = kFixed;
+    int nx = std::max(1, static_cast<int>(std::ceil((b.x - a.x) / cell))), nz = std::max(1, static_cast<int>(std::ceil((b.y - a.y) / cell)));
+    uint32_t first = static_cast<uint32_t>(bl.m.verts.size());
+    for (int j = 0; j <= nz; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            float x = a.x + (b.x - a.x) * i / nx, z = a.y + (b.y - a.y) * j / nz;
+            float e = 1.0f;
+            vec3 n = glm::normalize(vec3(g.height(x - e, z) - g.height(x + e, z), 2 * e, g.height(x, z - e) - g.height(x, z + e)));
+            bl.vert({x, g.height(x, z), z}, n, g.colour(x, z));
+        }
+    for (int j = 0; j < nz; ++j)
+        for (int i = 0; i < nx; ++i) {
+            uint32_t v = first + j * (nx + 1) + i;
+            bl.tri(v, v + nx + 1, v + 1);
+            bl.tri(v + 1, v + nx + 1, v + nx + 2);
+        }
+    return std::move(bl.m);
+}
+
+// Paths under the slides, a little above the grass.
+void paths(const ParkLayout& p, const ParkLook& look, std::vector<MeshPart>& out) {
+    for (auto& s : p.slides) {
+        Builder b;
+        b.kind = kFixed;
+        std::vector<vec3> pts;
+        for (size_t i = 0; i < s.size(); i += 2) pts.push_back(vec3(s[i].x, p.ground + 0.06f, s[i].z));
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            vec3 d = pts[i + 1] - pts[i];
+            if (glm::length(d) < 1e-3f) continue;
+            vec3 side = glm::normalize(vec3(-d.z, 0, d.x)) * 2.0f;
+            b.quad(pts[i] - side, pts[i] + side, pts[i + 1] + side, pts[i + 1] - side, look.path);
+            if (b.m.verts.size() > 4000) {
+                out.push_back({std::move(b.m), {}, {}});
+                b.m = MeshData{};
+            }
+        }
+        if (!b.m.empty()) out.push_back({std::move(b.m), {}, {}});
+    }
+}
+
+void pool(Builder& b, const ParkLayout::Pool& q, const ParkLook& look) {
+    mat4 save = b.xf;
+    b.xf = glm::rotate(glm::translate(mat4(1.0f), q.centre), q.angle, vec3(0, 1, 0));
+    b.kind = kFixed;
+    const float rim = 0.8f, y = 0.35f;
+    vec4 stone = rgb(0xF5F1EA);
+    b.box({0, y * 0.5f, q.half.y + rim * 0.5f}, {q.half.x * 2 + rim * 2, y, rim}, stone);
+    b.box({0, y * 0.5f, -q.half.y - rim * 0.5f}, {q.half.x * 2 + rim * 2, y, rim}, stone);
+    b.box({q.half.x + rim * 0.5f, y * 0.5f, 0}, {rim, y, q.half.y * 2}, stone);
+    b.box({-q.half.x - rim * 0.5f, y * 0.5f, 0}, {rim, y, q.half.y * 2}, stone);
+    b.kind = kWater;
+    vec4 water = glm::mix(look.sea, rgb(0x7FE3FF), 0.55f);
+    b.quad({-q.half.x, y * 0.6f, -q.half.y}, {-q.half.x, y * 0.6f, q.half.y}, {q.half.x, y * 0.6f, q.half.y},
+           {q.half.x, y * 0.6f, -q.half.y}, water);
+    b.xf = save;
+}
+
+void tower(Builder& b, const ParkLayout::Tower& t, const ParkLook& look) {
+    b.kind = kFixed;
+    float h = t.top - t.base.y;
+    int bands = std::max(1, static_cast<int>(h / 4.0f));
+    for (int i = 0; i < bands; ++i) {
+        float y0 = t.base.y + h * i / bands, y1 = t.base.y + h * (i + 1) / bands;
+        b.box({t.base.x, (y0 + y1) * 0.5f, t.base.z}, {t.half * 2, y1 - y0, t.half * 2}, i % 2 ? look.towerB : look.towerA);
+    }
+    b.box({t.base.x, t.top - 0.25f, t.base.z}, {t.half * 2 + 1.6f, 0.5f, t.half * 2 + 1.6f}, look.towerB);
+    for (int k = 0; k < 4; ++k) {   // railing posts on the platform's corners
+        float x = (k & 1 ? 1.0f : -1.0f) * (t.half + 0.7f), z = (k & 2 ? 1.0f : -1.0f) * (t.half + 0.7f);
+        b.cylinder({t.base.x + x, 0, t.base.z + z}, 0.08f, 0.08f, t.top, t.top + 1.0f, rgb(0xFFFFFF), 6);
+    }
+}
+
+void palm(Builder& b, const ParkLayout::Palm& q) {
+    b.kind = kFixed;
+    const vec4 bark = rgb(0x9C7048), barkDark = rgb(0x7A5434), leaf = rgb(0x2FA84F), leafTip = rgb(0x7FD65A);
+    vec3 lean(std::cos(q.turn) * q.lean, 0, std::sin(q.turn) * q.lean);
+    const int segs = 5;
+    vec3 at = q.base;
+    for (int i = 0; i < segs; ++i) {   // a trunk that bends away as it rises
+        float f = float(i + 1) / segs;
+        vec3 next = q.base + vec3(0, q.height * f, 0) + lean * (q.height * f * f);
+        float r0 = 0.32f - 0.12f * float(i) / segs, r1 = 0.32f - 0.12f * f;
+        mat4 save = b.xf;
+        vec3 d = next - at;
+        vec3 axis = glm::cross(vec3(0, 1, 0), glm::normalize(d));
+        float ang = std::asin(std::min(1.0f, glm::length(axis)));
+        b.xf = glm::translate(mat4(1.0f), at);
+        if (glm::length(axis) > 1e-4f) b.xf = glm::rotate(b.xf, ang, glm::normalize(axis));
+        b.cylinder({0, 0, 0}, r0, r1, 0, glm::length(d), i % 2 ? bark : barkDark, 7, false);
+        b.xf = save;
+        at = next;
+    }
+    const int leaves = 7;
+    for (int l = 0; l < leaves; ++l) {   // drooping fronds, each a strip of four quads
+        float a = q.turn + l * 2 * kPi / leaves;
+        vec3 dir(std::cos(a), 0, std::sin(a)), side = vec3(-dir.z, 0, dir.x);
+        vec3 prev = at;
+        for (int k = 1; k <= 4; ++k) {
+            float f = k / 4.0f;
+            vec3 p = at + dir * (f * 4.2f) + vec3(0, 0.9f * f - 2.4f * f * f, 0);
+            float w0 = 0.75f * std::sin(kPi * (f - 0.25f) * 0.9f + 0.3f), w1 = 0.75f * std::sin(kPi * f * 0.9f + 0.3f);
+            vec4 c = glm::mix(leaf, leafTip, f);
+            b.quad(prev - side * std::max(0.1f, w0), prev + side * std::max(0.1f, w0), p + side * std::max(0.05f, w1),
+                   p - side * std::max(0.05f, w1), c);
+            prev = p;
+        }
+    }
+    b.sphere(at + vec3(0.25f, -0.3f, 0), vec3(0.28f), rgb(0x6B4A2B), 6, 4);   // coconuts
+    b.sphere(at + vec3(-0.2f, -0.35f, 0.2f), vec3(0.26f), rgb(0x5E3F22), 6, 4);
+}
+
+void hill(Builder& b, const ParkLayout::Hill& h, const ParkLook& look) {
+    b.kind = kFixed;
+    std::vector<std::vector<vec3>> rings;
+    const int around = 18, up = look.spires ? 6 : 5;
+    for (int j = 0; j <= up; ++j) {
+        float f = float(j) / up;
+        float r = look.spires ? h.radius * (1.0f - 0.55f * f) * (j == up ? 0.4f : 1.0f) : h.radius * std::cos(f * kPi * 0.5f);
+        std::vector<vec3> ring;
+        for (int i = 0; i <= around; ++i) {
+            float a = float(i) / around * 2 * kPi;
+            float bump = 1.0f + 0.15f * std::sin(a * 3 + h.base.x) * (1 - f);
+            ring.push_back(h.base + vec3(std::cos(a) * r * bump, h.height * f, std::sin(a) * r * bump));
+        }
+        rings.push_back(ring);
+    }
+    vec4 low = look.spires ? look.hill * 0.85f : look.hill * 0.8f, top = look.spires ? rgb(0x4CAF50) : look.hill * 1.1f;
+    low.w = top.w = 1;
+    b.loft(rings, [&](size_t r, float) { float f = float(r) / up; return look.spires && f > 0.8f ? top : glm::mix(low, look.spires ? look.hill : top, f); });
+}
+
+void stands(Builder& b, const ParkLayout& p) {
+    b.kind = kFixed;
+    const vec4 steel = rgb(0xB8C4CC), white = rgb(0xF5F5F5);
+    for (auto& s : p.stands) {
+        int legs = s.basin ? 4 : 1;
+        for (int k = 0; k < legs; ++k)
+            b.cylinder({s.corners[k].x, 0, s.corners[k].z}, 0.25f, 0.25f, p.ground, s.corners[k].y - 0.05f, steel, 6, false);
+        if (s.basin) {   // a shallow tray under the surface
+            vec3 c = (s.corners[0] + s.corners[3]) * 0.5f;
+            float w = level(s.corners[0], s.corners[1]) / 0.85f, d = level(s.corners[0], s.corners[2]) / 0.85f;
+            vec3 across = s.corners[1] - s.corners[0];
+            mat4 save = b.xf;
+            b.xf = glm::rotate(glm::translate(mat4(1.0f), c), std::atan2(-across.z, across.x), vec3(0, 1, 0));
+            b.box({0, -0.3f, 0}, {w + 0.4f, 0.5f, d + 0.4f}, white);
+            b.xf = save;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<MeshPart> buildPark(const ParkLayout& p) {
+    std::vector<MeshPart> out;
+    if (p.empty()) return out;
+    const ParkLook& look = parkLook(p.look);
+    vec2 lo = p.lo - vec2(25.0f), hi = p.hi + vec2(25.0f);
+    Ground g{p, look, (p.lo + p.hi) * 0.5f, (p.hi - p.lo) * 0.5f};
+    const float tile = 80;
+    for (float z = lo.y; z < hi.y; z += tile)
+        for (float x = lo.x; x < hi.x; x += tile) {
+            vec2 a(x, z), b(std::min(x + tile, hi.x), std::min(z + tile, hi.y));
+            if (g.rim(std::clamp(g.c.x, a.x, b.x), std::clamp(g.c.y, a.y, b.y)) > 1.12f) continue;   // all under the sea
+            out.push_back({groundTile(g, a, b, 4.0f), {}, groundTile(g, a, b, 16.0f)});
+        }
+    paths(p, look, out);
+    {
+        Builder b;
+        for (auto& q : p.pools) pool(b, q, look);
+        for (auto& t : p.towers) tower(b, t, look);
+        stands(b, p);
+        out.push_back({std::move(b.m), {}, {}});
+    }
+    // Palms in patches of about a tile, each patch one piece with a coarse copy.
+    std::vector<std::vector<const ParkLayout::Palm*>> patches;
+    std::vector<vec2> corners;
+    for (auto& q : p.palms) {
+        vec2 cell(std::floor((q.base.x - lo.x) / 60.0f), std::floor((q.base.z - lo.y) / 60.0f));
+        auto it = std::find(corners.begin(), corners.end(), cell);
+        if (it == corners.end()) {
+            corners.push_back(cell);
+            patches.push_back({});
+            it = corners.end() - 1;
+        }
+        patches[it - corners.begin()].push_back(&q);
+    }
+    for (auto& patch : patches) {
+        Builder fine, coarse;
+        coarse.detail = kCoarseDetail;
+        for (auto* q : patch) {
+            palm(fine, *q);
+            palm(coarse, *q);
+        }
+        out.push_back({std::move(fine.m), {}, std::move(coarse.m)});
+    }
+    for (auto& h : p.hills) {
+        Builder b;
+        hill(b, h, look);
+        out.push_back({std::move(b.m), {}, {}});
+    }
+    return out;
+}
+
+MeshData buildSea(const ParkLook& look, float radius) {
+    Builder b;
+    b.kind = kTinted;
+    const int around = 40;
+    const float radii[] = {0, 6, 14, 28, 50, 90, 150, 240, 360, 500, 700, 1000};
+    std::vector<float> rs;
+    for (float r : radii)
+        if (r < radius) rs.push_back(r);
+    rs.push_back(radius);
+    for (size_t j = 0; j < rs.size(); ++j)
+        for (int i = 0; i <= around; ++i) {
+            float a = float(i) / around * 2 * kPi;
+            float x = std::cos(a) * rs[j], z = std::sin(a) * rs[j];
+            b.vert({x, 0, z}, {0, 1, 0}, look.sea, {x / 14.0f, z / 14.0f});
+        }
+    for (size_t j = 0; j + 1 < rs.size(); ++j)
+        for (int i = 0; i < around; ++i) {
+            uint32_t a = static_cast<uint32_t>(j * (around + 1) + i), c = a + around + 1;
+            b.tri(a, c, a + 1);
+            b.tri(a + 1, c, c + 1);
+        }
+    return std::move(b.m);
+}
+
+MeshData buildClouds(const ParkLook& look, float radius) {
+    Builder b;
+    b.kind = kSky;
+    Rand r{12345u};
+    for (int i = 0; i < 16; ++i) {
+        float a = (i + r.in(-0.3f, 0.3f)) / 16.0f * 2 * kPi, d = radius * r.in(0.75f, 1.0f);
+        vec3 c(std::cos(a) * d, r.in(70, 140), std::sin(a) * d);
+        float size = r.in(14, 30);
+        for (int k = 0; k < 5; ++k) {
+            vec3 off(r.in(-1.6f, 1.6f) * size, r.in(-0.1f, 0.35f) * size, r.in(-0.6f, 0.6f) * size);
+            vec3 rad = vec3(r.in(0.8f, 1.2f), r.in(0.45f, 0.6f), r.in(0.7f, 1.0f)) * size;
+            vec4 top = look.cloud, bottom = glm::mix(look.cloud, vec4(0.72f, 0.76f, 0.85f, 1), 0.6f);
+            b.sphere(c + off, rad, [&](vec3 n) { return glm::mix(bottom, top, glm::smoothstep(-0.6f, 0.5f, n.y)); }, 10, 6);
+        }
+    }
+    return std::move(b.m);
+}
+
+}  // namespace fe
