@@ -40,23 +40,7 @@ headless_kb="$(peak_kb "$work/headless.time")"
 # half second; the largest sample's resident memory by mapping goes to $work/NAME.maps.
 sampled() {
   local name="$1"; shift
-  cat >"$work/$name.sh" <<EOS
-/usr/bin/time -v -o "$work/$name.time" "\$@" &
-t=\$!
-best=0
-while kill -0 \$t 2>/dev/null; do
-  p=\$(pgrep -P \$t | head -1)
-  if [ -n "\$p" ] && awk '/^[0-9a-f]+-[0-9a-f]+ /{n=\$6; if(n=="") n="[anon]"} /^Rss:/{r[n]+=\$2; t+=\$2}
-       END{for(k in r) if (r[k] >= 1024) printf "%d %s\\n", r[k], k; printf "%d TOTAL\\n", t}' /proc/\$p/smaps \
-       >"$work/$name.sample" 2>/dev/null; then
-    now=\$(sed -n 's/ TOTAL\$//p' "$work/$name.sample")
-    if [ "\${now:-0}" -gt "\$best" ]; then best=\$now; sort -rn "$work/$name.sample" >"$work/$name.maps"; fi
-  fi
-  sleep 0.5
-done
-wait \$t
-EOS
-  run_x bash "$work/$name.sh" "$@"
+  run_x bash scripts/sample_memory.sh "$work/$name" "$@"
 }
 
 windowed_kb="" render_ride="" render_menu="" render_race="" render_race2="" renderer_note="the build has no front end"

@@ -57,12 +57,12 @@ TEST(LevelFile, BundledCoursesHoldEveryKindAndRiseInDifficulty) {
                 if (t.kind == scenes::TrackItem::Kind::CutScene) (t.to >= 0 ? cutSceneWithReturn : timedCutScene) = true;
             }
             EXPECT_LE(d.course.width, lastWidth);
-            if (mode != 5) EXPECT_GE(d.length, lastLength);   // Modern levels start part-way along their path
+            if (mode != 5) { EXPECT_GE(d.length, lastLength); }   // Modern levels start part-way along their path
             // Level by level about as many obstacles or more (the fast pads' stretches hold fewer, further
             // apart), and far more by the end of the mode.
             EXPECT_GE(float(obstacles), 0.8f * float(lastObstacles));
             if (level == 1) firstObstacles = obstacles;
-            if (level == scenes::bundledLevelCount(mode)) EXPECT_GE(obstacles, 2 * firstObstacles);
+            if (level == scenes::bundledLevelCount(mode)) { EXPECT_GE(obstacles, 2 * firstObstacles); }
             lastWidth = d.course.width;
             lastLength = d.length;
             lastObstacles = obstacles;

@@ -193,7 +193,7 @@ TEST_F(OnCourse, TutorialFreezesOnceForTwoAndAHalfRealSecondsPerDataFolder) {
                 shownAt = g.rt().time.realtime;
                 EXPECT_FLOAT_EQ(g.rt().time.timeScale, 0.1f);
             }
-            if (on) EXPECT_FLOAT_EQ(g.rt().time.timeScale, 0.1f);
+            if (on) { EXPECT_FLOAT_EQ(g.rt().time.timeScale, 0.1f); }
             if (!on && shownAt >= 0 && hiddenAt < 0) hiddenAt = g.rt().time.realtime;
             seen = seen || on;
         }

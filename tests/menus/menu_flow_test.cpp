@@ -227,9 +227,10 @@ TEST(SceneWiring, EveryReferenceOfTheStartupAndMenuScriptsIsSet) {
                 std::string full = cls + "." + name;
                 if (unset.count(full)) continue;
                 EXPECT_FALSE(value.is_null()) << full;
-                if (value.is_string()) EXPECT_FALSE(value.get<std::string>().empty()) << full;
-                if (value.is_array())
+                if (value.is_string()) { EXPECT_FALSE(value.get<std::string>().empty()) << full; }
+                if (value.is_array()) {
                     for (auto& e : value) EXPECT_FALSE(e.is_null()) << full;
+                }
             }
         }
     };

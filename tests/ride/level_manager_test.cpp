@@ -80,7 +80,7 @@ TEST_F(LevelManager, CompletionRaisesTheModesCounterByOneAtMost) {
         cmd("call GameManagerSlide.CompleteLevel");
         EXPECT_EQ(pref(m->completion), c.after);
         for (int other = 1; other <= 6; ++other)
-            if (other != c.mode) EXPECT_EQ(pref(shell::modeInfo(other)->completion), 0) << other;
+            if (other != c.mode) { EXPECT_EQ(pref(shell::modeInfo(other)->completion), 0) << other; }
         setPref(m->completion, 0);
     }
 }

@@ -70,7 +70,7 @@ TEST_F(RideThrough, EveryModeFromChoicesToTheNextScene) {
         startRide();
         json atStart = dump();
         EXPECT_TRUE(visible(atStart, r.root));
-        if (r.vehicle) EXPECT_TRUE(visible(atStart, r.vehicle));
+        if (r.vehicle) { EXPECT_TRUE(visible(atStart, r.vehicle)); }
         EXPECT_TRUE(visible(atStart, "Player/Model/Characters/Char" + std::to_string(r.character)));
         EXPECT_EQ(labelText(atStart, "Canvas/HUD/HealthText"), "5");
 
@@ -80,7 +80,7 @@ TEST_F(RideThrough, EveryModeFromChoicesToTheNextScene) {
         bool riderPath = std::string(r.endPanel) == "Canvas/CompletePanel";
         int rideCoins = playerCoins();
         EXPECT_EQ(pref(coinscore), 1000 + (riderPath ? rideCoins + 500 : 0));
-        if (riderPath) EXPECT_GT(rideCoins, 0);
+        if (riderPath) { EXPECT_GT(rideCoins, 0); }
         EXPECT_EQ(labelText(atEnd, "Canvas/HUD/RideCoinsText"), std::to_string(rideCoins));
         EXPECT_EQ(labelText(atEnd, "Canvas/HUD/CoinsText"), std::to_string(pref(Coin)));
         int shownEndPanels = 0;
@@ -88,14 +88,14 @@ TEST_F(RideThrough, EveryModeFromChoicesToTheNextScene) {
             shownEndPanels += visible(atEnd, p);
         EXPECT_EQ(shownEndPanels, 1);
         for (int other = 1; other <= 6; ++other)
-            if (other != r.mode) EXPECT_EQ(pref(shell::modeInfo(other)->completion), 0) << "mode " << other;
+            if (other != r.mode) { EXPECT_EQ(pref(shell::modeInfo(other)->completion), 0) << "mode " << other; }
 
         int levelBefore = pref(m->levelCounter);
         cmd(std::string("press ") + r.endPanel + "/" + r.button);
         cmd("seconds 3.2");
         EXPECT_EQ(rt->sceneName(), r.sceneAfter);
         EXPECT_EQ(pref(coinscore), 1000 + (riderPath ? rideCoins + 500 : 0) + r.coinsFromNext);
-        if (r.selectionAfter >= 0) EXPECT_EQ(pref(selectionopen), r.selectionAfter);
+        if (r.selectionAfter >= 0) { EXPECT_EQ(pref(selectionopen), r.selectionAfter); }
         EXPECT_EQ(pref(myselectionopen), r.mySelectionAfter);
         // Straight on to the next Boat level, or the menu's level page one level further on.
         bool nextLevel = r.mode == 3 || (std::string(r.button) == "Next" && !riderPath);

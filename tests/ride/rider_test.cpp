@@ -24,7 +24,7 @@ TEST_F(Rider, DressesWithTheSavedCharacterAndTube) {
         int chars = 0;
         for (int i = 1; i <= 3; ++i) chars += shown("Player/Model/Characters/Char" + std::to_string(i));
         EXPECT_EQ(chars, 1);
-        if (c.logLine) EXPECT_NE(dump()["log"].dump().find(c.logLine), std::string::npos);
+        if (c.logLine) { EXPECT_NE(dump()["log"].dump().find(c.logLine), std::string::npos); }
     }
 }
 

@@ -58,12 +58,12 @@ TEST_F(Lean, FollowsTheTwoStepRule) {
         if (c.hold == Hold::Left || c.hold == Hold::Both) lean->left_Down();
         if (c.hold == Hold::Right || c.hold == Hold::Both) lean->right_Down();
         run(c.holdSeconds);
-        if (c.hold == Hold::Both) EXPECT_TRUE(lean->testing);
+        if (c.hold == Hold::Both) { EXPECT_TRUE(lean->testing); }
         lean->left_up();
         lean->right_up();
         run(c.afterSeconds);
         EXPECT_LE(circularGap(lean->leanAngle(), c.at), c.within) << lean->leanAngle();
-        if (c.hold != Hold::Both) EXPECT_EQ(lean->testing, c.testing);
+        if (c.hold != Hold::Both) { EXPECT_EQ(lean->testing, c.testing); }
     }
 }
 
