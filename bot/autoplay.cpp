@@ -264,7 +264,7 @@ Result ride(eng::Runtime& rt, const Options& opt) {
         pilot.update();
         rt.step();
         for (const std::string& line : rt.log.pending())
-            if (line.rfind("MissingReference", 0) == 0 &&
+            if ((line.rfind("MissingReference", 0) == 0 || line.rfind("UnknownOperation", 0) == 0) &&
                 std::find(r.problems.begin(), r.problems.end(), line) == r.problems.end())
                 r.problems.push_back(line);
         if (opt.watch) opt.watch(rt);

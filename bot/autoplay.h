@@ -33,7 +33,7 @@ struct Result {
     int lives = 0;               // the rider's hurdle lives left
     int health = 0;              // the level manager's health left
     bool cleanEnd = true;        // nothing of a failure (lose banner, fail panel) showed with the end panel
-    std::vector<std::string> problems;   // log lines of the ride that report a missing reference
+    std::vector<std::string> problems;   // log lines of the ride that report a missing reference or an unknown name
     std::string json() const;    // {"mode": 1, "level": 3, "finished": true, ...}
 };
 

@@ -230,6 +230,15 @@ void Runtime::reportMissing(Component* who, const std::string& handler, const vo
     log.write("MissingReference: " + cls + "." + field + " (" + what + ") ended " + handler + " on " + objPath);
 }
 
+// Once per class, name and handler, like a missing reference:
+//   UnknownOperation: PlayerController has no operation named "levelfial" to schedule; ended update on Player/Rider
+void Runtime::reportUnknown(Component* who, const std::string& handler, const std::string& op) {
+    std::string cls = who ? who->typeName() : "?";
+    if (!reported_.insert(cls + ".\"" + op + "\"@" + handler).second) return;
+    log.write("UnknownOperation: " + cls + " has no operation named \"" + op + "\" to schedule; ended " + handler +
+              " on " + (who ? who->gameObject().path() : std::string("?")));
+}
+
 bool Runtime::callOp(Script& s, const std::string& op, const OpArg& arg) {
     const OpInfo* info = s.info().op(op);
     if (!info) return false;
@@ -248,8 +257,7 @@ void Runtime::runBindings(const std::vector<Binding>& list) {
 // ---- scheduled calls
 
 void Runtime::schedule(Script& s, const std::string& op, double delay) {
-    if (!s.info().op(op))
-        throw std::logic_error(std::string(s.typeName()) + " has no operation named \"" + op + "\" to schedule");
+    if (!s.info().op(op)) throw UnknownOperation(s.typeName(), op);
     calls_.push_back(Call{s.weak_from_this(), op, time.gameClock + std::max(0.0, delay), callOrder_++});
 }
 

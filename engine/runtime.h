@@ -170,7 +170,8 @@ public:
     void addStatic(const std::string& name, std::function<nlohmann::json()> read);
     const std::map<std::string, std::function<nlohmann::json()>>& statics() const { return statics_; }
 
-    // --- handlers: runs f; a MissingRef (or an index out of range) ends it with one log line
+    // --- handlers: runs f; a MissingRef (or an index out of range, or a scheduled name the script's class does
+    // not have) ends it with one log line
     template <class F>
     void guard(Component* who, const char* handler, F&& f) {
         try {
@@ -179,9 +180,12 @@ public:
             reportMissing(who, handler, e.where, e.what());
         } catch (const std::out_of_range& e) {
             reportMissing(who, handler, nullptr, e.what());
+        } catch (const UnknownOperation& e) {
+            reportUnknown(who, handler, e.op);
         }
     }
     void reportMissing(Component* who, const std::string& handler, const void* where, const std::string& what);
+    void reportUnknown(Component* who, const std::string& handler, const std::string& op);
     bool callOp(Script& s, const std::string& op, const OpArg& arg);   // guarded; false if no such op
     // Told the script and the operation before every operation run by name (bound controls, scheduled
     // calls, the scenario runner's call); for checks and tools, empty by default.

@@ -18,6 +18,7 @@
 //
 // A MissingRef thrown inside any hook, operation, scheduled call or sequence ends that handler only.
 #pragma once
+#include <stdexcept>
 #include <string>
 
 #include "engine/coro.h"
@@ -25,6 +26,13 @@
 #include "engine/reflect.h"
 
 namespace eng {
+
+// Thrown by invoke() for a name that is not an operation of the script's class.
+struct UnknownOperation : std::logic_error {
+    std::string op;
+    UnknownOperation(const std::string& cls, const std::string& name)
+        : std::logic_error(cls + " has no operation named \"" + name + "\" to schedule"), op(name) {}
+};
 
 class Script : public Component {
 public:
@@ -45,7 +53,8 @@ public:
     bool isActiveAndEnabled() const;
 
     // Scheduled calls: run the named public operation of this script after `delay` scaled seconds.
-    // An unknown name throws std::logic_error (a programming error, caught by the tests).
+    // An unknown name throws UnknownOperation, which ends the running handler with one log line, as a missing
+    // reference does (the content tests check every name the scripts use against their classes' tables).
     void invoke(const std::string& op, double delay);
     void cancelInvoke(const std::string& op);     // cancel pending calls of that name; harmless if none
     void cancelInvoke();                          // cancel all of this script's pending calls

@@ -13,6 +13,7 @@ ENG_REFLECT(Recorder, r) {
 ENG_REFLECT(Toucher, r) {
     r.field("panel", &Toucher::panel).field("list", &Toucher::list).field("reached", &Toucher::reached);
     r.op("usePanel", &Toucher::usePanel).op("useList", &Toucher::useList);
+    r.op("scheduleTypo", &Toucher::scheduleTypo).op("sequenceTypo", &Toucher::sequenceTypo);
 }
 
 }  // namespace fixture

@@ -71,7 +71,20 @@ public:
         eng::at(list, 3)->setActive(true);
         ++reached;
     }
+    // A misspelled scheduled name, from an operation and from a sequence.
+    void scheduleTypo() {
+        invoke("usePanell", 1);
+        ++reached;
+    }
+    void sequenceTypo() { startSequence("typo", typo()); }
     void update() override { ++reached; }
+
+private:
+    eng::Task typo() {
+        co_await eng::wait(0.1);
+        invoke("useLits", 1);
+        ++reached;
+    }
 };
 
 }  // namespace fixture

@@ -213,6 +213,24 @@ TEST_F(RuntimeTest, MissingReferenceEndsOnlyItsHandlerAndIsLoggedOnce) {
     EXPECT_NE(log[1].find("Toucher.list"), std::string::npos) << log[1];
 }
 
+TEST_F(RuntimeTest, MisspelledScheduledNameEndsOnlyItsHandlerAndIsLoggedOnce) {
+    fixture::Toucher* t = nullptr;
+    rt.build([&] { t = &rt.create("T").add<fixture::Toucher>(); });
+    rt.step();
+    rt.log.take();
+    int before = t->reached;
+    EXPECT_TRUE(rt.callOp(*t, "scheduleTypo", {}));
+    EXPECT_TRUE(rt.callOp(*t, "scheduleTypo", {}));
+    EXPECT_TRUE(rt.callOp(*t, "sequenceTypo", {}));
+    for (int i = 0; i < 12; ++i) rt.step();   // the sequence's wait ends; the frames go on
+    EXPECT_EQ(t->reached, before + 12) << "only update() got to the end";
+    EXPECT_EQ(rt.pendingCalls(), 0u);
+    auto log = rt.log.take();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "UnknownOperation: Toucher has no operation named \"usePanell\" to schedule; ended scheduleTypo on T");
+    EXPECT_EQ(log[1], "UnknownOperation: Toucher has no operation named \"useLits\" to schedule; ended typo on T");
+}
+
 TEST_F(RuntimeTest, RemovedComponentStopsAtOnceAndIsGoneAfterTheFrame) {
     GameObject* o = nullptr;
     rt.build([&] {
