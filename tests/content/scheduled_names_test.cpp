@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +57,28 @@ std::string withoutComments(const std::string& s) {
     return out;
 }
 
+// The header beside a source file (or the source beside a header), comments blanked; "" if there is none.
+std::string sibling(const fs::path& file) {
+    fs::path other = file;
+    other.replace_extension(file.extension() == ".h" ? ".cpp" : ".h");
+    std::ifstream in(other);
+    std::stringstream buf;
+    buf << in.rdbuf();
+    return withoutComments(buf.str());
+}
+
+// The script class a reference, pointer or reference variable called `name` is declared with in `text`, when
+// exactly one registered script class fits ("" otherwise).
+std::string declaredScript(const std::string& name, const std::string& text) {
+    const std::regex decl("(?:Ref<\\s*(?:\\w+::)*(\\w+)\\s*>|\\b(\\w+)\\s*[*&])\\s*" + name + "\\b");
+    std::set<std::string> found;
+    for (std::sregex_iterator it(text.begin(), text.end(), decl), end; it != end; ++it) {
+        std::string type = (*it)[1].matched ? (*it)[1] : (*it)[2];
+        if (eng::findClass(type)) found.insert(type);
+    }
+    return found.size() == 1 ? *found.begin() : "";
+}
+
 struct Use {
     std::string file, cls, call, name;
     int line;
@@ -86,10 +109,17 @@ void collect(const fs::path& file, const std::string& label, std::vector<Use>& u
         size_t at = size_t(it->position(0));
         int line = lineAt(text, at);
         std::string before = text.substr(text.rfind('\n', at) + 1, at - text.rfind('\n', at) - 1);
-        size_t prev = before.find_last_not_of(" \t");
-        if (prev != std::string::npos && (before[prev] == '.' || before[prev] == '>')) {
-            unchecked.push_back(label + ":" + std::to_string(line) + ": called on another script; call it on this one");
-            continue;
+        // On another script (`rider->invoke(...)`): the class its reference or pointer is declared with.
+        std::string receiver;
+        static const std::regex through(R"((\w+)\s*(?:->|\.)\s*$)");
+        std::smatch rm;
+        if (std::regex_search(before, rm, through)) {
+            receiver = declaredScript(rm[1], text + "\n" + sibling(file));
+            if (receiver.empty()) {
+                unchecked.push_back(label + ":" + std::to_string(line) + ": called through \"" + std::string(rm[1]) +
+                                    "\", whose script class is not declared in this file or its header");
+                continue;
+            }
         }
         // The name argument: up to the first comma or closing parenthesis outside brackets.
         size_t p = at + size_t(it->length(0));
@@ -107,7 +137,7 @@ void collect(const fs::path& file, const std::string& label, std::vector<Use>& u
         std::string arg = text.substr(p, q - p);
         if (arg.find_first_not_of(" \t\n") == std::string::npos) continue;   // cancelInvoke(): every call
         auto ctx = std::upper_bound(context.begin(), context.end(), std::make_pair(at, std::string("\xff")));
-        std::string cls = ctx == context.begin() ? "" : std::prev(ctx)->second;
+        std::string cls = !receiver.empty() ? receiver : ctx == context.begin() ? "" : std::prev(ctx)->second;
         bool any = false;
         for (std::sregex_iterator l(arg.begin(), arg.end(), literal), e; l != e; ++l) {
             uses.push_back({label, cls, (*it)[1], (*l)[1], line});
