@@ -6,7 +6,17 @@
 // frame and resumes a sequence on the first frame at which its wait has elapsed. A sequence belongs to its
 // script's object and ends when that object is deactivated or destroyed.
 #pragma once
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// Older libc++ (the browser build's) keeps the coroutine types in std::experimental.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <exception>
 #include <utility>
 

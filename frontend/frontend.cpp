@@ -1,7 +1,7 @@
 #include "frontend/frontend.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#include "frontend/gl_api.h"
 
 #include <algorithm>
 #include <chrono>
@@ -92,7 +92,7 @@ struct Frontend::Impl {
     PointerRouter router;
     std::vector<SDL_GameController*> pads;
     bool left = false, right = false, keyA = false, keyD = false, padLeft = false, padRight = false;
-    float stick = 0;
+    float stick = 0, sensorTilt = 0;
     bool fullscreen = false;
     bool videoStarted = false;
     bool keepAwake = false;
@@ -203,6 +203,7 @@ struct Frontend::Impl {
     void updateTilt() {
         float x = float((right || keyD || padRight) ? 1 : 0) - float((left || keyA || padLeft) ? 1 : 0);
         if (x == 0 && std::fabs(stick) > 0.2f) x = std::clamp((std::fabs(stick) - 0.2f) / 0.8f, 0.0f, 1.0f) * (stick < 0 ? -1.f : 1.f);
+        if (x == 0) x = sensorTilt;
         rt.input.acceleration.x = x;
     }
 };
@@ -258,9 +259,9 @@ bool Frontend::open(const WindowOptions& o, std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(d_->window, d_->gl);
-    if (epoxy_is_desktop_gl() == o.gles || epoxy_gl_version() < (o.gles ? 30 : 33)) {
-        error = std::string(wanted) + " is needed; this driver offers " + (epoxy_is_desktop_gl() ? "OpenGL " : "OpenGL ES ") +
-                std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10);
+    if (glIsDesktop() == o.gles || glVersionNumber() < (o.gles ? 30 : 33)) {
+        error = std::string(wanted) + " is needed; this driver offers " + (glIsDesktop() ? "OpenGL " : "OpenGL ES ") +
+                std::to_string(glVersionNumber() / 10) + "." + std::to_string(glVersionNumber() % 10);
         return false;
     }
     if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
@@ -293,6 +294,8 @@ void Frontend::toggleFullscreen() {
     d_->fullscreen = !d_->fullscreen;
     SDL_SetWindowFullscreen(d_->window, d_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
+
+void Frontend::setSensorTilt(float x) { d_->sensorTilt = std::isfinite(x) ? std::clamp(x, -1.0f, 1.0f) : 0.0f; }
 
 void Frontend::handleEvent(const SDL_Event& e) {
     Impl& d = *d_;

@@ -45,6 +45,9 @@ public:
     bool frame(float dt = 0);
     void handleEvent(const SDL_Event& e);
     void toggleFullscreen();
+    // The device's own sideways tilt where a motion sensor reports one (acceleration X, -1 .. 1, as the keys'
+    // stand-in gives); keys and the pad's stick override it while they are held.
+    void setSensorTilt(float x);
 
     // Runs `frames` frames of fixed length, drawing each off screen at width x height, and returns the last.
     bool capture(int frames, int width, int height, Image8& out, std::string& error);

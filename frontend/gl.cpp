@@ -11,7 +11,7 @@ std::string shaderPrelude() {
 #if defined(__EMSCRIPTEN__) || defined(__ANDROID__) || defined(SPLASH_GLES)
     const bool es = true;
 #else
-    const bool es = !epoxy_is_desktop_gl();   // the context in use
+    const bool es = !glIsDesktop();   // the context in use
 #endif
     return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
 }

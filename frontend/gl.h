@@ -1,7 +1,7 @@
 // Small OpenGL helpers: shader programs and uploaded meshes. Shaders are written to GLSL ES 3.00 and get their
 // #version line from shaderPrelude(), so that one source serves desktop GL 3.3 core and GLES 3.0 / WebGL 2.
 #pragma once
-#include <epoxy/gl.h>
+#include "frontend/gl_api.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Text labels: DejaVu Sans found at run time, rendered by SDL2_ttf into cached textures (white; the UI
 // shader tints them).
 #pragma once
-#include <epoxy/gl.h>
+#include "frontend/gl_api.h"
 
 #include <list>
 #include <map>

@@ -1,0 +1,177 @@
+// The browser build's entry point: the game's runtime and the shared front end in the page's WebGL 2 canvas,
+// one frame per animation frame of the browser. The save lives in /save, a folder kept in IndexedDB: the page
+// fills it before main() runs (pre.js), and it is written back after every frame in which the preference
+// store changed its file.
+#include <SDL2/SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/runtime.h"
+#include "engine/ui.h"
+#include "frontend/frontend.h"
+#include "frontend/ui_layout.h"
+#include "scenes/game.h"
+#include "scenes/level_file.h"
+
+extern "C" void splash_keep_sdl_helpers();   // web/library.js
+
+namespace {
+
+constexpr const char* kSaveDir = "/save";
+
+// Writes /save back to IndexedDB (at most one write at a time; pre.js queues the next).
+EM_JS(void, persistSave, (), { Module.splashPersist(); });
+// Tells the page how the game is doing ("running", "ended", or an error), for its card and for tests.
+EM_JS(void, reportState, (const char* state), { Module.splashState(UTF8ToString(state)); });
+// Opens a store page in a new tab that cannot reach back into this page.
+EM_JS(void, openInNewTab, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener,noreferrer"); });
+// The screen's rotation from the device's natural orientation, in degrees (0, 90, 180, 270).
+EM_JS(int, screenAngle, (), {
+    var a = (screen.orientation && typeof screen.orientation.angle === "number") ? screen.orientation.angle
+                                                                                   : (window.orientation || 0);
+    return ((a % 360) + 360) % 360;
+});
+
+// Marks a moment on the page's performance timeline (the benchmark reads them).
+EM_JS(void, markTime, (const char* name), { performance.mark(UTF8ToString(name)); });
+
+struct Game {
+    eng::Runtime rt;
+    fe::Frontend front;
+    struct stat saved {};
+    long frames = 0;
+    int scene = -1;
+    Game() : rt(std::string(kSaveDir) + "/prefs.sqlite"), front(rt) {}
+};
+std::unique_ptr<Game> session;
+
+// Whether the save file differs from what was last written back (its size or modification time).
+bool saveChanged(Game& g) {
+    struct stat now {};
+    if (stat(g.rt.prefs().path().c_str(), &now) != 0) return false;
+    bool changed = now.st_size != g.saved.st_size || now.st_mtim.tv_sec != g.saved.st_mtim.tv_sec ||
+                   now.st_mtim.tv_nsec != g.saved.st_mtim.tv_nsec;
+    g.saved = now;
+    return changed;
+}
+
+void frame(void*) {
+    Game& g = *session;
+    bool going = g.front.frame();
+    if (++g.frames == 1) markTime("splash-first-frame");
+    if (g.rt.sceneIndex() != g.scene) {
+        g.scene = g.rt.sceneIndex();
+        markTime(("splash-scene-" + std::to_string(g.scene)).c_str());
+    }
+    if (saveChanged(g) || !g.rt.prefs().movedAside().empty()) persistSave();
+    if (!going) {   // the quit dialog was confirmed: a page cannot close itself, so it says the game has ended
+        emscripten_cancel_main_loop();
+        g.rt.prefs().commit();
+        persistSave();
+        reportState("ended");
+    }
+}
+
+// Sideways tilt from the motion sensor, in the units of the keys' stand-in: gravity along the screen's X axis
+// in g, positive when the right-hand side of the screen is lower.
+EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
+    if (!(e->supportedFields & EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY)) return EM_FALSE;
+    double x = e->accelerationIncludingGravityX, y = e->accelerationIncludingGravityY;
+    double screenX;   // the measured reaction to gravity along the screen's X axis
+    switch (screenAngle()) {
+        case 90: screenX = -y; break;
+        case 180: screenX = -x; break;
+        case 270: screenX = y; break;
+        default: screenX = x; break;
+    }
+    if (session) session->front.setSensorTilt(static_cast<float>(-screenX / 9.80665));
+    return EM_FALSE;
+}
+
+}  // namespace
+
+// What the page's tests read: the scene, the stored preferences and every shown control with its place on the
+// page (CSS pixels from the canvas's top left) and its bindings.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* splash_inspect() {
+    static std::string out;
+    nlohmann::json j;
+    if (!session) return "{}";
+    eng::Runtime& rt = session->rt;
+    int ww, wh, dw, dh;
+    session->front.sizes(ww, wh, dw, dh);
+    j["scene"] = {{"index", rt.sceneIndex()}, {"name", rt.sceneName()}};
+    j["frames"] = session->frames;
+    j["canvas"] = {{"width", ww}, {"height", wh}, {"pixelWidth", dw}, {"pixelHeight", dh}};
+    nlohmann::json prefs = nlohmann::json::object();
+    for (auto& [k, v] : rt.prefs().all()) {
+        if (const int* i = std::get_if<int>(&v)) prefs[k] = *i;
+        else prefs[k] = std::get<std::string>(v);
+    }
+    j["prefs"] = prefs;
+    nlohmann::json controls = nlohmann::json::array();
+    float sx = dw > 0 ? float(ww) / dw : 1, sy = dh > 0 ? float(wh) / dh : 1;
+    std::vector<fe::UiItem> items = fe::layoutUi(rt, dw, dh);
+    nlohmann::json labels = nlohmann::json::array();
+    for (const fe::UiItem& it : items)
+        if (const auto* t = it.obj->get<eng::Text>(); t && !t->text.empty()) labels.push_back(t->text);
+    j["labels"] = labels;
+    for (const fe::UiItem& it : items) {
+        if (!it.button || &it.button->gameObject() != it.obj) continue;
+        nlohmann::json c;
+        c["path"] = it.obj->path();
+        c["x"] = it.rect.x * sx;
+        c["y"] = (dh - it.rect.y - it.rect.h) * sy;
+        c["w"] = it.rect.w * sx;
+        c["h"] = it.rect.h * sy;
+        c["usable"] = it.button->interactable;
+        c["reachable"] = fe::hitTest(items, it.rect.x + it.rect.w / 2, it.rect.y + it.rect.h / 2) == it.button;
+        nlohmann::json b;
+        it.button->inspect(b);
+        c["button"] = b;
+        controls.push_back(c);
+    }
+    j["controls"] = controls;
+    j["tilt"] = rt.input.acceleration.x;
+    j["quit"] = rt.quitRequested;
+    out = j.dump();
+    return out.c_str();
+}
+
+int main() {
+    splash_keep_sdl_helpers();
+    scenes::setUserDataDir(kSaveDir);
+    session = std::make_unique<Game>();
+    eng::Runtime& rt = session->rt;
+    game::registerGame(rt);
+    if (!rt.prefs().movedAside().empty()) persistSave();
+    fe::WindowOptions w;
+    // A size other than the canvas's own, so that SDL keeps following the size the page's style gives it.
+    w.width = 321;
+    w.height = 201;
+    w.gles = true;
+    std::string error;
+    if (!session->front.open(w, error)) {
+        std::fprintf(stderr, "splashride: %s\n", error.c_str());
+        reportState(("error: " + error).c_str());
+        return 1;
+    }
+    for (auto& m : session->front.warnings()) std::fprintf(stderr, "splashride: %s\n", m.c_str());
+    rt.urls.handler = [](const std::string& url) { openInNewTab(url.c_str()); };
+    emscripten_set_devicemotion_callback(nullptr, EM_FALSE, onMotion);
+    rt.log.setEcho(true);
+    rt.ensureServices();
+    rt.loadSceneNow(0);
+    saveChanged(*session);
+    emscripten_set_main_loop_arg(frame, nullptr, 0, 0);
+    SDL_GL_SetSwapInterval(1);   // one frame per animation frame, now that the loop exists
+    reportState("running");
+    return 0;
+}

@@ -1,0 +1,236 @@
+"""Plays the browser build in headless Chromium through the DevTools protocol, as a player on a phone would:
+launch, consent, menu, Classic level 1 ridden to its end with touches (a lean button held while BOOST is tapped
+by a second finger), the new coin balance on the menu; then a reload, after which the balance and the completion
+counter must still be there (the save is kept in IndexedDB). Screenshots of the menu and of the ride are checked
+by region against the controls' own rectangles. Usage: test_web.py BUILD_FOLDER [SCREENSHOT_FOLDER]"""
+import json
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser, StaticServer  # noqa: E402
+from pixels import read_png, region_stats  # noqa: E402
+
+W, H = 1280, 720
+checks = []
+
+
+def check(ok, what):
+    checks.append((bool(ok), what))
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    return ok
+
+
+class Game:
+    def __init__(self, browser):
+        self.b = browser
+
+    def state(self):
+        return json.loads(self.b.eval("Module.ccall('splash_inspect', 'string', [], [])"))
+
+    def wait_running(self):
+        self.b.wait_for("window.Module && Module.gameState", 30, "the game to start")
+        state = self.b.eval("Module.gameState")
+        if state != "running":
+            raise AssertionError("the game did not start: %s" % state)
+
+    def control(self, match, timeout=20, reachable=True):
+        """Waits for a shown, usable control whose path ends with `match` or that is bound to `match` (CLASS.OP)."""
+        deadline = time.time() + timeout
+        while True:
+            s = self.state()
+            for c in reversed(s["controls"]):
+                if (c["path"].endswith(match) or match in bound_ops(c)) \
+                        and c["usable"] and (c["reachable"] or not reachable):
+                    return c
+            if time.time() > deadline:
+                raise AssertionError("no usable control %s in scene %s; shown: %s" % (
+                    match, s["scene"]["name"], [c["path"] for c in s["controls"]]))
+            time.sleep(0.05)
+
+    def tap(self, match, finger=1, timeout=20):
+        c = self.control(match, timeout)
+        x, y = c["x"] + c["w"] / 2, c["y"] + c["h"] / 2
+        self.b.touch("touchStart", [(x, y, finger)])
+        time.sleep(0.05)
+        self.b.touch("touchEnd", [])
+        time.sleep(0.1)
+        return c
+
+    def wait_scene(self, index, timeout):
+        deadline = time.time() + timeout
+        while self.state()["scene"]["index"] != index:
+            if time.time() > deadline:
+                raise AssertionError("scene %d did not open (now %s)" % (index, self.state()["scene"]))
+            time.sleep(0.1)
+
+
+def bound_ops(c):
+    return [op.split("(")[0] for lst in c["button"]["Button"].values() if isinstance(lst, list) for op in lst]
+
+
+def find_bound(s, op):
+    return next((c for c in reversed(s["controls"]) if op in bound_ops(c)), None)
+
+
+def centre(c):
+    return c["x"] + c["w"] / 2, c["y"] + c["h"] / 2
+
+
+def main():
+    build = sys.argv[1]
+    shots = sys.argv[2] if len(sys.argv) > 2 else os.environ.get("SPLASH_SCREENSHOT_DIR") or tempfile.mkdtemp(
+        prefix="splash-web-shots-")
+    os.makedirs(shots, exist_ok=True)
+    server = StaticServer(build)
+    browser = Browser(W, H)
+    g = Game(browser)
+    try:
+        browser.navigate(server.url)
+        g.wait_running()
+        check(True, "the page loads and the game starts (WebGL 2 through SwiftShader)")
+
+        # Consent, then the start-up scene's loading bar leads to the menu.
+        g.tap("AdsManager.accept", timeout=20)
+        g.wait_scene(1, 20)
+        g.control("MainMenu.PlayBtn")
+        time.sleep(1.0)
+        s = g.state()
+        check(s["prefs"].get("PolicyAccepted") == 1, "the consent tap is stored")
+        coins_before = s["prefs"].get("coinscore", 0)
+        done_before = s["prefs"].get("levelcomplete", 0)
+        menu_png = os.path.join(shots, "web-menu.png")
+        browser.screenshot(menu_png)
+        check_menu(menu_png, s)
+
+        # Classic level 1: Play, the tube and rider pages, Classic, level 1.
+        g.tap("MainMenu.PlayBtn")
+        g.tap("MainMenu.levelselection")
+        g.tap("MainMenu.char_selection")
+        g.tap("MainMenu.Mode_Slection")
+        g.tap("MainMenu.ClassicLevels")
+        g.wait_scene(2, 30)
+        check(True, "Classic level 1 opens")
+        ride(g, browser, shots)
+
+        # The level-complete panel: Home returns to the menu, which shows the new balance.
+        home = g.control("GameManagerSlide.OnHomebtnclikc", timeout=40)
+        s = g.state()
+        coins_after = s["prefs"].get("coinscore", 0)
+        done_after = s["prefs"].get("levelcomplete", 0)
+        check(done_after >= max(1, done_before), "level 1 counts as completed (levelcomplete %d -> %d)" % (
+            done_before, done_after))
+        check(coins_after > coins_before, "the ride earned coins (%d -> %d)" % (coins_before, coins_after))
+        x, y = centre(home)
+        browser.touch("touchStart", [(x, y, 1)])
+        browser.touch("touchEnd", [])
+        g.wait_scene(1, 30)
+        g.control("MainMenu.PlayBtn")
+        time.sleep(0.5)
+        labels = g.state()["labels"]
+        check(any(str(coins_after) in t for t in labels), "the menu shows the new coin balance %d" % coins_after)
+
+        # Everything written is in IndexedDB once the last write-back has finished; a reload keeps it.
+        browser.wait_for("Module.splashSave.written > 0 && !Module.splashSave.busy", 10, "the save's write-back")
+        browser.navigate(server.url)
+        time.sleep(0.3)
+        g.wait_running()
+        g.wait_scene(1, 20)
+        s = g.state()
+        check(s["prefs"].get("coinscore") == coins_after, "after a reload the balance is still %d (now %s)" % (
+            coins_after, s["prefs"].get("coinscore")))
+        check(s["prefs"].get("levelcomplete") == done_after, "after a reload the completion counter is still %d" % done_after)
+        check(s["prefs"].get("PolicyAccepted") == 1, "after a reload the consent is remembered (no consent panel)")
+    except Exception as e:  # noqa: BLE001 - every failure is reported with the page's console
+        check(False, "%s: %s" % (type(e).__name__, e))
+        try:
+            browser.screenshot(os.path.join(shots, "web-failure.png"))
+        except Exception:
+            pass
+    finally:
+        errors = [l for l in browser.console if l.startswith("exception")]
+        check(not errors, "no script errors in the page" + ("" if not errors else ": " + errors[0]))
+        if any(not ok for ok, _ in checks):
+            print("--- page console (last 40 lines)\n" + "\n".join(browser.console[-40:]))
+        browser.close()
+        server.close()
+    passed = sum(ok for ok, _ in checks)
+    print("screenshots in %s" % shots)
+    print("%d passed, %d failed" % (passed, len(checks) - passed))
+    return 0 if passed == len(checks) else 1
+
+
+def ride(g, browser, shots):
+    """Starts the ride and keeps it going with touches until the level-complete panel shows."""
+    choice = None
+    try:
+        choice = g.control("controlbutton.Select_control", timeout=3)
+    except AssertionError:
+        pass
+    if choice:   # lean buttons, when the level asks how to steer
+        for c in g.state()["controls"]:
+            if c["path"].endswith("ControlChoice/Buttons"):
+                x, y = centre(c)
+                browser.touch("touchStart", [(x, y, 1)])
+                browser.touch("touchEnd", [])
+    g.tap("ChangeControl.startbtnclick", timeout=20)
+    time.sleep(2.0)
+    ride_png = os.path.join(shots, "web-ride.png")
+    browser.screenshot(ride_png)
+    check_ride(ride_png, g.state())
+    # Hold a lean button with one finger and tap BOOST with another, then let go; repeat until the end.
+    deadline = time.time() + 150
+    held_tap = False
+    while time.time() < deadline:
+        s = g.state()
+        paths = {c["path"]: c for c in s["controls"] if c["usable"]}
+        if any(c for c in s["controls"] if "GameManagerSlide.OnHomebtnclikc" in bound_ops(c) and c["reachable"]):
+            break
+        left = paths.get("Canvas/GamePlayButtons/Left")
+        boost = paths.get("Canvas/GameplayUI/RaceButton")
+        if left and boost and not held_tap:
+            lx, ly = centre(left)
+            bx, by = centre(boost)
+            browser.touch("touchStart", [(lx, ly, 1)])
+            time.sleep(0.2)
+            browser.touch("touchStart", [(lx, ly, 1), (bx, by, 2)])
+            time.sleep(0.1)
+            mid = g.state()
+            held = [c for c in mid["controls"] if c["path"] == "Canvas/GamePlayButtons/Left"]
+            check(held and mid["frames"] > s["frames"], "two fingers: the lean button held while BOOST is tapped")
+            browser.touch("touchMove", [(lx, ly, 1)])
+            time.sleep(0.2)
+            browser.touch("touchEnd", [])
+            held_tap = True
+        time.sleep(0.25)
+    else:
+        raise AssertionError("the ride did not reach its end in 150 s")
+    check(True, "the ride reaches the level-complete panel")
+
+
+def check_menu(path, s):
+    img = read_png(path)
+    play = find_bound(s, "MainMenu.PlayBtn")
+    inside = region_stats(img, play["x"] + play["w"] * 0.2, play["y"] + play["h"] * 0.2, play["w"] * 0.6,
+                          play["h"] * 0.6)
+    check(inside["colourful"] > 0.3, "menu screenshot: the Play button is drawn where it is (colour %.2f)" % inside["colourful"])
+    whole = region_stats(img, 0, 0, img.width, img.height)
+    check(whole["spread"] > 40, "menu screenshot: the menu is drawn, not one flat colour (spread %.0f)" % whole["spread"])
+
+
+def check_ride(path, s):
+    img = read_png(path)
+    sky = region_stats(img, 0, 0, img.width, img.height * 0.15)
+    check(sky["blue"] > 0.5, "ride screenshot: sky above (blue share %.2f)" % sky["blue"])
+    low = region_stats(img, img.width * 0.3, img.height * 0.55, img.width * 0.4, img.height * 0.4)
+    check(low["spread"] > 30, "ride screenshot: the slide and rider below (spread %.0f)" % low["spread"])
+    buttons = [c for c in s["controls"] if c["path"].startswith("Canvas/GamePlayButtons/")]
+    for c in buttons:
+        r = region_stats(img, c["x"], c["y"], c["w"], c["h"])
+        check(r["spread"] > 20, "ride screenshot: %s drawn where it is" % c["path"].split("/")[-1])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
