@@ -1,8 +1,13 @@
 // The preference store on top of one SQLite file.
 //
-// File layout: one table, prefs(key, type, ivalue, svalue); type 0 is an integer kept in ivalue,
-// type 1 a string kept in svalue. The header carries application_id kAppId and user_version kFormat,
-// so a file that belongs to some other program (or to a newer game) is recognised and not used.
+// File layout: one table, prefs(key, type, ivalue, svalue, sum); type 0 is an integer kept in ivalue,
+// type 1 a string kept in svalue; sum is a checksum of the row's key, type and value. The header carries
+// application_id kAppId and user_version kFormat, so a file that belongs to some other program (or to a
+// newer game) is recognised and not used. Format 1 files (no sum column) are upgraded when opened.
+//
+// Checks when a file is opened: SQLite's full integrity_check (the quick check misses rows out of key
+// order, which make a later write of that key land beside the old row instead of replacing it), then
+// every row's checksum (damage inside a key or a value, which no structural check can see).
 //
 // Durability: the file runs in WAL mode with synchronous=FULL. A commit appends its pages to the
 // -wal file and fsyncs it before sqlite3_step(COMMIT) returns, so once commit() has returned the
@@ -21,6 +26,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -32,7 +38,8 @@ namespace eng {
 namespace {
 
 constexpr int kAppId = 0x53706c50;  // "SplP"
-constexpr int kFormat = 1;
+constexpr int kFormat = 2;            // 2: rows carry a checksum
+constexpr int kFormatNoSums = 1;
 constexpr int kBusyTimeoutMs = 100;  // a commit waits at most this long for another process's lock
 constexpr int kTypeInt = 0;
 constexpr int kTypeString = 1;
@@ -42,8 +49,35 @@ const char* const kSchema =
     " key TEXT PRIMARY KEY NOT NULL,"
     " type INTEGER NOT NULL CHECK(type IN (0, 1)),"
     " ivalue INTEGER,"
-    " svalue TEXT"
+    " svalue TEXT,"
+    " sum INTEGER NOT NULL"
     ") WITHOUT ROWID";
+
+// FNV-1a over the row as stored (sizes and integers as little-endian bytes): any changed, lost or added
+// byte of the key or the value changes it.
+sqlite3_int64 rowSum(const std::string& key, const PrefValue& value) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto byte = [&h](unsigned char c) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    };
+    auto number = [&](std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) byte(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    auto text = [&](const std::string& t) {
+        number(t.size(), 8);
+        for (char c : t) byte(static_cast<unsigned char>(c));
+    };
+    text(key);
+    if (const int* i = std::get_if<int>(&value)) {
+        byte('i');
+        number(static_cast<std::uint32_t>(*i), 4);
+    } else {
+        byte('s');
+        text(std::get<std::string>(value));
+    }
+    return static_cast<sqlite3_int64>(h);   // two's complement since C++20
+}
 
 // SQLite files keep these next to the database; they belong to it and move with it.
 const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
@@ -141,6 +175,7 @@ std::string sqlError(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of mem
 struct Opened {
     enum Kind { Ok, ReadOnly, Damaged, Foreign, Unavailable } kind = Ok;   // Foreign: sound, but not ours to use
     std::string reason;
+    int format = kFormat;                                                  // as found in the file
 };
 
 class Stmt {
@@ -174,14 +209,43 @@ Opened fail(sqlite3* db, int rc, const std::string& what) {
 
 Opened damaged(const std::string& why) { return {Opened::Damaged, why}; }
 
+// A key as it may appear in a message: bytes of any kind, shortened.
+std::string shown(const std::string& key) {
+    return key.size() <= 40 ? key : key.substr(0, 40) + "...";
+}
+
+std::string headerPragmas(int format) {
+    return "PRAGMA application_id=" + std::to_string(kAppId) + "; PRAGMA user_version=" + std::to_string(format);
+}
+
 // Gives an empty database the preference schema.
 int initialise(sqlite3* db) {
     int rc = exec(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return rc;
-    const std::string header =
-        "PRAGMA application_id=" + std::to_string(kAppId) + "; PRAGMA user_version=" + std::to_string(kFormat);
     rc = exec(db, kSchema);
-    if (rc == SQLITE_OK) rc = exec(db, header.c_str());
+    if (rc == SQLITE_OK) rc = exec(db, headerPragmas(kFormat).c_str());
+    if (rc == SQLITE_OK) rc = exec(db, "COMMIT");
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
+    return rc;
+}
+
+// A format 1 file gets the checksum column, each row its checksum, in one transaction.
+int upgrade(sqlite3* db, const std::map<std::string, PrefValue>& values) {
+    int rc = exec(db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return rc;
+    rc = exec(db, "ALTER TABLE prefs ADD COLUMN sum INTEGER NOT NULL DEFAULT 0");
+    if (rc == SQLITE_OK) {
+        Stmt set(db, "UPDATE prefs SET sum = ?1 WHERE key = ?2");
+        rc = set.prepared();
+        for (auto it = values.begin(); rc == SQLITE_OK && it != values.end(); ++it) {
+            sqlite3_reset(set.get());
+            sqlite3_bind_int64(set.get(), 1, rowSum(it->first, it->second));
+            sqlite3_bind_text(set.get(), 2, it->first.data(), static_cast<int>(it->first.size()), SQLITE_STATIC);
+            rc = sqlite3_step(set.get());
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+    }
+    if (rc == SQLITE_OK) rc = exec(db, headerPragmas(kFormat).c_str());
     if (rc == SQLITE_OK) rc = exec(db, "COMMIT");
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
     return rc;
@@ -210,16 +274,16 @@ Opened readAll(sqlite3* db, std::map<std::string, PrefValue>& out) {
     }
     if (format > kFormat)
         return {Opened::Foreign, "it was written by a newer version of the game, format " + std::to_string(format)};
-    if (format < 1) return damaged("unknown format " + std::to_string(format));
+    if (format < kFormatNoSums) return damaged("unknown format " + std::to_string(format));
 
     {
-        Stmt check(db, "PRAGMA quick_check");
-        if (check.prepared() != SQLITE_OK) return fail(db, check.prepared(), "quick_check failed");
+        Stmt check(db, "PRAGMA integrity_check(1)");
+        if (check.prepared() != SQLITE_OK) return fail(db, check.prepared(), "integrity_check failed");
         rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW) return fail(db, rc, "quick_check failed");
+        if (rc != SQLITE_ROW) return fail(db, rc, "integrity_check failed");
         const auto* first = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
         if (!first || std::strcmp(first, "ok") != 0)
-            return damaged(std::string("quick_check: ") + (first ? first : "no result"));
+            return damaged(std::string("integrity_check: ") + (first ? first : "no result"));
     }
     {
         Stmt kind(db, "SELECT type FROM sqlite_schema WHERE name = 'prefs'");
@@ -229,7 +293,8 @@ Opened readAll(sqlite3* db, std::map<std::string, PrefValue>& out) {
         if (!type || std::strcmp(type, "table") != 0) return damaged("wrong schema: no prefs table");
     }
 
-    Stmt rows(db, "SELECT key, type, ivalue, svalue FROM prefs");
+    const bool sums = format >= kFormat;
+    Stmt rows(db, sums ? "SELECT key, type, ivalue, svalue, sum FROM prefs" : "SELECT key, type, ivalue, svalue FROM prefs");
     if (rows.prepared() != SQLITE_OK) {
         if (isDamage(rows.prepared())) return fail(db, rows.prepared(), "cannot read its values");
         return damaged("wrong schema: " + sqlError(db));
@@ -237,30 +302,60 @@ Opened readAll(sqlite3* db, std::map<std::string, PrefValue>& out) {
     std::map<std::string, PrefValue> values;
     while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
         sqlite3_stmt* r = rows.get();
+        if (sqlite3_column_type(r, 0) != SQLITE_TEXT) return damaged("a key that is not text");
         std::string key(reinterpret_cast<const char*>(sqlite3_column_text(r, 0)), sqlite3_column_bytes(r, 0));
+        if (key.size() > PrefStore::kMaxKeyBytes) return damaged("a key of " + std::to_string(key.size()) + " bytes");
         const int type = sqlite3_column_int(r, 1);
+        PrefValue value;
         if (type == kTypeInt && sqlite3_column_type(r, 2) == SQLITE_INTEGER) {
             const sqlite3_int64 v = sqlite3_column_int64(r, 2);
-            if (v < INT_MIN || v > INT_MAX) return damaged("value of '" + key + "' is out of range");
-            values[key] = static_cast<int>(v);
+            if (v < INT_MIN || v > INT_MAX) return damaged("value of '" + shown(key) + "' is out of range");
+            value = static_cast<int>(v);
         } else if (type == kTypeString && sqlite3_column_type(r, 3) == SQLITE_TEXT) {
             const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(r, 3));
-            values[key] = std::string(s, sqlite3_column_bytes(r, 3));
+            const size_t n = static_cast<size_t>(sqlite3_column_bytes(r, 3));
+            if (n > PrefStore::kMaxTextBytes)
+                return damaged("value of '" + shown(key) + "' is " + std::to_string(n) + " bytes long");
+            value = std::string(s, n);
         } else {
-            return damaged("bad value for '" + key + "'");
+            return damaged("bad value for '" + shown(key) + "'");
         }
+        if (sums && (sqlite3_column_type(r, 4) != SQLITE_INTEGER || sqlite3_column_int64(r, 4) != rowSum(key, value)))
+            return damaged("the checksum of '" + shown(key) + "' does not match");
+        if (!values.emplace(std::move(key), std::move(value)).second) return damaged("a key stored twice");
     }
     if (rc != SQLITE_DONE) return fail(db, rc, "cannot read its values");
     out = std::move(values);
-    if (sqlite3_db_readonly(db, "main") == 1) return {Opened::ReadOnly, "it is read-only"};
-    return {};
+    Opened result;
+    result.format = format;
+    if (sqlite3_db_readonly(db, "main") == 1) result = {Opened::ReadOnly, "it is read-only", format};
+    return result;
 }
 
 // Opens an existing file, checks it and reads it. On Ok the connection is left in `db`, set up
-// for committing; otherwise `db` is closed without writing anything into the file.
-Opened openFile(const std::string& path, sqlite3*& db, std::map<std::string, PrefValue>& values) {
+// for committing; otherwise `db` is closed without writing anything into the file. With `readOnly`
+// nothing is ever written (the connection is closed after reading, and Ok means the values were read).
+// `immutable` reads the file as it stands, with no locks and no -shm file (for a folder that cannot take
+// one); only right when no -wal file holds commits.
+Opened openFile(const std::string& path, sqlite3*& db, std::map<std::string, PrefValue>& values, bool readOnly = false,
+                bool immutable = false) {
     db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc;
+    if (immutable) {
+        std::string uri = "file:";
+        for (char c : path) {
+            if (c == '%' || c == '?' || c == '#') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+                uri += hex;
+            } else {
+                uri += c;
+            }
+        }
+        rc = sqlite3_open_v2((uri + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    } else {
+        rc = sqlite3_open_v2(path.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+    }
     Opened result;
     if (rc != SQLITE_OK) {
         result = fail(db, rc, "cannot open it");
@@ -270,17 +365,22 @@ Opened openFile(const std::string& path, sqlite3*& db, std::map<std::string, Pre
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         result = readAll(db, values);
+        if (readOnly && result.kind == Opened::ReadOnly) result.kind = Opened::Ok;
     }
-    if (result.kind == Opened::Ok) {
+    if (result.kind == Opened::Ok && !readOnly) {
         // The journal mode is stored in the file; the sync level belongs to the connection.
-        Stmt mode(db, "PRAGMA journal_mode=WAL");
-        const bool wal = mode.prepared() == SQLITE_OK && sqlite3_step(mode.get()) == SQLITE_ROW &&
-                         sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal") == 0;
+        bool wal = false;
+        {
+            Stmt mode(db, "PRAGMA journal_mode=WAL");
+            wal = mode.prepared() == SQLITE_OK && sqlite3_step(mode.get()) == SQLITE_ROW &&
+                  sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal") == 0;
+        }
         if (!wal) exec(db, "PRAGMA journal_mode=DELETE");
         rc = exec(db, "PRAGMA synchronous=FULL");
+        if (rc == SQLITE_OK && result.format < kFormat) rc = upgrade(db, values);
         if (rc != SQLITE_OK) result = fail(db, rc, "cannot set it up");
     }
-    if (result.kind != Opened::Ok && db) {
+    if ((result.kind != Opened::Ok || readOnly) && db) {
         // A damaged file must stay exactly as it was: no checkpoint into it on close.
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close(db);
@@ -314,14 +414,36 @@ std::string PrefStore::getString(const std::string& key) const {
     return v ? *v : "";
 }
 
-void PrefStore::setInt(const std::string& key, int value) {
-    values_[key] = value;
-    pending_[key] = value;
+bool PrefStore::fits(const std::string& key, const PrefValue& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    if (key.size() <= kMaxKeyBytes && (!text || text->size() <= kMaxTextBytes)) return true;
+    if (key.size() > kMaxKeyBytes)
+        note("a key of " + std::to_string(key.size()) + " bytes was not stored; keys are at most " +
+             std::to_string(kMaxKeyBytes) + " bytes");
+    else
+        note("the text for '" + shown(key) + "' (" + std::to_string(text->size()) + " bytes) was not stored; texts are at most " +
+             std::to_string(kMaxTextBytes) + " bytes");
+    return false;
 }
 
-void PrefStore::setString(const std::string& key, const std::string& value) {
+bool PrefStore::setInt(const std::string& key, int value) {
+    if (!fits(key, value)) return false;
     values_[key] = value;
     pending_[key] = value;
+    return true;
+}
+
+bool PrefStore::setString(const std::string& key, const std::string& value) {
+    if (!fits(key, value)) return false;
+    values_[key] = value;
+    pending_[key] = value;
+    return true;
+}
+
+std::vector<std::string> PrefStore::unsaved() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : pending_) keys.push_back(key);
+    return keys;
 }
 
 void PrefStore::note(const std::string& line) {
@@ -354,7 +476,7 @@ bool PrefStore::openFresh(std::string& err) {
 }
 
 bool PrefStore::prepareUpsert(std::string& err) {
-    const char* sql = "INSERT OR REPLACE INTO prefs(key, type, ivalue, svalue) VALUES(?1, ?2, ?3, ?4)";
+    const char* sql = "INSERT OR REPLACE INTO prefs(key, type, ivalue, svalue, sum) VALUES(?1, ?2, ?3, ?4, ?5)";
     if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK) return true;
     err = sqlError(db_);
     closeDb(false);
@@ -365,7 +487,7 @@ bool PrefStore::open() {
     if (!exists(path_)) {
         std::string err;
         if (openFresh(err)) return true;
-        note("cannot create " + path_ + " (" + err + "); progress will not be saved");
+        notSaved("cannot create " + path_ + " (" + err + ")");
         return false;
     }
     std::map<std::string, PrefValue> loaded;
@@ -375,16 +497,27 @@ bool PrefStore::open() {
         values_ = std::move(loaded);
         std::string err;
         if (prepareUpsert(err)) return true;
-        note("cannot write to " + path_ + " (" + err + "); progress will not be saved");
+        notSaved("cannot write to " + path_ + " (" + err + ")");
         return false;
     }
     case Opened::ReadOnly:
-        values_ = std::move(loaded);
-        note(path_ + " cannot be written (" + o.reason + "); using its values, but progress will not be saved");
+    case Opened::Unavailable: {
+        // A read-only folder, a full disk or a file we may not write: the saved progress is still shown.
+        sqlite3* reader = nullptr;
+        Opened r = openFile(path_, reader, loaded, true);
+        struct stat wal;
+        if (r.kind == Opened::Unavailable && (::stat((path_ + "-wal").c_str(), &wal) != 0 || wal.st_size == 0))
+            r = openFile(path_, reader, loaded, true, true);
+        if (r.kind == Opened::Ok) {
+            values_ = std::move(loaded);
+            notSaved(path_ + " cannot be written (" + o.reason + "); showing its saved progress");
+            return false;
+        }
+        if (r.kind == Opened::Damaged || r.kind == Opened::Foreign)
+            return replaceDamaged(r.reason, r.kind == Opened::Damaged ? "is damaged" : "cannot be used");
+        notSaved("cannot open " + path_ + " (" + o.reason + "); left it untouched");
         return false;
-    case Opened::Unavailable:
-        note("cannot open " + path_ + " (" + o.reason + "); left it untouched; progress will not be saved");
-        return false;
+    }
     case Opened::Damaged:
         return replaceDamaged(o.reason, "is damaged");
     case Opened::Foreign:
@@ -393,19 +526,22 @@ bool PrefStore::open() {
     return false;
 }
 
+void PrefStore::notSaved(const std::string& why) {
+    problem_ = why;
+    note(why + "; progress will not be saved");
+}
+
 bool PrefStore::replaceDamaged(const std::string& reason, const std::string& what) {
     closeDb(true);
     std::string err;
     const std::string to = moveAside(path_, err);
     if (to.empty()) {
-        note(path_ + " " + what + " (" + reason + ") and could not be moved aside (" + err +
-             "); left it untouched; progress will not be saved");
+        notSaved(path_ + " " + what + " (" + reason + ") and could not be moved aside (" + err + "); left it untouched");
         return false;
     }
     movedAside_ = to;
     if (!openFresh(err)) {
-        note(path_ + " " + what + " (" + reason + "); moved it to " + to + " but cannot start a fresh store (" +
-             err + "); progress will not be saved");
+        notSaved(path_ + " " + what + " (" + reason + "); moved it to " + to + " but cannot start a fresh store (" + err + ")");
         return false;
     }
     note(path_ + " " + what + " (" + reason + "); moved it to " + to + " and started a fresh store");
@@ -427,6 +563,7 @@ int PrefStore::writePending(std::string& err) {
             sqlite3_bind_null(upsert_, 3);
             sqlite3_bind_text(upsert_, 4, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
         }
+        sqlite3_bind_int64(upsert_, 5, rowSum(it->first, it->second));
         rc = sqlite3_step(upsert_);
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
@@ -459,10 +596,12 @@ void PrefStore::commit() {
         pending_.clear();
         if (!lastFailure_.empty()) note("saving to " + path_ + " works again");
         lastFailure_.clear();
+        problem_.clear();
         return;
     }
     if (failure != lastFailure_) note("could not save to " + path_ + " (" + failure + "); will try again");
     lastFailure_ = failure;
+    problem_ = "could not save to " + path_ + " (" + failure + ")";
 }
 
 }  // namespace eng

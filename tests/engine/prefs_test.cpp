@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/reliability/read_only.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,6 +51,27 @@ std::string sql(const std::string& path, const std::string& statement) {
     }
     sqlite3_close(db);
     return out;
+}
+
+// Swaps the first two entries of the cell pointer array of the prefs table's leaf page: every row stays whole,
+// but two of them are out of key order (what a torn or misdirected page write can leave).
+void swapFirstTwoRows(const std::string& path) {
+    const int root = std::stoi(sql(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'prefs'"));
+    std::string bytes = readBytes(path);
+    const size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    const size_t page = (root - 1) * pageSize;
+    ASSERT_EQ(bytes.at(page), '\x0a') << "the prefs table should be one leaf page";
+    std::swap_ranges(bytes.begin() + page + 8, bytes.begin() + page + 10, bytes.begin() + page + 10);
+    writeBytes(path, bytes);
+}
+
+// Replaces the first `from` in the file with `to` (same length).
+void patch(const std::string& path, const std::string& from, const std::string& to) {
+    std::string bytes = readBytes(path);
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    bytes.replace(at, to.size(), to);
+    writeBytes(path, bytes);
 }
 
 mode_t modeOf(const std::string& path) {
@@ -205,6 +228,23 @@ INSTANTIATE_TEST_SUITE_P(
                        t.makeStore({{"a", 1}});
                        EXPECT_EQ(sql(t.path, "PRAGMA user_version=7"), "");
                    }},
+        DamageCase{"RowsOutOfKeyOrder",   // passes SQLite's quick check; a later write of a key would not replace it
+                   [](PrefTest& t) {
+                       t.makeStore({{"Char1", 1}, {"Tube1", 1}, {"coinscore", 900}, {"level", 3}});
+                       swapFirstTwoRows(t.path);
+                       EXPECT_EQ(sql(t.path, "PRAGMA quick_check"), "ok");
+                   }},
+        DamageCase{"ByteDamageInsideAKey",   // a sound file to every check of SQLite's own
+                   [](PrefTest& t) {
+                       t.makeStore({{"PolicyAccepted", 1}, {"coinscore", 900}});
+                       patch(t.path, "PolicyAccepted", std::string("PolicyAccepte\0", 14));
+                       EXPECT_EQ(sql(t.path, "PRAGMA integrity_check"), "ok");
+                   }},
+        DamageCase{"ValueChangedBehindItsChecksum",
+                   [](PrefTest& t) {
+                       t.makeStore({{"coinscore", 900}, {"name", std::string("Ana")}});
+                       EXPECT_EQ(sql(t.path, "UPDATE prefs SET svalue = 'Bob' WHERE key = 'name'"), "");
+                   }},
         DamageCase{"WrongSchema",
                    [](PrefTest& t) {
                        t.makeStore({{"a", 1}});
@@ -212,6 +252,95 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(sql(t.path, "CREATE TABLE prefs(key TEXT, value BLOB)"), "");
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefTest, FileOfTheFirstFormatIsUpgradedWithItsValues) {
+    EXPECT_EQ(sql(path, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL CHECK(type IN (0, 1)),"
+                        " ivalue INTEGER, svalue TEXT) WITHOUT ROWID"), "");
+    EXPECT_EQ(sql(path, "INSERT INTO prefs VALUES('coinscore', 0, 1500, NULL), ('isVolume', 1, NULL, 'off')"), "");
+    EXPECT_EQ(sql(path, "PRAGMA application_id=1399876688"), "");
+    EXPECT_EQ(sql(path, "PRAGMA user_version=1"), "");
+    const Values expected{{"coinscore", 1500}, {"isVolume", std::string("off")}};
+    EXPECT_EQ(PrefStore(path, &log).all(), expected);
+    EXPECT_EQ(sql(path, "PRAGMA user_version"), "2");
+    PrefStore again(path, &log);
+    EXPECT_EQ(again.all(), expected);
+    EXPECT_EQ(again.movedAside(), "");
+    EXPECT_TRUE(log.pending().empty()) << log.pending()[0];
+    // the upgraded rows carry checksums like any other
+    EXPECT_EQ(sql(path, "UPDATE prefs SET ivalue = 99999 WHERE key = 'coinscore'"), "");
+    EXPECT_NE(PrefStore(path, &log).movedAside(), "");
+}
+
+TEST_F(PrefTest, KeysAndTextsHaveASizeLimit) {
+    PrefStore s(path, &log);
+    EXPECT_TRUE(s.setString("name", std::string(PrefStore::kMaxTextBytes, 'x')));
+    EXPECT_FALSE(s.setString("name", std::string(PrefStore::kMaxTextBytes + 1, 'y')));
+    EXPECT_FALSE(s.setInt(std::string(PrefStore::kMaxKeyBytes + 1, 'k'), 1));
+    EXPECT_EQ(s.getString("name"), std::string(PrefStore::kMaxTextBytes, 'x')) << "a refused write changes nothing";
+    EXPECT_EQ(log.take().size(), 2u);
+    s.commit();
+    // a longer text in the file than the store would write is damage
+    EXPECT_EQ(sql(path, "UPDATE prefs SET svalue = svalue || 'x' WHERE key = 'name'"), "");
+    EXPECT_NE(PrefStore(path, &log).movedAside(), "");
+}
+
+// A folder the game may read but not write (a read-only medium, a full disk, a copied-in save): the saved
+// progress is shown, nothing is written, and the store says why, once. Also with a write-ahead log that a
+// kill left behind, whose commits must be seen.
+TEST_F(PrefTest, ReadOnlyFolderShowsTheSavedProgressAndSavesNothing) {
+    for (bool afterKill : {false, true}) {
+        SCOPED_TRACE(afterKill ? "after a kill" : "after a clean close");
+        reliability::writable(dir);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        makeStore({{"coinscore", 1200}, {"PolicyAccepted", 1}});
+        if (afterKill) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                PrefStore s(path);
+                s.setInt("Tube3", 1);
+                s.commit();
+                std::raise(SIGKILL);
+            }
+            ::waitpid(child, nullptr, 0);
+            ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+        }
+        const std::string before = readBytes(path);
+        reliability::makeReadOnly(dir);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            std::string report = "cannot drop root";
+            if (reliability::becomeReader()) {
+                Log childLog;
+                PrefStore s(path, &childLog);
+                s.setInt("coinscore", 1);
+                s.commit();
+                s.commit();
+                report = std::to_string(s.all().size()) + " " + std::to_string(s.getInt("PolicyAccepted")) + " " +
+                         std::to_string(s.getInt("Tube3")) + " " + std::to_string(s.dirty()) + " " +
+                         std::to_string(childLog.pending().size()) + " " + std::to_string(!s.problem().empty()) + " " +
+                         (childLog.pending().empty() ? "" : childLog.pending()[0]);
+            }
+            (void)!::write(fds[1], report.data(), report.size());
+            std::_Exit(0);
+        }
+        ::close(fds[1]);
+        std::string report;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, size_t(n));
+        ::close(fds[0]);
+        ::waitpid(child, nullptr, 0);
+        // keys, PolicyAccepted, Tube3, dirty, log lines, problem, the line
+        const std::string expect = afterKill ? "3 1 1 1 1 1 " : "2 1 0 1 1 1 ";
+        EXPECT_EQ(report.substr(0, expect.size()), expect) << report;
+        EXPECT_NE(report.find("showing its saved progress; progress will not be saved"), std::string::npos) << report;
+        EXPECT_EQ(readBytes(path), before);
+    }
+    reliability::writable(dir);
+}
 
 TEST_F(PrefTest, MovingAsideNeverReplacesAnEarlierDamagedFile) {
     writeBytes(path + ".damaged-1", "first");
