@@ -5,7 +5,8 @@
 #   3. short runs of every fuzz target (build-fuzz/, scripts/fuzz.sh) when clang and libFuzzer are there.
 # The short soak of random play and the SIGKILL test of the save are part of the suite (tests/reliability/).
 # Installs the Debian packages it needs when run as root (clang too); otherwise it names them and stops.
-# SPLASH_FUZZ_SECONDS sets the length of each fuzz run (default 20; 0 skips fuzzing); SPLASH_JOBS the number of
+# SPLASH_FUZZ_SECONDS sets the length of each fuzz run (default: each target's own budget in scripts/fuzz.sh,
+# about 8.5 minutes in all; 0 skips fuzzing); SPLASH_JOBS the number of
 # parallel build and test jobs (default: every core; the scripts in scripts/ read it too).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,10 +30,10 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_REL
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-fuzz_seconds="${SPLASH_FUZZ_SECONDS:-20}"
-if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null &&
+fuzz_seconds="${SPLASH_FUZZ_SECONDS:-budget}"
+if [ "$fuzz_seconds" != 0 ] && command -v clang++ >/dev/null &&
    compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
-  stage "fuzz runs, ${fuzz_seconds} s each"
+  stage "fuzz runs ($fuzz_seconds)"
   bash scripts/fuzz.sh "$fuzz_seconds"
 else
   stage "fuzz runs skipped (no clang with libFuzzer; scripts/deps.sh --with-fuzz installs it)"

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/data_lock.h"
 #include "app/options.h"
 #include "bot/autoplay.h"
 #include "engine/runtime.h"
@@ -16,6 +17,23 @@
 #endif
 
 namespace {
+
+// Exit statuses besides 0 (fine), 1 (a scenario command failed), 2 (a bad command line or an unreadable
+// script) and 3 (no display for a picture).
+constexpr int kStatusFolderBusy = 4;   // another copy of the game runs on the data folder
+constexpr int kStatusNotSaved = 5;     // the run changed progress that could not be written
+
+// What the store could not write, in one line on standard error; the run's status becomes kStatusNotSaved.
+int reportUnsaved(eng::PrefStore& prefs, int status) {
+    prefs.commit();
+    if (!prefs.dirty()) return status;
+    std::string keys;
+    const std::vector<std::string> unsaved = prefs.unsaved();
+    for (size_t i = 0; i < unsaved.size() && i < 20; ++i) keys += (i ? ", " : "") + unsaved[i];
+    if (unsaved.size() > 20) keys += " and " + std::to_string(unsaved.size() - 20) + " more";
+    std::fprintf(stderr, "splashride: progress not saved: %s (%s)\n", keys.c_str(), prefs.problem().c_str());
+    return kStatusNotSaved;
+}
 
 int runScenario(eng::Runtime& rt, const std::string& file) {
     if (file == "-") return eng::ScenarioRunner(rt, std::cout).run(std::cin);
@@ -150,27 +168,38 @@ int main(int argc, char** argv) {
     scenes::setUserDataDir(data);
     if (!opts->checkLevel.empty()) return scenes::checkLevelFile(opts->checkLevel, std::cout);
     if (!opts->autoplay.empty()) return bot::autoplay(data, opts->autoplay, opts->seed, std::cout);
+    const bool picture = !opts->screenshot.empty() || opts->benchRender;
+    const bool windowed = !picture && !opts->headless;
+    app::DataFolderLock lock;   // held until the process ends
+    std::string busy;
+    if (lock.acquire(data, busy) == app::DataFolderLock::Result::Busy) {
+        std::fprintf(stderr, "splashride: %s\n", busy.c_str());
+#ifdef SPLASH_HAVE_FRONTEND
+        std::string noDisplay;
+        if (windowed && fe::displayAvailable(noDisplay)) fe::showErrorDialog("Splash Ride is already running", busy);
+#endif
+        return kStatusFolderBusy;
+    }
     eng::Runtime rt(data + "/prefs.sqlite");
     rt.fixedDt = static_cast<float>(opts->dt);
     rt.random.seed(opts->seed);
     game::registerGame(rt);
-    bool picture = !opts->screenshot.empty() || opts->benchRender;
 #ifdef SPLASH_HAVE_FRONTEND
-    if (picture) return runPicture(rt, *opts);
+    if (picture) return reportUnsaved(rt.prefs(), runPicture(rt, *opts));
 #else
     if (picture || opts->windowed || opts->fullscreen) {
         std::fprintf(stderr, "splashride: this build has no front end (configured with SPLASH_FRONTEND=OFF)\n");
         return 2;
     }
 #endif
-    if (!opts->script.empty()) return runScenario(rt, opts->script);
+    if (!opts->script.empty()) return reportUnsaved(rt.prefs(), runScenario(rt, opts->script));
 #ifdef SPLASH_HAVE_FRONTEND
-    if (!opts->headless) {
+    if (windowed) {
         int status = 0;
-        if (runWindowed(rt, *opts, status)) return status;
+        if (runWindowed(rt, *opts, status)) return reportUnsaved(rt.prefs(), status);
     }
 #endif
-    if (opts->headless) return runHeadless(rt, opts->seconds, opts->scene);
+    if (opts->headless) return reportUnsaved(rt.prefs(), runHeadless(rt, opts->seconds, opts->scene));
     if (!opts->scene.empty()) {
         std::fprintf(stderr, "splashride: --scene needs a window, --headless, --screenshot or --bench-render\n");
         return 2;

@@ -11,9 +11,9 @@ std::string usage() {
            "  --headless      run without a window (always so when no display is available)\n"
            "  --data-dir DIR  where the save lives (default: $SPLASHRIDE_DATA_DIR, else the user's data folder)\n"
            "  --seed N        seed of the random numbers (default 1)\n"
-           "  --dt SECONDS    frame length of a headless run (default 1/60)\n"
+           "  --dt SECONDS    frame length of a headless run, 0.001 to 1 (default 1/60)\n"
            "  --script FILE   run a scenario script headless and print JSON (FILE - reads standard input)\n"
-           "  --seconds S     length of a plain headless run (default 12)\n"
+           "  --seconds S     length of a plain headless run, up to 1000000 (default 12)\n"
            "  --autoplay MODE:LEVEL|all  the bot rides levels headless; one JSON line per level\n"
            "  --check-level FILE  check a level file and print what is wrong with it\n"
            "windowed play (the default when a display is available):\n"
@@ -57,10 +57,15 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             o.frames = static_cast<int>(n);
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
+            // strtol, not sscanf: a number too large for an int is undefined behaviour for %d
+            const size_t x = v.find_first_of("xX");
+            auto side = [](const std::string& t, int& out) {
+                if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+                out = static_cast<int>(std::strtol(t.c_str(), nullptr, 10));
+                return out >= 64 && out <= 8192;
+            };
             int w = 0, h = 0;
-            char x = 0, rest = 0;
-            if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 64 ||
-                h < 64 || w > 8192 || h > 8192) {
+            if (x == std::string::npos || !side(v.substr(0, x), w) || !side(v.substr(x + 1), h)) {
                 error = "--size needs WIDTHxHEIGHT from 64x64 to 8192x8192, not \"" + v + "\"";
                 return std::nullopt;
             }
@@ -75,10 +80,13 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                 if (d < 0 || d > 4294967295.0 || d != std::floor(d)) { error = "--seed needs a whole number from 0"; return std::nullopt; }
                 o.seed = static_cast<unsigned>(d);
             } else if (a == "--dt") {
-                if (d <= 0 || d > 1) { error = "--dt needs seconds above 0 and at most 1"; return std::nullopt; }
+                if (d < kMinDt || d > kMaxDt) {
+                    error = "--dt needs a frame length from 0.001 to 1 second, not \"" + v + "\"";
+                    return std::nullopt;
+                }
                 o.dt = d;
             } else {
-                if (d < 0) { error = "--seconds needs 0 or more"; return std::nullopt; }
+                if (d < 0 || d > kMaxSeconds) { error = "--seconds needs 0 to 1000000 seconds, not \"" + v + "\""; return std::nullopt; }
                 o.seconds = d;
             }
         } else {

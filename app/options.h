@@ -5,6 +5,10 @@
 
 namespace app {
 
+// Frame lengths a run may ask for: below a millisecond a run of seconds would take billions of frames.
+inline constexpr double kMinDt = 0.001, kMaxDt = 1.0;
+inline constexpr double kMaxSeconds = 1e6;
+
 struct Options {
     bool headless = false;
     std::string dataDir;          // "" = the user's data folder

@@ -89,8 +89,9 @@ bool exists(const std::string& p) {
 
 std::string errnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
-// Creates every missing folder above `path`, each readable by the user alone.
-bool makeParents(const std::string& path, std::string& err) {
+}  // namespace
+
+bool makeParentFolders(const std::string& path, std::string& err) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string dir = path.substr(0, slash);
         struct stat st;
@@ -102,6 +103,8 @@ bool makeParents(const std::string& path, std::string& err) {
     }
     return true;
 }
+
+namespace {
 
 // Creates an empty file with mode 0600 so that SQLite (which gives its -wal and -shm files the mode
 // of the database) never leaves the preferences readable by others. An existing file is left alone.
@@ -460,7 +463,7 @@ void PrefStore::closeDb(bool keepFileAsIs) {
 }
 
 bool PrefStore::openFresh(std::string& err) {
-    if (!makeParents(path_, err) || !createEmpty(path_, err)) return false;
+    if (!makeParentFolders(path_, err) || !createEmpty(path_, err)) return false;
     std::map<std::string, PrefValue> none;
     const Opened o = openFile(path_, db_, none);
     if (o.kind != Opened::Ok) {

@@ -20,6 +20,9 @@ class Log;
 
 using PrefValue = std::variant<int, std::string>;
 
+// Creates every missing folder above `path`, each readable by the user alone (0700).
+bool makeParentFolders(const std::string& path, std::string& err);
+
 class PrefStore {
 public:
     // path "" keeps everything in memory (tests); log may be null.

@@ -159,14 +159,19 @@ bool ScenarioRunner::runLine(const std::string& raw, int lineNo) {
     }
     if (cmd == "frames" || cmd == "seconds") {
         long n = 0;
+        const std::string most = std::to_string(kMaxFrames);
         if (cmd == "frames") {
             int v;
-            if (!need(1) || !parseInt(args[0], v) || v < 0) return fail("frames needs a count of 0 or more", lineNo);
+            if (!need(1) || !parseInt(args[0], v) || v < 0 || v > kMaxFrames)
+                return fail("frames needs a count from 0 to " + most, lineNo);
             n = v;
         } else {
             double s;
-            if (!need(1) || !parseFloat(args[0], s) || s < 0 || s > 1e6) return fail("seconds needs a number of seconds", lineNo);
-            n = static_cast<long>(std::ceil(s / rt_.fixedDt - 1e-6));
+            if (!need(1) || !parseFloat(args[0], s) || s < 0 || s > 1e6)
+                return fail("seconds needs a number of seconds from 0 to 1000000", lineNo);
+            const double count = std::ceil(s / rt_.fixedDt - 1e-6);   // dt is at least a millisecond: finite
+            if (!(count <= double(kMaxFrames))) return fail("seconds " + args[0] + " would run more than " + most + " frames", lineNo);
+            n = count > 0 ? static_cast<long>(count) : 0;
         }
         for (long i = 0; i < n && !rt_.quitRequested; ++i) rt_.step();
         return true;
@@ -234,8 +239,8 @@ bool ScenarioRunner::runLine(const std::string& raw, int lineNo) {
     if (cmd == "tilt") {
         double v[3] = {0, 0, 0};
         if (args.size() != 1 && args.size() != 3) return fail("tilt needs X or X Y Z", lineNo);
-        for (size_t i = 0; i < args.size(); ++i)
-            if (!parseFloat(args[i], v[i])) return fail("tilt needs numbers", lineNo);
+        for (size_t i = 0; i < args.size(); ++i)   // bounded: a double beyond a float's range has no float value
+            if (!parseFloat(args[i], v[i]) || std::fabs(v[i]) > 1000) return fail("tilt needs numbers from -1000 to 1000", lineNo);
         rt_.input.acceleration = vec3(float(v[0]), float(v[1]), float(v[2]));
         return true;
     }

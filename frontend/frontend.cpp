@@ -33,6 +33,10 @@ bool displayAvailable(std::string& why) {
     return true;
 }
 
+void showErrorDialog(const std::string& title, const std::string& message) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
+}
+
 namespace {
 
 // An off-screen target for screenshots and benchmarks.

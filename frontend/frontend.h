@@ -26,6 +26,10 @@ struct WindowOptions {
 // video start fails).
 bool displayAvailable(std::string& why);
 
+// A message box for a problem that stops the game before its window opens (for a player who started it
+// without a terminal).
+void showErrorDialog(const std::string& title, const std::string& message);
+
 struct RenderTimes {
     double median = 0, p99 = 0, mean = 0;   // milliseconds
     int frames = 0, objects = 0;

@@ -1,6 +1,8 @@
 // A damaged preference store: the input becomes the file (and, when its first byte is odd, also the -wal
 // file beside it). Opening it must never crash; a file that opens keeps every value it had; and a commit
-// that reports success must be there when the store is opened again.
+// that reports success must be there when the store is opened again, for new keys and for keys the file
+// already held (a damaged file whose rows are out of key order takes a new row beside the old one, which
+// then comes back at the next launch: a purchase undone).
 //
 // Input: byte 0 = flags (bit 0: a -wal file follows), with bit 0 set bytes 1-2 = the length of the main
 // file (little-endian, taken modulo what is left); the rest is the file, then the -wal file.
@@ -63,9 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         eng::PrefStore store(path, &log);
         before = store.all();
+        int overwritten = 0;
         for (auto& [key, value] : before) {
             store.getInt(key);
             store.getString(key);
+            if (overwritten++ < 16) {
+                value = std::string("overwritten");
+                store.setString(key, "overwritten");
+            }
         }
         store.setInt("fuzz.int", 42);
         store.setString("fuzz.text", std::string("with\0nul", 8));
@@ -82,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         after.erase("fuzz.text");
         before.erase("fuzz.int");
         before.erase("fuzz.text");
-        if (after != before) fault("values of the file changed across a reopen");
+        if (after != before) fault("values of the file, or the ones written over them, changed across a reopen");
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "promotion/AdsManager.h"
 #include "scenes/menu_widgets.h"
 #include "scenes/scenes.h"
+#include "shell/save_notice.h"
 
 namespace scenes {
 
@@ -28,6 +29,14 @@ void startServices(eng::Runtime& rt) {
 
     eng::GameObject& adCard = panel(rt, "InterstitialCard", cv, vec2(0), vec2(1), colors::purple, false);
     label(rt, "InterstitialText", adCard, vec2(0.1f, 0.4f), vec2(0.9f, 0.6f), "Advertisement", colors::white, 0.8f);
+
+    // Over everything, at the top: progress is not being saved.
+    eng::GameObject& notice = panel(rt, "SaveNotice", cv, vec2(0.1f, 0.84f), vec2(0.9f, 0.98f), colors::red, false);
+    label(rt, "SaveNoticeTitle", notice, vec2(0.02f, 0.5f), vec2(0.98f, 0.95f), "Progress will not be saved", colors::white, 0.7f);
+    eng::Text& reason = label(rt, "SaveNoticeReason", notice, vec2(0.02f, 0.05f), vec2(0.98f, 0.5f), "", colors::white, 0.6f);
+    auto& saveNotice = root.add<shell::SaveNotice>();
+    saveNotice.panel = &notice;
+    saveNotice.reason = &reason.gameObject();
 
     ads.consentPanel = &consent;
     ads.adCard = &adCard;

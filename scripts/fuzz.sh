@@ -3,11 +3,20 @@
 # for a bounded time. A crash stops with the fuzzer's report; the input that caused it is kept in
 # build-fuzz/artifacts/ (replay it with: build-fuzz/fuzz/fuzz_NAME FILE). New inputs that reach new code
 # collect in build-fuzz/corpus/NAME; the seeds in fuzz/corpus/NAME are read but never written.
-# Usage: scripts/fuzz.sh [SECONDS per target, default 25] [NAME...]   (NAME: scenario, prefs, ...)
+# Usage: scripts/fuzz.sh [SECONDS per target | budget] [NAME...]   (NAME: scenario, prefs, ...)
+# "budget" (the default) gives each target its own time: the damaged-store target needs the longest, since
+# the damage it looks for (rows out of key order, found after about 4 minutes) lies deep in the file format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-25}"
+seconds="${1:-budget}"
 shift || true
+budget() {
+  case "$1" in
+    prefs) echo 300 ;;
+    scenario | level) echo 90 ;;
+    *) echo 30 ;;
+  esac
+}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*_fuzz.cpp; do
@@ -26,7 +35,9 @@ status=0
 for t in "${targets[@]}"; do
   corpus="build-fuzz/corpus/$t"
   mkdir -p "$corpus"
-  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1
+  t_seconds="$seconds"
+  [ "$seconds" = budget ] && t_seconds="$(budget "$t")"
+  args=(-max_total_time="$t_seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1
         -artifact_prefix="build-fuzz/artifacts/$t-")
   [ -f "fuzz/$t.dict" ] && args+=(-dict="fuzz/$t.dict")
   seeds=()
@@ -34,7 +45,7 @@ for t in "${targets[@]}"; do
   [ "$t" = level ] && [ -d data/levels ] && seeds+=(data/levels)   # the bundled levels
   log="build-fuzz/fuzz_$t.log"
   if "build-fuzz/fuzz/fuzz_$t" "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-    echo "fuzz_$t: clean, $(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs in ${seconds} s"
+    echo "fuzz_$t: clean, $(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs in ${t_seconds} s"
   else
     echo "fuzz_$t: FAILED; the fuzzer's report ($log):"
     tail -60 "$log"

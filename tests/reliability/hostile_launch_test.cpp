@@ -1,0 +1,249 @@
+// The game's executable under conditions a hostile or unlucky player creates: a second copy on the same
+// data folder, a folder it may read but not write, a full disk, a store that cannot be written, absurd
+// clocks. Each case runs the real executable on a scenario and looks at its status, its standard error and
+// its dumps.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/reliability/read_only.h"
+#include "tests/reliability/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+    std::vector<json> dumps() const {
+        std::vector<json> d;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) d.push_back(json::parse(line));
+        return d;
+    }
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the game with `args` on the scenario `script` (written to a file beside the outputs). `prepare` runs in
+// the child before the game starts (dropping root, mounting a full disk); it returns false to give up.
+Outcome game(const reliability::TempDir& tmp, const std::vector<std::string>& args, const std::string& script,
+         const std::function<bool()>& prepare = {}) {
+    const std::string in = tmp.file("script.txt"), out = tmp.file("out.txt"), err = tmp.file("err.txt");
+    std::ofstream(in) << script;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int i = ::open(in.c_str(), O_RDONLY), o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666),
+                  e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (i < 0 || o < 0 || e < 0) ::_exit(125);
+        if (prepare && !prepare()) ::_exit(126);
+        ::dup2(i, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(SPLASH_GAME_EXE)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(SPLASH_GAME_EXE, argv.data());
+        ::_exit(127);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    Outcome r;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+std::vector<std::string> scenarioArgs(const std::string& data) {
+    return {"--headless", "--data-dir", data, "--script", "-"};
+}
+
+// A save with progress in it, made by the game itself.
+const char* const kProgress = "pref coinscore 1200\npref PolicyAccepted 1\npref levelcomplete 4\n";
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+bool noticeShown(const json& dump) {
+    for (const json& o : dump["objects"])
+        if (o["path"] == "AdsManager/AdsCanvas/SaveNotice") return o["active"].get<bool>();
+    return false;
+}
+
+TEST(HostileLaunch, SecondCopyOnOneFolderIsRefusedAndAKillLeavesNoLock) {
+    reliability::TempDir tmp;
+    const std::string data = tmp.file("data");
+    // The first copy waits on its standard input, which this test holds open.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::dup2(fds[0], 0);
+        ::close(fds[1]);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        ::execl(SPLASH_GAME_EXE, SPLASH_GAME_EXE, "--headless", "--data-dir", data.c_str(), "--script", "-", nullptr);
+        ::_exit(127);
+    }
+    ::close(fds[0]);
+    const std::string start = "launch\n";
+    ASSERT_EQ(::write(fds[1], start.data(), start.size()), ssize_t(start.size()));
+    for (int i = 0; i < 200 && !fs::exists(data + "/prefs.sqlite"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    Outcome second = game(tmp, scenarioArgs(data), std::string(kProgress) + "dump\n");
+    EXPECT_EQ(second.status, 4) << second.err;
+    EXPECT_NE(second.err.find("the game is already running on the data folder " + data), std::string::npos) << second.err;
+    EXPECT_EQ(second.out, "") << "the second copy must not run at all";
+
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ::close(fds[1]);
+    Outcome after = game(tmp, scenarioArgs(data), std::string(kProgress) + "dump\n");
+    EXPECT_EQ(after.status, 0) << after.err;
+    ASSERT_EQ(after.dumps().size(), 1u);
+    EXPECT_EQ(after.dumps()[0]["prefs"]["coinscore"], 1200);
+}
+
+// The save can be read but not written: the progress is shown, the player is told once (log line and the
+// on-screen notice), and the run ends with status 5 and a line naming what was not saved.
+TEST(HostileLaunch, ReadOnlyFolderShowsTheProgressAndSaysItWillNotBeSaved) {
+    reliability::TempDir tmp;
+    const std::string data = tmp.file("data");
+    ASSERT_EQ(game(tmp, scenarioArgs(data), kProgress).status, 0);
+    reliability::makeReadOnly(data);
+    ::chmod(tmp.path().c_str(), 0711);   // the reader may pass through to its folder
+    Outcome r = game(tmp, scenarioArgs(data), "launch\nframes 5\ndump\npref coinscore 0\nframes 1\ndump\n", reliability::becomeReader);
+    reliability::writable(data);
+    EXPECT_EQ(r.status, 5) << r.err;
+    ASSERT_EQ(r.dumps().size(), 2u) << r.out << r.err;
+    const json first = r.dumps()[0];
+    EXPECT_EQ(first["prefs"]["coinscore"], 1200);
+    EXPECT_EQ(first["prefs"]["levelcomplete"], 4);
+    EXPECT_FALSE(first["ads"]["consentShown"].get<bool>()) << "consent was given in the saved progress";
+    EXPECT_EQ(count(r.out, "progress will not be saved"), 1) << r.out;
+    EXPECT_TRUE(noticeShown(first));
+    EXPECT_NE(r.err.find("progress not saved: coinscore"), std::string::npos) << r.err;
+}
+
+// A full disk at launch: a small private tmpfs (in a mount namespace of the child's own) holds the save
+// and is filled up before the game starts. Needs the right to mount; skipped without it.
+TEST(HostileLaunch, FullDiskAtLaunchShowsTheProgressAndReportsWhatWasNotSaved) {
+    reliability::TempDir tmp;
+    const std::string data = tmp.file("data"), saved = tmp.file("saved");
+    ASSERT_EQ(game(tmp, scenarioArgs(saved), kProgress).status, 0);
+    fs::create_directory(data);
+    auto fullDisk = [&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=256k") != 0)
+            return false;
+        fs::copy_file(saved + "/prefs.sqlite", data + "/prefs.sqlite");
+        std::ofstream fill(data + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), block.size()) && fill.flush()) {}
+        return true;
+    };
+    Outcome r = game(tmp, scenarioArgs(data), "launch\nframes 5\ndump\npref coinscore 0\n", fullDisk);
+    if (r.status == 126) GTEST_SKIP() << "cannot mount a small file system here";
+    EXPECT_EQ(r.status, 5) << r.err;
+    ASSERT_EQ(r.dumps().size(), 1u) << r.out << r.err;
+    EXPECT_EQ(r.dumps()[0]["prefs"]["coinscore"], 1200);
+    EXPECT_TRUE(noticeShown(r.dumps()[0]));
+    EXPECT_NE(r.err.find("progress not saved: coinscore"), std::string::npos) << r.err;
+}
+
+// Writes that never reach the file are never reported as success.
+TEST(HostileLaunch, StoreThatCannotBeWrittenEndsTheRunWithStatus5) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& data)> make;
+    };
+    const Case cases[] = {
+        {"a folder where the store should be", [](const std::string& data) { fs::create_directories(data + "/prefs.sqlite"); }},
+        {"a file where the data folder should be", [](const std::string& data) { std::ofstream(data) << "x"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reliability::TempDir tmp;
+        const std::string data = tmp.file("data");
+        c.make(data);
+        Outcome r = game(tmp, scenarioArgs(data), "launch\nframes 2\npref coinscore 300\nprefs isVolume off\nframes 2\ndump\n");
+        EXPECT_EQ(r.status, 5) << r.err;
+        EXPECT_NE(r.err.find("progress not saved: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("coinscore"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("isVolume"), std::string::npos) << r.err;
+        ASSERT_EQ(r.dumps().size(), 1u);
+        EXPECT_EQ(r.dumps()[0]["prefs"]["coinscore"], 300) << "the run goes on from memory";
+        EXPECT_TRUE(noticeShown(r.dumps()[0]));
+    }
+    // and a run that saved everything ends with 0
+    reliability::TempDir tmp;
+    EXPECT_EQ(game(tmp, scenarioArgs(tmp.file("data")), "launch\npref coinscore 300\nframes 2\n").status, 0);
+}
+
+TEST(HostileLaunch, AbsurdClocksAreRefused) {
+    reliability::TempDir tmp;
+    const std::string data = tmp.file("data");
+    for (const char* dt : {"0", "-1", "1e-12", "1e-40", "0.0009", "1.5", "1e400", "nan", "inf"}) {
+        Outcome r = game(tmp, {"--headless", "--data-dir", data, "--dt", dt, "--script", "-"}, "launch\nseconds 1\ndump\n");
+        EXPECT_EQ(r.status, 2) << dt;
+        EXPECT_NE(r.err.find("--dt needs"), std::string::npos) << dt << ": " << r.err;
+        EXPECT_EQ(r.out, "") << dt;
+    }
+    for (const char* seconds : {"-1", "1e7", "1e300"}) {
+        Outcome r = game(tmp, {"--headless", "--data-dir", data, "--seconds", seconds}, "");
+        EXPECT_EQ(r.status, 2) << seconds;
+        EXPECT_NE(r.err.find("--seconds needs"), std::string::npos) << seconds << ": " << r.err;
+    }
+    // The edges of the range run; a run of frames beyond the cap is refused as a command, like seconds.
+    struct Line { const char* dt; const char* script; int frames; const char* error; };
+    const Line lines[] = {
+        {"0.001", "seconds 1", 1000, nullptr},
+        {"1", "seconds 3", 3, nullptr},
+        {"0.001", "seconds 1000000", 0, "would run more than 60000000 frames"},
+        {"0.0166", "frames 60000001", 0, "frames needs a count from 0 to 60000000"},
+        {"0.0166", "frames 99999999999999999999", 0, "frames needs a count"},
+        {"0.0166", "seconds 1e300", 0, "seconds needs a number of seconds from 0 to 1000000"},
+        {"0.0166", "tilt 1e300", 0, "tilt needs numbers from -1000 to 1000"},
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.script);
+        Outcome r = game(tmp, {"--headless", "--data-dir", data, "--dt", l.dt, "--script", "-"},
+                     std::string("open 1\n") + l.script + "\ndump\n");
+        auto d = r.dumps();
+        ASSERT_EQ(d.size(), l.error ? 2u : 1u) << r.out << r.err;
+        EXPECT_EQ(r.status, l.error ? 1 : 0);
+        if (l.error) {
+            EXPECT_NE(d[0]["error"].get<std::string>().find(l.error), std::string::npos) << d[0];
+        }
+        EXPECT_EQ(d.back()["frame"], l.frames);
+    }
+}
+
+}  // namespace
