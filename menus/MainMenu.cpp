@@ -284,6 +284,9 @@ void MainMenu::Mode_Slection(int mode) {
     shell::set(keys::Mode, mode);
     ModeSelection->setActive(false);
     (*pages[mode - 1])->setActive(true);
+    // The My levels buttons also open when their page is chosen, not only when the menu starts in that mode,
+    // so that a first visit finds level 1 (and what "Mylevelcomplete" opened) playable.
+    if (mode == 6) unlock(levels6, shell::get(keys::Mylevelcomplete));
 }
 
 void MainMenu::ModeBack() { ModeSelection->setActive(false); }

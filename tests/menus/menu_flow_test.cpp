@@ -170,7 +170,7 @@ TEST(MenuStart, TimeScaleAndFallFlagAreReset) {
     EXPECT_FALSE(ride::RideFlags::touchFail);
 }
 
-// Unlock rule: with completion counter c, buttons 0..c are usable; My levels only while "Mode" is 6.
+// Unlock rule at menu start: with completion counter c, buttons 0..c are usable; My levels only while "Mode" is 6.
 TEST(MenuStart, UnlockRule) {
     struct Case {
         int mode, classic, race, my;
@@ -199,14 +199,26 @@ TEST(MenuStart, UnlockRule) {
     }
 }
 
-// Choosing My levels after the menu started in another mode leaves its buttons as built.
-TEST(MenuStart, MyLevelsChosenLaterStayAsBuilt) {
-    Game g;
-    g.openMenuWith({{keys::Mode, 2}, {keys::Mylevelcomplete, 3}});
-    g.run("call MainMenu.Mode_Slection 6");
-    EXPECT_TRUE(g.shown("Canvas/LevelSelection6"));
-    EXPECT_EQ(usableButtons(g, "Canvas/LevelSelection6"), 0);
-    EXPECT_EQ(shell::get(keys::Mode), 6);
+// My levels chosen on the mode page, after the menu started in another mode: on a fresh save level 1 is
+// playable at once, and later the levels "Mylevelcomplete" opened; no stored value changes on the way.
+TEST(MenuStart, MyLevelsChosenOnTheModePageOpenByTheirCounter) {
+    struct Case { int mode, done, usable; };
+    for (const Case c : {Case{0, 0, 1}, Case{2, 3, 4}, Case{5, 99, 6}}) {
+        SCOPED_TRACE(c.mode);
+        Game g;
+        g.openMenuWith({{keys::Mode, c.mode}, {keys::Mylevelcomplete, c.done}});
+        EXPECT_EQ(usableButtons(g, "Canvas/LevelSelection6"), 0);   // left as built at menu start
+        g.run("press Canvas/MainPage/MainButtons/PlayButton\n"
+              "press Canvas/Tube_Selection/Selectbtn\n"
+              "press Canvas/Char_Selection/Selectbtn_char\n"
+              "press Canvas/ModeSelection/MyLevelsMode");
+        EXPECT_TRUE(g.shown("Canvas/LevelSelection6"));
+        EXPECT_EQ(usableButtons(g, "Canvas/LevelSelection6"), c.usable);
+        EXPECT_EQ(shell::get(keys::Mylevelcomplete), c.done);
+        g.run("press Canvas/LevelSelection6/Level1");   // refused if it were not usable
+        EXPECT_EQ(shell::get(keys::Mylevel), 1);
+        EXPECT_EQ(shell::get(keys::Mode), 6);
+    }
 }
 
 }  // namespace
