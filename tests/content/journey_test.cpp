@@ -143,14 +143,9 @@ TEST_F(Journey, FreshFolderThroughEveryMode) {
           "press Canvas/ModeSelection/MyLevelsMode");
     const std::string page = "Canvas/LevelSelection6";
     ASSERT_TRUE(g.shown(page));
-    // The My levels buttons are unlocked only by a menu that starts with "Mode" 6: back home and in again.
-    EXPECT_FALSE(g.obj(page + "/Level1").get<eng::Button>()->interactable);
-    g.run("open 1");
-    g.frames(1);
-    g.run("press Canvas/MainPage/MainButtons/PlayButton\n"
-          "press Canvas/Tube_Selection/Selectbtn\n"
-          "press Canvas/Char_Selection/Selectbtn_char\n"
-          "press Canvas/ModeSelection/MyLevelsMode");
+    // The first visit already finds level 1 usable, and only level 1.
+    EXPECT_TRUE(g.obj(page + "/Level1").get<eng::Button>()->interactable);
+    EXPECT_FALSE(g.obj(page + "/Level2").get<eng::Button>()->interactable);
     EXPECT_EQ(g.text(page + "/Level7/Label"), "Backyard");
     EXPECT_EQ(g.rt().find(page + "/Level8"), nullptr);
     ASSERT_NE(g.rt().find(page + "/LevelFileErrors"), nullptr);
