@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/spline.h"
+#include "frontend/figures.h"
 #include "frontend/mesh_builder.h"
 
 namespace fe {
@@ -27,27 +28,6 @@ void tube(Builder& b, vec3 s, int variant) {
             default: return static_cast<int>(u * 12) % 2 == static_cast<int>(v * 4) % 2 ? look.paint : look.trim;  // checks
         }
     });
-}
-
-void character(Builder& b, vec3 s, int variant) {
-    static const int shirts[3] = {0xF04848, 0xFFD23F, 0x9B5DE5}, shorts[3] = {0x2F6FEB, 0x2FB86A, 0xFF8C2F},
-                     skins[3] = {0xF6C7A0, 0xD9A066, 0x8D5A3B}, hair[3] = {0x5A3A1E, 0x1E1E1E, 0xF2D16B};
-    int v = std::clamp(variant, 1, 3) - 1;
-    float h = s.y, w = s.x * 0.5f;
-    vec4 skin = rgb(skins[v]);
-    b.kind = kFixed;
-    b.cylinder({-w * 0.35f, 0, 0}, w * 0.2f, w * 0.22f, 0, h * 0.45f, skin, 12);
-    b.cylinder({w * 0.35f, 0, 0}, w * 0.2f, w * 0.22f, 0, h * 0.45f, skin, 12);
-    b.cylinder({0, 0, 0}, w * 0.62f, w * 0.6f, h * 0.38f, h * 0.52f, rgb(shorts[v]), 16);
-    b.kind = kTinted;
-    b.cylinder({0, 0, 0}, w * 0.6f, w * 0.68f, h * 0.5f, h * 0.78f, rgb(shirts[v]), 16);
-    b.kind = kFixed;
-    b.cylinder({-w * 0.82f, 0, 0}, w * 0.14f, w * 0.16f, h * 0.5f, h * 0.76f, skin, 10);
-    b.cylinder({w * 0.82f, 0, 0}, w * 0.14f, w * 0.16f, h * 0.5f, h * 0.76f, skin, 10);
-    b.sphere({0, h * 0.88f, 0}, vec3(w * 0.48f), skin, 16, 10);
-    b.sphere({0, h * 0.92f, -w * 0.04f}, vec3(w * 0.5f, w * 0.36f, w * 0.5f), rgb(hair[v]), 16, 8);
-    b.sphere({-w * 0.17f, h * 0.9f, w * 0.44f}, vec3(w * 0.07f), kDark, 8, 6);   // eyes face +Z
-    b.sphere({w * 0.17f, h * 0.9f, w * 0.44f}, vec3(w * 0.07f), kDark, 8, 6);
 }
 
 // A path's local samples, with the sideways and up direction at each.
@@ -203,28 +183,9 @@ MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::Spli
             b.sphere({x, s.y * 0.25f, z}, vec3(s.x * 0.12f, s.y * 0.25f, s.y * 0.25f), kWhite, 10, 6);
         }
     } else if (name == "boat") {
-        std::vector<std::vector<vec3>> rings;
-        for (int i = 0; i <= 16; ++i) {
-            float z = -0.5f + i / 16.0f, taper = z > 0.1f ? std::sqrt(std::max(0.f, 1 - (z - 0.1f) / 0.4f)) : 1.f;
-            std::vector<vec3> r;
-            for (int k = 0; k <= 12; ++k) {
-                float th = -kPi / 2 + kPi * k / 12.0f;
-                r.push_back({std::sin(th) * 0.5f * s.x * std::max(taper, 0.02f), (0.5f - std::cos(th) * 0.5f) * s.y,
-                             z * s.z});
-            }
-            rings.push_back(r);
-        }
-        b.loft(rings, [](size_t, float u) { return u < 0.16f || u > 0.84f ? kRed : kWhite; });   // 2 of 12 each side
-        b.kind = kFixed;
-        b.box({0, s.y * 0.35f, -s.z * 0.15f}, {s.x * 0.8f, s.y * 0.12f, s.z * 0.14f}, kWood);
+        boat(b, s, variant);
     } else if (name == "dolphin") {
-        vec4 top = rgb(0x5C8DB8), belly = rgb(0xDCE8F2);
-        b.kind = kTinted;
-        b.sphere({0, 0, 0}, {s.x * 0.5f, s.y * 0.5f, s.z * 0.5f}, [&](vec3 n) { return n.y < -0.2f ? belly : top; }, 20, 12);
-        b.sphere({0, -s.y * 0.05f, s.z * 0.5f}, {s.x * 0.14f, s.y * 0.14f, s.z * 0.12f}, top, 10, 6);   // snout
-        b.kind = kTintedPlain;
-        b.cylinder({0, 0, -s.z * 0.05f}, s.x * 0.18f, 0.0f, s.y * 0.4f, s.y * 0.85f, top, 8);          // fin
-        b.box({0, s.y * 0.05f, -s.z * 0.55f}, {s.x * 1.1f, s.y * 0.08f, s.z * 0.12f}, top);             // flukes
+        dolphin(b, s, variant);
     } else if (name == "coin") {
         b.kind = kTinted;
         mat4 save = b.xf;

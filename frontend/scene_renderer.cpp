@@ -7,6 +7,7 @@
 
 #include "engine/runtime.h"
 #include "engine/spline.h"
+#include "frontend/figures.h"
 #include "frontend/park.h"
 
 namespace fe {
@@ -463,6 +464,15 @@ glm::mat4 animated(const eng::GameObject& o, const std::string& mesh, glm::mat4 
     if (an->clip == "pulse") return glm::scale(model, vec3(1.0f + 0.08f * std::sin(ct * 6.0f * speed)));
     return model;
 }
+
+// A character's mesh variant with the pose its animator's "anim" asks for; the waving and flailing poses move
+// in four steps a little over a second.
+int posedCharacter(const eng::GameObject& o, int who, float seconds) {
+    auto* an = o.get<eng::Animator>();
+    int pose = an && an->floats.count("anim") ? poseOf(an->getFloat("anim")) : kPoseStand;
+    int phase = pose == kPoseWave || pose == kPoseHit ? static_cast<int>(seconds * 3.5f) & 3 : 0;
+    return characterVariant(who, pose, phase);
+}
 }  // namespace
 
 void SceneRenderer::collectMeshes(eng::Runtime& rt, const View& v, const Frustum& frustum) {
@@ -487,6 +497,7 @@ void SceneRenderer::collectMeshes(eng::Runtime& rt, const View& v, const Frustum
         } else {
             key.ground = kNoGround;
         }
+        if (mr->mesh == "character") key.variant = posedCharacter(o, mr->variant, static_cast<float>(rt.time.realtime));
         Item it;
         it.model = animated(o, mr->mesh, o.transform.worldMatrix());
         it.color = mr->color;
