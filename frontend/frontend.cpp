@@ -39,6 +39,20 @@ void showErrorDialog(const std::string& title, const std::string& message) {
 
 namespace {
 
+// The first panel of a camera-mode canvas that lies over the page's controls (a card or a cover shown on top of
+// them, at least half opaque): it and what follows are drawn over the 3D models, so that a model on the page
+// never hides a card's message. items.size() when there is none.
+size_t firstCover(const std::vector<UiItem>& items) {
+    bool controls = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const UiItem& it = items[i];
+        if (it.overlay) continue;
+        if (it.button) controls = true;
+        else if (controls && blocksPointer(it)) return i;
+    }
+    return items.size();
+}
+
 // An off-screen target for screenshots and benchmarks.
 struct Offscreen {
     GLuint fbo = 0, color = 0, depth = 0;
@@ -135,14 +149,17 @@ struct Frontend::Impl {
         glClearColor(0.55f, 0.8f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         std::vector<UiItem> items = layoutUi(rt, w, h);
-        bool behind = std::any_of(items.begin(), items.end(), [](const UiItem& it) { return !it.overlay; });
+        const float t = float(rt.time.realtime);
+        size_t cover = firstCover(items);
+        bool behind = std::any_of(items.begin(), items.begin() + static_cast<long>(cover), [](const UiItem& it) { return !it.overlay; });
         if (behind) {   // camera-mode canvases sit in front of the sky and behind the 3D models
             scene.drawSky(rt, w, h);
-            ui.draw(items, false, w, h, float(rt.time.realtime));
+            ui.draw(items, false, w, h, t, 0, cover);
             glClear(GL_DEPTH_BUFFER_BIT);
         }
         scene.drawScene(rt, w, h, !behind);
-        ui.draw(items, true, w, h, float(rt.time.realtime));
+        if (cover < items.size()) ui.draw(items, false, w, h, t, cover);   // a card over the page hides the models
+        ui.draw(items, true, w, h, t);
         ui.endFrame();
     }
 

@@ -187,11 +187,11 @@ MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::Spli
     } else if (name == "dolphin") {
         dolphin(b, s, variant);
     } else if (name == "coin") {
-        b.kind = kTinted;
+        b.kind = kTinted;   // the material's gold over a light paint: a rim a shade darker than the face
         mat4 save = b.xf;
         b.xf = glm::rotate(b.xf, kPi / 2, vec3(1, 0, 0));   // face +Z
-        b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.z * 0.06f, s.z * 0.06f, kGoldRim, 24);
-        b.cylinder({0, 0, 0}, s.x * 0.36f, s.x * 0.36f, -s.z * 0.09f, s.z * 0.09f, kGold, 24);
+        b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.z * 0.06f, s.z * 0.06f, vec4(0.86f, 0.8f, 0.78f, 1), 24);
+        b.cylinder({0, 0, 0}, s.x * 0.36f, s.x * 0.36f, -s.z * 0.09f, s.z * 0.09f, vec4(1.0f, 1.0f, 0.92f, 1), 24);
         b.xf = save;
     } else if (name == "balloon") {
         static const int paints[5] = {0xFF3B5C, 0x3BA4FF, 0x43D65A, 0xFFD23F, 0xC061FF};

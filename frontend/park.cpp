@@ -150,11 +150,11 @@ const ParkLook& parkLook(int variant) {
          rgb(0x6CC04A), rgb(0xF0DCA0), rgb(0xE9E1CF), rgb(0x2C8FD0), rgb(0x4E9448), rgb(0xFFFFFF), rgb(0xFF7043),
          rgb(0xFFF3E0), 55, false, false},
         // evening
-        {{1.0f, 0.80f, 0.58f}, {0.22f, 0.34f, 0.70f}, {1.0f, 0.82f, 0.6f}, {0.46f, 0.44f, 0.52f}, 20,
+        {{1.0f, 0.80f, 0.58f}, {0.22f, 0.34f, 0.70f}, {1.0f, 0.85f, 0.66f}, {0.58f, 0.56f, 0.62f}, 20,
          rgb(0x5FAE45), rgb(0xE8C990), rgb(0xE0D2BC), rgb(0x2F7FBF), rgb(0x4C7F4A), rgb(0xFFE9D6), rgb(0x26A69A),
          rgb(0xFFF8E1), 55, false, false},
         // sunset
-        {{1.0f, 0.58f, 0.36f}, {0.28f, 0.20f, 0.50f}, {1.0f, 0.66f, 0.42f}, {0.46f, 0.38f, 0.48f}, 7,
+        {{1.0f, 0.58f, 0.36f}, {0.28f, 0.20f, 0.50f}, {1.0f, 0.72f, 0.5f}, {0.6f, 0.52f, 0.6f}, 7,
          rgb(0x5E9E44), rgb(0xE8B98A), rgb(0xDCC4B0), rgb(0x3A6FA8), rgb(0x5A5F7A), rgb(0xFFC1A6), rgb(0x7E57C2),
          rgb(0xFFE0B2), 50, false, false},
         // tropical
@@ -162,7 +162,7 @@ const ParkLook& parkLook(int variant) {
          rgb(0x7CCB52), rgb(0xF6E3A8), rgb(0xFFF1D0), rgb(0x14BFC0), rgb(0x3F9A52), rgb(0xFFFFFF), rgb(0xFFB300),
          rgb(0xFFFDE7), 110, true, false},
         // lagoon
-        {{0.98f, 0.76f, 0.86f}, {0.32f, 0.28f, 0.70f}, {1.0f, 0.88f, 0.85f}, {0.5f, 0.46f, 0.6f}, 28,
+        {{0.98f, 0.76f, 0.86f}, {0.32f, 0.28f, 0.70f}, {1.0f, 0.9f, 0.88f}, {0.58f, 0.55f, 0.66f}, 28,
          rgb(0x58B65A), rgb(0xF2D7B0), rgb(0xF5E6D8), rgb(0x129C9A), rgb(0x8C7B6E), rgb(0xFFE4F0), rgb(0xEC407A),
          rgb(0xFCE4EC), 80, true, true},
     };

@@ -613,7 +613,8 @@ void SceneRenderer::updatePark(eng::Runtime& rt, float farClip) {
     park_.clouds.upload(buildClouds(look, park_.radius * 0.8f));
 }
 
-// The park's sky and sun: a low sun stands ahead of the course, a little to its left.
+// The park's sky and sun: the sun stands to the left of the course, ahead of it (low suns further aside, so that
+// what faces the rider is not all against the light).
 void SceneRenderer::applyParkLook(View& v) const {
     if (park_.layout.empty()) return;
     const ParkLook& look = parkLook(park_.layout.look);
@@ -622,8 +623,8 @@ void SceneRenderer::applyParkLook(View& v) const {
     v.sunColor = look.sunColor;
     v.ambient = look.ambient;
     vec3 ahead = park_.layout.courseDir, left(-ahead.z, 0, ahead.x);
-    vec3 toSun = glm::normalize(ahead * 0.9f + left * 0.45f);
-    float e = glm::radians(look.sunHeight);
+    float e = glm::radians(look.sunHeight), aside = glm::mix(1.2f, 0.45f, std::clamp(look.sunHeight / 50.0f, 0.0f, 1.0f));
+    vec3 toSun = glm::normalize(ahead + left * aside);
     v.sunDir = -glm::normalize(toSun * std::cos(e) + vec3(0, std::sin(e), 0));
 }
 

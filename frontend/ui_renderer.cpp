@@ -167,14 +167,26 @@ void UiRenderer::label(const UiItem& it, const eng::Text& t) {
     Rect q{std::round(x), std::round(r.y + (r.h - h) * 0.5f), w, h};
     vec4 c = t.color;
     c.w *= it.alpha;
-    if (luma(c) > 0.55f) {   // a soft shadow keeps light text readable on bright panels
-        float off = std::max(1.0f, h * 0.05f);
+    if (luma(c) > 0.55f) {   // a dark outline and a drop shadow keep light text readable on the pale sky
+        float o = std::max(1.0f, h * 0.035f), off = std::max(1.0f, h * 0.06f);
         quad({q.x + off * 0.6f, q.y - off, q.w, q.h}, vec4(0, 0, 0, 0.35f * c.w), kText, 0, 1, vec4(1), tex.id);
+        const vec4 ring(0.02f, 0.08f, 0.2f, 0.55f * c.w);
+        for (eng::vec2 d : {eng::vec2(-o, 0), eng::vec2(o, 0), eng::vec2(0, -o), eng::vec2(0, o)})
+            quad({q.x + d.x, q.y + d.y, q.w, q.h}, ring, kText, 0, 1, vec4(1), tex.id);
     }
     quad(q, c, kText, 0, 1, vec4(1), tex.id);
 }
 
-void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width, int height, float seconds) {
+namespace {
+// A slider that has not moved from its start is a progress bar of a level without one: nothing is drawn.
+bool idleSlider(const eng::GameObject& o) {
+    auto* sl = o.get<eng::Slider>();
+    return sl && sl->enabled() && sl->value <= sl->minValue;
+}
+}  // namespace
+
+void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width, int height, float seconds, size_t from,
+                      size_t to) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -186,9 +198,11 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
     }
     current_ = -1;
     glBindVertexArray(vao_);
-    for (const UiItem& it : items) {
+    for (size_t i = from; i < std::min(to, items.size()); ++i) {
+        const UiItem& it = items[i];
         if (it.overlay != overlay) continue;
         eng::GameObject& o = *it.obj;
+        if (idleSlider(o)) continue;
         Rect r = it.rect;
         auto* btn = o.get<eng::Button>();
         if (btn && it.pressed) {   // held: a little smaller

@@ -16,7 +16,9 @@ public:
     void release();
     // Draws the items of one kind (overlay or camera-mode) into a framebuffer of the given size; `seconds` moves
     // the animated pictures (waves).
-    void draw(const std::vector<UiItem>& items, bool overlay, int width, int height, float seconds);
+    // Draws the items of one kind (overlay or camera-mode) among items[from, to).
+    void draw(const std::vector<UiItem>& items, bool overlay, int width, int height, float seconds, size_t from = 0,
+              size_t to = static_cast<size_t>(-1));
     void endFrame() { text_.endFrame(); }
     const std::string& fontError() const { return fontError_; }
 

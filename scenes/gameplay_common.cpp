@@ -10,6 +10,7 @@
 #include "ride/ChangeControl.h"
 #include "ride/FailPauseComp.h"
 #include "ride/GameManagerSlide.h"
+#include "scenes/hud.h"
 #include "scenes/scenery.h"
 #include "ride/LevelsScripts.h"
 #include "ride/PlayerController.h"
@@ -372,18 +373,13 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     g.canvas = &canvas;
 
     GameObject& hud = ui(rt, "HUD", canvas, {0, 0}, {1, 1});
-    gm.CoinsText = &label(rt, "CoinsText", hud, {0.02f, 0.92f}, {0.22f, 0.98f}, "0");
-    gm.HealthText = &label(rt, "HealthText", hud, {0.24f, 0.92f}, {0.44f, 0.98f}, "5");
-    pc.countcoinText = &label(rt, "RideCoinsText", hud, {0.46f, 0.92f}, {0.62f, 0.98f}, "0");
-    pc.countText = &label(rt, "BalloonsText", hud, {0.64f, 0.92f}, {0.8f, 0.98f}, "0");
-    pc.hurdleText = &label(rt, "HurdlesText", hud, {0.82f, 0.92f}, {0.98f, 0.98f}, "6");
-    // A small caption under each counter.
-    struct Caption { const char* text; float from, to; };
-    const Caption captions[] = {{"TOTAL COINS", 0.02f, 0.22f}, {"HEALTH", 0.24f, 0.44f}, {"RIDE COINS", 0.46f, 0.62f},
-                                {"BALLOONS", 0.64f, 0.8f}, {"LIVES", 0.82f, 0.98f}};
-    GameObject& captionRow = ui(rt, "Captions", hud, {0, 0.895f}, {1, 0.92f});
-    for (const Caption& c : captions) label(rt, c.text, captionRow, {c.from, 0}, {c.to, 1}, c.text).size = 0.8f;
-    GameObject& progress = ui(rt, "Progress", hud, {0.3f, 0.86f}, {0.7f, 0.9f}, {1, 1, 1, 0.4f});
+    hud::Counters counters = hud::counters(rt, hud);
+    gm.CoinsText = counters.coins;
+    gm.HealthText = counters.health;
+    pc.countcoinText = counters.rideCoins;
+    pc.countText = counters.balloons;
+    pc.hurdleText = counters.lives;
+    GameObject& progress = ui(rt, "Progress", hud, {0.38f, 0.9f}, {0.62f, 0.95f}, {1, 1, 1, 0.4f});
     auto& slider = progress.add<eng::Slider>();
     slider.maxValue = 1100;
     pc.pos = &slider;
@@ -401,25 +397,25 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     GameObject& play = ui(rt, "GameplayUI", canvas, {0, 0}, {1, 1});
     cc.GameplayUIPannal = &play;
     pc.GamePlayButtons = &play;
-    eng::Button& pauseMgr = button(rt, "PauseButton", play, {0.88f, 0.8f}, {0.98f, 0.88f}, "II");
+    eng::Button& pauseMgr = button(rt, "PauseButton", play, hud::kPause.min, hud::kPause.max, "II");
     pauseMgr.click(gm, "OnPausebtnClik");
     if (g.opt.riderFinish) {
-        eng::Button& pauseRider = button(rt, "RiderPauseButton", play, {0.88f, 0.8f}, {0.98f, 0.88f}, "II");
+        eng::Button& pauseRider = button(rt, "RiderPauseButton", play, hud::kPause.min, hud::kPause.max, "II");
         pauseRider.click(pc, "pause");
         g.riderOnly.push_back(&pauseRider.gameObject());
         g.managerOnly.push_back(&pauseMgr.gameObject());
     }
-    eng::Button& race = button(rt, "RaceButton", play, {0.64f, 0.05f}, {0.8f, 0.2f}, "BOOST");
+    eng::Button& race = button(rt, "RaceButton", play, hud::kBoost.min, hud::kBoost.max, "BOOST");
     race.down(cc, "SpeedBoostButton_Pressed").up(cc, "SpeedBoostButton_Released");
     race.gameObject().add<eng::PedalControl>();
     race.gameObject().setActive(false);
     gm.Racebtn = &race.gameObject();
     pc.racebutton = &race.gameObject();
-    button(rt, "StyleButton", play, {0.46f, 0.05f}, {0.62f, 0.2f}, "SKATE").click(cc, "OnClickChange");
-    eng::Button& pose = button(rt, "PoseButton", play, {0.46f, 0.22f}, {0.62f, 0.35f}, "POSE");
+    button(rt, "StyleButton", play, hud::kSkate.min, hud::kSkate.max, "SKATE").click(cc, "OnClickChange");
+    eng::Button& pose = button(rt, "PoseButton", play, hud::kPose.min, hud::kPose.max, "POSE");
     pose.click(cc, "AnimChange");
     cc.animbutton = &pose.gameObject();
-    button(rt, "LookButton", play, {0.64f, 0.22f}, {0.8f, 0.35f}, "LOOK").click(pc, "changeplayer").click(pc, "falseparticle");
+    button(rt, "LookButton", play, hud::kLook.min, hud::kLook.max, "LOOK").click(pc, "changeplayer").click(pc, "falseparticle");
     play.setActive(false);
 
     // ---- steering: the lean buttons (rotationplayer leans the model and steers the vehicle controller), inside

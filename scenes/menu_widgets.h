@@ -14,7 +14,7 @@ using eng::vec4;
 namespace colors {
 inline const vec4 sky{0.35f, 0.75f, 1.0f, 1.0f};
 inline const vec4 deep{0.05f, 0.35f, 0.75f, 0.96f};
-inline const vec4 card{1.0f, 1.0f, 1.0f, 0.94f};
+inline const vec4 card{1.0f, 1.0f, 1.0f, 1.0f};   // cards are opaque: nothing shows through their text
 inline const vec4 orange{1.0f, 0.55f, 0.1f, 1.0f};
 inline const vec4 green{0.2f, 0.8f, 0.3f, 1.0f};
 inline const vec4 red{0.95f, 0.25f, 0.25f, 1.0f};
