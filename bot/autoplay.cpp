@@ -131,6 +131,8 @@ void Pilot::scan() {
         Item::Kind kind;
         if (o->tag == "coin" || o->tag == "coins" || o->tag == "baloon" || o->name == "BoostPad" || o->name == "FastPad")
             kind = Item::Coin;   // things worth riding over
+        else if (o->tag == "objectfree" || o->tag == "objectfreeleft" || o->tag == "duck")
+            kind = Item::Toy;    // the floating toys and the rubber duck: fun to knock, worth a detour
         else if (o->name == "hurdle") kind = Item::Hurdle;
         else if (o->tag == "barrier") kind = Item::Barrier;
         else continue;
@@ -228,8 +230,8 @@ void Pilot::update() {
             float at = x + std::clamp(c - x, -reach, reach);
             float gap = std::fabs(at - it.side);
             float near = 1.0f + (look - dist) / look;
-            if (it.kind == Item::Coin) {
-                if (gap < 0.7f) cost -= 4.0f * near;
+            if (it.kind == Item::Coin || it.kind == Item::Toy) {
+                if (gap < 0.7f) cost -= (it.kind == Item::Toy ? 16.0f : 4.0f) * near;
             } else {
                 float clear = it.kind == Item::Hurdle ? 1.6f : 1.5f;
                 if (gap < clear) cost += 1000.0f * near * (clear - gap + 0.2f);

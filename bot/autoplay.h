@@ -52,7 +52,7 @@ private:
     struct Item {
         eng::GameObject* obj;
         float along, side;
-        enum Kind { Coin, Hurdle, Barrier } kind;
+        enum Kind { Coin, Toy, Hurdle, Barrier } kind;
     };
     void scan();
     void press(const std::string& path);

@@ -512,13 +512,19 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     GameObject& extra = rt.create("ExtraHurdles", &env);
     extra.setActive(false);
     pc.level1hurdle = &extra;
-    GameObject& banda = model(rt, "Dummybanda", env, "character", 3, vec3(1.0f), {8, 0, 0});
-    banda.setActive(false);
-    pc.Dummybanda = &banda;
-    GameObject* swaps[6];
+    // The figures of the rider's "Cube Collider" and "Transform1".."Transform3" triggers: those of the level
+    // where its course places them, else idle ones here.
+    GameObject* banda = g.bystander;
+    if (!banda) {
+        banda = &model(rt, "Dummybanda", env, "character", 3, vec3(1.0f), {8, 0, 0});
+        banda->setActive(false);
+    }
+    pc.Dummybanda = banda;
+    std::array<GameObject*, 6> swaps = g.swaps;
     for (int i = 0; i < 6; ++i) {
-        swaps[i] = &model(rt, std::string("Transform") + char('a' + i), env, "tree", i, vec3(1.0f), {-8.0f - i * 2, 0, 0});
-        swaps[i]->setActive(i % 2 == 0);
+        if (swaps[size_t(i)]) continue;
+        swaps[size_t(i)] = &model(rt, std::string("Transform") + char('a' + i), env, "tree", i, vec3(1.0f), {-8.0f - i * 2, 0, 0});
+        swaps[size_t(i)]->setActive(i % 2 == 0);
     }
     pc.Transforma = swaps[0];
     pc.Transformb = swaps[1];

@@ -2,6 +2,7 @@
 // camera rig, the opponents, the in-ride interface and the end panels. A scene builder calls
 // beginGameplay(), adds its level roots with addLevel(), and then finishGameplay() wires what depends on them.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct Gameplay {
     std::vector<eng::GameObject*> riderCoins;                // tagged by mode where both paths share a level
     std::vector<eng::GameObject*> riderLooks;                // the two looks a tunnel swaps (playerchange)
     eng::GameObject* challengePath = nullptr;                // the slide the level 11 to 14 racers ride
+    eng::GameObject* bystander = nullptr;                    // a level's Dummybanda, else the scene makes one
+    std::array<eng::GameObject*, 6> swaps{};                 // a level's Transforma..f, else the scene's
     explicit Gameplay(eng::Runtime& r) : rt(r) {}
 };
 

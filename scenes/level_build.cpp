@@ -1,7 +1,9 @@
 // The track pieces of a level file, placed along the built course: pads, camera triggers, tunnels, stops,
-// sound objects, ducks and balls, and the scenery beside the slide.
+// sound objects, ducks and balls, the scenery beside the slide, and the pieces of the rider's own trigger
+// tables (bucket, bystander, swapped scenery, floating toys, the rubber duck).
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/physics.h"
 #include "scenes/gameplay_common.h"
@@ -28,6 +30,119 @@ GameObject& marker(eng::Runtime& rt, const std::string& name, const std::string&
     m.color = color;
     o.add<eng::BoxCollider>(size + vec3(0, 1.5f, 0), true).center = vec3(0, 0.75f, 0);
     return o;
+}
+
+GameObject& shape(eng::Runtime& rt, const std::string& name, GameObject& parent, vec3 local, const char* meshName,
+                  vec3 size, eng::vec4 color) {
+    GameObject& o = rt.create(name, &parent);
+    o.transform.localPosition = local;
+    auto& m = o.add<eng::MeshRenderer>();
+    m.mesh = meshName;
+    m.size = size;
+    m.color = color;
+    return o;
+}
+
+// A trigger across the whole slide, named as the rider's trigger table knows it.
+GameObject& gate(eng::Runtime& rt, const std::string& name, GameObject& parent, const pieces::Spot& at, float width) {
+    GameObject& o = rt.create(name, &parent);
+    pieces::place(o, at);
+    o.add<eng::BoxCollider>(vec3(width + 1, 3, 1), true).center = vec3(0, 1.5f, 0);
+    return o;
+}
+
+GameObject& sleeping(GameObject& o, const char* clip) {
+    auto& anim = o.add<eng::Animator>();
+    anim.clip = clip;
+    anim.setEnabled(false);
+    return o;
+}
+
+// The pieces the rider's own trigger tables react to. The figures they show (Dummybanda, the swapped pairs)
+// are handed to the scene through `g`, which points the rider's references at them.
+void placeRiderPiece(Gameplay& g, GameObject& group, const TrackItem& t, const LevelData& data,
+                     const std::function<pieces::Spot(float, float, float)>& spot) {
+    eng::Runtime& rt = g.rt;
+    const float width = data.course.width;
+    using K = TrackItem::Kind;
+    switch (t.kind) {
+    case K::Bucket: {   // on a post beside the slide, tipping over it
+        GameObject& holder = rt.create("Bucket", &group);
+        pieces::place(holder, spot(t.at, 0, 0));
+        shape(rt, "BucketPost", holder, {width * 0.5f + 0.8f, 2.8f, 0}, "cylinder", {0.3f, 5.6f, 0.3f}, {0.9f, 0.9f, 0.95f, 1});
+        GameObject& bucket = shape(rt, "TippingBucket", holder, {t.side, 5.6f, 0}, "cylinder", {1.8f, 1.4f, 1.8f}, {1, 0.8f, 0.1f, 1});
+        bucket.add<eng::Animator>().clip = "wave";
+        gate(rt, "backet", holder, spot(t.at, 0, 0), width);
+        break;
+    }
+    case K::Bystander: {   // the figure waves from beside the slide a little further on
+        gate(rt, "Cube Collider", group, spot(t.at, 0, 0), width);
+        GameObject& figure = rt.create("Dummybanda", &group);
+        pieces::place(figure, spot(t.at + 8, t.side, 0));
+        auto& m = figure.add<eng::MeshRenderer>();
+        m.mesh = "character";
+        m.variant = 3;
+        figure.setActive(false);
+        g.bystander = &figure;
+        break;
+    }
+    case K::Swap1: case K::Swap2: case K::Swap3: {   // a folded parasol beside the slide opens as the rider passes
+        int n = t.kind == K::Swap1 ? 1 : t.kind == K::Swap2 ? 2 : 3;
+        gate(rt, "Transform" + std::to_string(n), group, spot(t.at, 0, 0), width);
+        const eng::vec4 colors[3] = {{1, 0.35f, 0.3f, 1}, {0.3f, 0.8f, 0.4f, 1}, {0.35f, 0.55f, 1, 1}};
+        for (int i = 0; i < 2; ++i) {
+            GameObject& o = rt.create(std::string("Transform") + char('a' + 2 * (n - 1) + i), &group);
+            pieces::place(o, spot(t.at + 6, t.side, 0));
+            shape(rt, "Pole", o, {0, 1.3f, 0}, "cylinder", {0.12f, 2.6f, 0.12f}, {0.95f, 0.95f, 0.95f, 1});
+            if (i == 0) shape(rt, "Folded", o, {0, 1.8f, 0}, "cone", {0.6f, 1.6f, 0.6f}, colors[n - 1]);
+            else shape(rt, "Canopy", o, {0, 2.6f, 0}, "cone", {3.4f, 0.9f, 3.4f}, colors[n - 1]);
+            o.setActive(i == 0);
+            g.swaps[size_t(2 * (n - 1) + i)] = &o;
+        }
+        break;
+    }
+    case K::Floatie: {   // solid and with a wake around it: the rider's body meets it either way
+        GameObject& o = rt.create("Floatie", &group);
+        o.tag = "objectfree";
+        pieces::place(o, spot(t.at, t.side, 0.2f));
+        auto& m = o.add<eng::MeshRenderer>();
+        m.mesh = "torus";
+        m.variant = 7;
+        m.size = {1.3f, 0.45f, 1.3f};
+        o.add<eng::BoxCollider>(vec3(1.3f, 0.8f, 1.3f));
+        o.add<eng::BoxCollider>(vec3(1.8f, 1.6f, 1.8f), true);
+        sleeping(o, "spin");
+        break;
+    }
+    case K::BeachBall: {
+        GameObject& o = rt.create("BeachBall", &group);
+        o.tag = "objectfreeleft";
+        pieces::place(o, spot(t.at, t.side, 0.4f));
+        auto& m = o.add<eng::MeshRenderer>();
+        m.mesh = "sphere";
+        m.size = vec3(0.8f);
+        m.color = {1, 0.4f, 0.7f, 1};
+        o.add<eng::BoxCollider>(vec3(1.2f), true);
+        sleeping(o, "bob");
+        break;
+    }
+    case K::RubberDuck: {   // knocked off, it flies up and off the slide's side
+        pieces::Spot at = spot(t.at, t.side, 0.3f);
+        GameObject& o = rt.create("RubberDuck", &group);
+        o.tag = "duck";
+        pieces::place(o, at);
+        auto& m = o.add<eng::MeshRenderer>();
+        m.mesh = "sphere";
+        m.size = {0.7f, 0.6f, 0.9f};
+        m.color = {1, 0.9f, 0.1f, 1};
+        o.add<eng::BoxCollider>(vec3(0.8f));
+        auto& body = o.add<eng::Rigidbody>();
+        body.isKinematic = true;
+        body.velocity = at.path->right(at.at) * (t.side < 0 ? -3.0f : 3.0f) + vec3(0, 5, 0);
+        break;
+    }
+    default: break;
+    }
 }
 
 }  // namespace
@@ -107,6 +222,7 @@ void placeTrackItems(Gameplay& g, GameObject& root, const BuiltCourse& built, co
         case K::Water:
             pieces::waterSurface(group, pieces::positionOf(spot(t.at, t.side, -1.0f)), {10, 10}, 0.3f, t.side < 0);
             break;
+        default: placeRiderPiece(g, group, t, data, spot); break;
         }
     }
     // The coins spin; spinning markers stand over the checkpoints of the course.

@@ -86,8 +86,8 @@ struct Fields {
 };
 
 // ---- item kinds ----
-// Each kind a file may name: where it is built (the Course's own items or the track pieces) and whether it
-// is scenery beside the slide rather than something on it.
+// Each kind a file may name: where it is built (the Course's own items or the track pieces) and whether its
+// `side` places something beside the slide (scenery, or the figures a trigger across the slide shows).
 enum class Placed { Course, Track };
 struct KindInfo {
     Placed placed;
@@ -121,6 +121,14 @@ const std::map<std::string, KindInfo>& kinds() {
         {"fan", {Placed::Track, {}, T::Fan, true}},
         {"water", {Placed::Track, {}, T::Water, true}},
         {"cameraintro", {Placed::Track, {}, T::CameraIntro}},
+        {"bucket", {Placed::Track, {}, T::Bucket}},
+        {"bystander", {Placed::Track, {}, T::Bystander, true}},
+        {"swap1", {Placed::Track, {}, T::Swap1, true}},
+        {"swap2", {Placed::Track, {}, T::Swap2, true}},
+        {"swap3", {Placed::Track, {}, T::Swap3, true}},
+        {"floatie", {Placed::Track, {}, T::Floatie}},
+        {"beachball", {Placed::Track, {}, T::BeachBall}},
+        {"rubberduck", {Placed::Track, {}, T::RubberDuck}},
     };
     return k;
 }

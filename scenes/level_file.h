@@ -42,6 +42,14 @@ struct TrackItem {
         Fan,           // rotatefan scenery beside the slide
         Water,         // a scrolling water surface beside the slide
         CameraIntro,   // SwitchCamera: the first 8 s of the level seen from a camera over this spot
+        Bucket,        // a tipping bucket over the slide; its trigger "backet" splashes the rider (the rider's table)
+        Bystander,     // the trigger "Cube Collider" across the slide; the rider's figure Dummybanda appears beside it
+        Swap1,         // the triggers "Transform1" to "Transform3" across the slide; each swaps a pair of the
+        Swap2,         //   rider's scenery objects (Transforma/b, c/d, e/f) standing beside it
+        Swap3,
+        Floatie,       // an inflatable on the slide tagged "objectfree": touched, its animator starts
+        BeachBall,     // a ball on the slide tagged "objectfreeleft": met, its animator starts and the ball sound plays
+        RubberDuck,    // a duck on the slide tagged "duck", a kinematic body until the rider knocks it off
     };
     Kind kind = Kind::BoostPad;
     float at = 0;        // distance along the path

@@ -13,6 +13,11 @@ def scenery(mode, level):
     if mode == 2: return "evening" if level % 2 else "day"
     return {3: "tropical", 4: "lagoon", 5: "sunset"}.get(mode, "evening" if level % 2 == 0 else "day")
 
+# Met by the rider's own trigger tables: a tipping bucket ("backet"), a bystander ("Cube Collider"), swapped
+# scenery ("Transform1".."Transform3"), floating toys ("objectfree", "objectfreeleft") and a rubber duck ("duck").
+RIDER_PIECES = ('bucket','bystander','swap1','swap2','swap3','floatie','beachball','rubberduck')
+def swaps(L, fracs, width):
+    return [{"kind":f"swap{i+1}","at":round(L*f),"side":-r1(width/2+3)} for i,f in enumerate(fracs)]
 def make(name, mode, level, n, length, width, bend, drop, look, density, start_frac=0.0, extras=(), seed=None, points=None, title=None):
     rnd = random.Random(mode*1000+level)
     half = width/2
@@ -54,6 +59,11 @@ def make(name, mode, level, n, length, width, bend, drop, look, density, start_f
     items.append({"kind":"checkpoint","at":r1((begin+end)/2+3)})
     items.append({"kind":"fan","at":r1(begin+40),"side":r1(half+5)})
     items.append({"kind":"water","at":r1(begin+80),"side":r1(-(half+8))})
+    # The pieces of the rider's own trigger tables keep clear of the obstacles: nudged on until none is near.
+    obstacles = [i['at'] for i in items if i['kind'] in ('hurdle','barrier','duck','ball')]
+    for e in extras:
+        if e['kind'] in RIDER_PIECES:
+            while any(abs(e['at']-o) < 8 for o in obstacles): e['at'] = r1(e['at'] + 2)
     items.extend(extras)
     items.append({"kind":"finish","at":r1(length-12)})
     items.sort(key=lambda e: e['at'])
@@ -76,7 +86,7 @@ def save(fname, doc):
 def lerp(a,b,t): return a+(b-a)*t
 
 # extras per level to put every piece on a course a player meets
-def classic_extras(level, L):
+def classic_extras(level, L, width):
     e = []
     if level == 1:
         e += [{"kind":"tutorial","at":80},{"kind":"levelone","at":170},{"kind":"sound","at":120}]
@@ -86,12 +96,18 @@ def classic_extras(level, L):
     if level in (5,10): e += [{"kind":"skateboard","at":round(L*0.25)},{"kind":"randomtubes","at":round(L*0.5),"side":8}]
     if level in (6,14): e += [{"kind":"fastpad","at":round(L-520)}]
     if level in (8,11): e += [{"kind":"tunnel","at":round(L*0.4),"length":30},{"kind":"sound","at":round(L*0.7)}]
+    if level == 2: e += [{"kind":"bucket","at":round(L*0.55)}]
+    if level == 4: e += [{"kind":"bystander","at":round(L*0.6),"side":r1(width/2+3)}]
+    if level == 5: e += [{"kind":"rubberduck","at":round(L*0.65)}]
+    if level == 6: e += swaps(L, (0.15, 0.55, 0.7), width)
+    if level == 7: e += [{"kind":"beachball","at":round(L*0.3)},{"kind":"floatie","at":round(L*0.6)}]
     return e
 
 for lv in range(1,15):
     t = (lv-1)/13
     L = round(lerp(480, 1250, t))
-    save(f"classic{lv:02d}.json", make("Classic", 1, lv, lv, L, r1(lerp(7,5,t)), r1(lerp(14,34,t)), round(lerp(40,120,t)), "water", t, extras=classic_extras(lv, L)))
+    w = r1(lerp(7,5,t))
+    save(f"classic{lv:02d}.json", make("Classic", 1, lv, lv, L, w, r1(lerp(14,34,t)), round(lerp(40,120,t)), "water", t, extras=classic_extras(lv, L, w)))
 for lv in range(1,11):
     t = (lv-1)/9
     L = round(lerp(520, 1200, t))
@@ -102,7 +118,10 @@ for lv in range(1,11):
     if lv == 5: ex.append({"kind":"tunnel","at":round(L*0.45),"length":20})
     if lv == 3: ex.append({"kind":"cutscene","at":round(L*0.4),"to":round(L*0.4)+50})
     if lv == 1: ex.append({"kind":"cameraintro","at":40})
-    save(f"race{lv:02d}.json", make("Race", 2, lv, lv, L, r1(lerp(6.5,5,t)), r1(lerp(16,34,t)), round(lerp(45,110,t)), "water", t, extras=ex))
+    w = r1(lerp(6.5,5,t))
+    if lv == 2: ex.append({"kind":"bystander","at":round(L*0.5),"side":-r1(w/2+3)})
+    if lv == 6: ex.append({"kind":"beachball","at":round(L*0.6)})
+    save(f"race{lv:02d}.json", make("Race", 2, lv, lv, L, w, r1(lerp(16,34,t)), round(lerp(45,110,t)), "water", t, extras=ex))
 for mode, nm in ((3,"Boat"),(4,"Dolphin")):
     for lv in range(1,11):
         t = (lv-1)/9
@@ -114,6 +133,8 @@ for mode, nm in ((3,"Boat"),(4,"Dolphin")):
         if lv == 5: ex.append({"kind":"tunnel","at":round(L*0.4),"length":28})
         if lv == 4: ex.append({"kind":"cameraintro","at":60})
         if lv == 9 and mode == 4: ex.append({"kind":"fastpad","at":round(L-500)})
+        if (mode, lv) in ((3,2),(4,3)): ex.append({"kind":"floatie","at":round(L*0.7)})   # after level 2's cut-scene
+        if lv == 6: ex.append({"kind":"rubberduck","at":round(L*0.5)})
         save(f"{nm.lower()}{lv:02d}.json", make(nm, mode, lv, lv, L, r1(lerp(8,6,t)), r1(lerp(12,30,t)), round(lerp(35,100,t)), "channel", t, extras=ex))
 starts = {1:0.61,2:0.44,3:0.25,4:0.05,5:0.0001}
 for lv in range(1,11):
@@ -125,6 +146,7 @@ for lv in range(1,11):
     if lv in (2,7): ex.append({"kind":"cutscene","at":round(sf*L + ride*0.4)})
     if lv in (3,9): ex.append({"kind":"boost","at":round(sf*L + ride*0.5)})
     if lv == 6: ex.append({"kind":"cameralift","at":round(sf*L+ride*0.3)})
+    if lv == 4: ex += swaps(1, [sf*L/1 + ride*f for f in (0.25, 0.5, 0.75)], lerp(7,5.5,t))
     save(f"modern{lv:02d}.json", make("Modern", 5, lv, lv, L, r1(lerp(7,5.5,t)), r1(lerp(12,28,t)), round(lerp(50,130,t)), "water", t, start_frac=sf, extras=ex))
 # My levels: two with hand-placed points
 def zig(n, step, amp, drop):
@@ -139,6 +161,7 @@ for lv in range(1,7):
     pts = zig(int(L/20)+1, 20, lerp(6,16,t), lerp(40,90,t)) if lv in (2,5) else None
     ex = [{"kind":"boost","at":round(L*0.35)}] if lv in (1,4) else []
     if lv == 6: ex.append({"kind":"tunnel","at":round(L*0.5),"length":20})
+    if lv == 1: ex.append({"kind":"bucket","at":round(L*0.6)})
     doc = make("My level", 6, lv, lv, L, r1(lerp(7,5.5,t)), r1(lerp(14,30,t)), round(lerp(40,90,t)), "water", t, extras=ex, points=pts, title=titles[lv-1])
     save(f"my{lv:02d}.json", doc)
 print("ok")

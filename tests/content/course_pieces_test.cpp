@@ -1,14 +1,20 @@
 // Track pieces of the bundled courses where a player meets them, ridden by the bot through the real gameplay
-// scenes: every tunnel switches its lights on at its entrance and off at its exit, wherever the course bends.
+// scenes: every tunnel switches its lights on at its entrance and off at its exit, wherever the course bends,
+// and every row of the rider's trigger tables happens on the courses that place its piece.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bot/autoplay.h"
 #include "engine/runtime.h"
 #include "engine/spline.h"
+#include "ride/ChangeControl.h"
+#include "ride/PlayerController.h"
 #include "scenes/level_file.h"
 
 namespace {
@@ -98,6 +104,93 @@ TEST(Tunnels, EveryBundledTunnelLightsUpInsideAndGoesDarkPastItsExit) {
         }
     }
     EXPECT_EQ(tunnels, int(levels.size()));   // one tunnel a level on the bundled courses
+}
+
+}  // namespace
+
+namespace {
+
+eng::GameObject* named(eng::Runtime& rt, const std::string& name) {
+    for (eng::GameObject* o : rt.allObjects())
+        if (o->name == name) return o;
+    return nullptr;
+}
+
+bool awake(eng::Runtime& rt, const char* name) {   // the object's animator has been started
+    eng::GameObject* o = named(rt, name);
+    return o && o->get<eng::Animator>()->enabled();
+}
+
+// One row of the rider's tables (PlayerController's trigger and collision tables, ChangeControl's events): the
+// courses that place its piece and what a player sees once the rider has met it (true on some frame).
+struct Row {
+    std::string what;
+    std::vector<Level> courses;
+    std::function<bool(eng::Runtime&, PlayerController&, ChangeControl&)> happened;
+};
+
+std::vector<Row> rows() {
+    auto swapped = [](const eng::Ref<eng::GameObject>& off, const eng::Ref<eng::GameObject>& on) {
+        return !off->activeSelf() && on->activeSelf();
+    };
+    return {
+        {"tag objectfree (trigger and collision): its animator starts", {{1, 7}, {3, 2}, {4, 3}},
+         [](eng::Runtime& rt, PlayerController&, ChangeControl&) { return awake(rt, "Floatie"); }},
+        {"tag objectfreeleft: its animator starts and the ball sound plays with it", {{1, 7}, {2, 6}},
+         [plays = std::make_shared<int>(-1)](eng::Runtime& rt, PlayerController&, ChangeControl& cc) {
+             bool now = awake(rt, "BeachBall");
+             bool sounded = *plays >= 0 && cc.Ballsounds->plays() > *plays;   // in the frame the ball woke
+             *plays = cc.Ballsounds->plays();
+             return now && sounded;
+         }},
+        {"name Cube Collider: Dummybanda shows", {{1, 4}, {2, 2}},
+         [](eng::Runtime&, PlayerController& pc, ChangeControl&) { return pc.Dummybanda->activeInHierarchy(); }},
+        {"name Transform1: Transforma gives way to Transformb", {{1, 6}, {5, 4}},
+         [=](eng::Runtime&, PlayerController& pc, ChangeControl&) { return swapped(pc.Transforma, pc.Transformb); }},
+        {"name Transform2: Transformc gives way to Transformd", {{1, 6}, {5, 4}},
+         [=](eng::Runtime&, PlayerController& pc, ChangeControl&) { return swapped(pc.Transformc, pc.Transformd); }},
+        {"name Transform3: Transforme gives way to Transformf", {{1, 6}, {5, 4}},
+         [=](eng::Runtime&, PlayerController& pc, ChangeControl&) { return swapped(pc.Transforme, pc.Transformf); }},
+        {"name backet: the splash shows with the crowd and the bucket's trigger is spent", {{1, 2}, {6, 1}},
+         [](eng::Runtime& rt, PlayerController& pc, ChangeControl&) {
+             eng::GameObject* b = named(rt, "backet");
+             return pc.first->activeInHierarchy() && b && !b->activeSelf() && pc.env->get<eng::AudioSource>()->playing();
+         }},
+        {"name backet: the splash goes again 1.5 s later", {{1, 2}, {6, 1}},
+         [](eng::Runtime& rt, PlayerController& pc, ChangeControl&) {
+             eng::GameObject* b = named(rt, "backet");
+             return b && !b->activeSelf() && !pc.first->activeInHierarchy();
+         }},
+        {"collision tag duck: its body is let go and it falls off the slide", {{1, 5}, {3, 6}, {4, 6}},
+         [](eng::Runtime& rt, PlayerController&, ChangeControl&) {
+             eng::GameObject* d = named(rt, "RubberDuck");
+             auto* body = d ? d->get<eng::Rigidbody>() : nullptr;
+             return body && !body->isKinematic && body->velocity.y < -5;   // over a second after it was let go
+         }},
+    };
+}
+
+TEST(RiderTables, EveryRowHappensOnTheCoursesThatPlaceItsPiece) {
+    std::vector<Row> table = rows();
+    std::map<std::pair<int, int>, std::vector<size_t>> byCourse;   // one ride per course for all its rows
+    for (size_t i = 0; i < table.size(); ++i)
+        for (const Level& c : table[i].courses) byCourse[{c.mode, c.level}].push_back(i);
+    for (auto& [course, which] : byCourse) {
+        SCOPED_TRACE("mode " + std::to_string(course.first) + " level " + std::to_string(course.second));
+        std::set<size_t> seen;
+        bot::Options opt;
+        opt.watch = [&](eng::Runtime& rt) {
+            auto pcs = rt.findAll<PlayerController>();
+            auto ccs = rt.findAll<ChangeControl>();
+            if (pcs.empty() || ccs.empty()) return;
+            for (size_t i : which)
+                if (!seen.count(i) && table[i].happened(rt, *pcs.front(), *ccs.front())) seen.insert(i);
+        };
+        bot::Result r = bot::rideLevel(course.first, course.second, opt);
+        EXPECT_TRUE(r.finished) << r.json();
+        EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+        for (size_t i : which) EXPECT_TRUE(seen.count(i)) << table[i].what;
+    }
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(LevelFile, BundledCoursesHoldEveryKindAndRiseInDifficulty) {
         }
     }
     EXPECT_EQ(course.size(), 7u);   // coin, balloon, hurdle, barrier, skateboard, checkpoint, finish
-    EXPECT_EQ(track.size(), 14u);   // every track piece
+    EXPECT_EQ(track.size(), 22u);   // every track piece
     EXPECT_TRUE(cutSceneWithReturn);
     EXPECT_TRUE(timedCutScene);
 }
