@@ -1,7 +1,13 @@
 #include "scenes/level_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,6 +38,18 @@ std::string num(double v) {
 
 [[noreturn]] void fail(const std::string& label, const std::string& field, const std::string& why) {
     throw LevelError(label + ": " + field + ": " + why);
+}
+
+constexpr size_t kMaxTextBytes = 200;
+constexpr size_t kMaxTitleBytes = 60;   // what a level button can show
+
+// A title longer than a button can show, cut after its last whole UTF-8 character that fits.
+std::string cutTitle(std::string t) {
+    if (t.size() <= kMaxTitleBytes) return t;
+    size_t end = kMaxTitleBytes;
+    while (end > 0 && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80) --end;   // t[end] starts a character
+    t.resize(end);
+    return t;
 }
 
 std::string kindOf(const json& v) {
@@ -74,7 +92,7 @@ struct Fields {
         const json& v = obj.at(key);
         if (!v.is_string()) fail(label, name(key), "must be a string, not " + kindOf(v));
         std::string s = v.get<std::string>();
-        if (s.size() > 200) fail(label, name(key), "is longer than 200 characters");
+        if (s.size() > kMaxTextBytes) fail(label, name(key), "is longer than " + std::to_string(kMaxTextBytes) + " bytes");
         return s;
     }
     void only(std::initializer_list<const char*> known) const {
@@ -183,7 +201,7 @@ LevelData readLevelFields(const json& j, const std::string& label) {
     top.only({"name", "path", "width", "banking", "look", "scenery", "start", "items"});
     LevelData d;
     d.file = label;
-    d.title = top.text("name", fs::path(label).stem().string());
+    d.title = cutTitle(top.text("name", fs::path(label).stem().string()));
     d.course.name = "Slide";
     d.course.width = float(top.number("width", 3, 20, 6));
     d.banking = float(top.number("banking", 0, 8, 0));
@@ -339,27 +357,129 @@ LevelData parseLevel(const json& j, const std::string& label) {
     return d;
 }
 
-LevelData loadLevelFile(const std::string& path, const std::string& label) {
-    std::error_code ec;
-    fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) fail(label, "(file)", "cannot be found");
-    if (!fs::is_regular_file(st)) fail(label, "(file)", "is not a regular file");
-    auto size = fs::file_size(path, ec);
-    if (ec) fail(label, "(file)", "cannot be read");
-    if (size > kMaxLevelFileBytes)
-        fail(label, "(file)", "is " + std::to_string(size) + " bytes; level files are limited to " + std::to_string(kMaxLevelFileBytes));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(label, "(file)", "cannot be opened");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        auto p = what.find("parse error");
-        fail(label, "(json)", p == std::string::npos ? what : what.substr(p));
+namespace {
+
+// Where a file that holds no valid JSON goes wrong: walks it as the parser reads it and, at the error, names
+// the field being read ("path.generate.length", "items[3].at") and the parser's reason.
+class FindField : public json::json_sax_t {
+public:
+    std::string field, reason;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(json::number_integer_t) override { return value(); }
+    bool number_unsigned(json::number_unsigned_t) override { return value(); }
+    bool number_float(json::number_float_t, const json::string_t&) override { return value(); }
+    bool string(json::string_t&) override { return value(); }
+    bool binary(json::binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return open(false); }
+    bool key(json::string_t& k) override {
+        if (!levels_.empty()) levels_.back().key = k;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        std::string f;
+        for (size_t i = 0; i < levels_.size(); ++i) {
+            const Level& l = levels_[i];
+            // an array's element that failed has not been counted yet
+            if (l.array) f += "[" + std::to_string(i + 1 == levels_.size() ? l.count : l.count - 1) + "]";
+            else if (!l.key.empty()) f += (f.empty() ? "" : ".") + l.key;
+        }
+        field = f.empty() ? "(json)" : f;
+        reason = e.what();
+        return false;
+    }
+
+private:
+    struct Level {
+        bool array;
+        std::string key;
+        long count = 0;   // elements of an array seen so far
+    };
+    bool value() {
+        if (!levels_.empty() && levels_.back().array) ++levels_.back().count;
+        return true;
+    }
+    bool open(bool array) {
+        value();
+        if (levels_.size() >= 1000) return false;   // deeper than any level file; the parser says the rest
+        levels_.push_back({array, {}});
+        return true;
+    }
+    bool close() {
+        if (!levels_.empty()) levels_.pop_back();
+        return true;
+    }
+    std::vector<Level> levels_;
+};
+
+// The parser's reason without its "[json.exception...]" prefix.
+std::string plainReason(const std::string& what) {
+    const size_t p = what.find("] ");
+    return what.rfind("[json.exception", 0) == 0 && p != std::string::npos ? what.substr(p + 2) : what;
+}
+
+// Reads at most kMaxLevelFileBytes + 1 bytes from an opened, regular file: a file that grows after a size
+// check, or a special file posing as a level, cannot make the game read more.
+std::string readLimited(const std::string& path, const std::string& label) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fail(label, "(file)", errno == ENOENT ? "cannot be found" : "cannot be opened: " + std::string(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(label, "(file)", "is not a regular file");
+    }
+    std::string text;
+    text.resize(std::min<size_t>(kMaxLevelFileBytes + 1, st.st_size > 0 ? size_t(st.st_size) + 1 : 4096));
+    size_t got = 0;
+    while (got <= kMaxLevelFileBytes) {
+        if (got == text.size()) text.resize(std::min(kMaxLevelFileBytes + 1, text.size() * 2));
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            fail(label, "(file)", "cannot be read: " + std::string(std::strerror(e)));
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    if (got > kMaxLevelFileBytes)
+        fail(label, "(file)", "is larger than " + std::to_string(kMaxLevelFileBytes) + " bytes; level files are limited to " + std::to_string(kMaxLevelFileBytes));
+    text.resize(got);
+    return text;
+}
+
+LevelData readLevelFile(const std::string& path, const std::string& label) {
+    const std::string text = readLimited(path, label);
+    json j = json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        FindField where;
+        json::sax_parse(text, &where);
+        fail(label, where.field, where.reason.empty() ? "is not valid JSON" : plainReason(where.reason));
     }
     return parseLevel(j, label);
+}
+
+}  // namespace
+
+// Every exception the reading can meet ends here as a LevelError naming the file, the field and the reason.
+LevelData loadLevelFile(const std::string& path, const std::string& label) {
+    try {
+        return readLevelFile(path, label);
+    } catch (const LevelError&) {
+        throw;
+    } catch (const json::exception& e) {
+        fail(label, "(json)", plainReason(e.what()));
+    } catch (const std::bad_alloc&) {
+        fail(label, "(file)", "is too large to load (out of memory)");
+    } catch (const std::exception& e) {
+        fail(label, "(file)", e.what());
+    }
 }
 
 std::string bundledLevelDir() { return std::string(SPLASH_DATA_DIR) + "/levels"; }
@@ -404,7 +524,12 @@ MyLevelCatalogue myLevels() {
     }
     std::string dir = userLevelDir();
     std::error_code ec;
-    if (dir.empty() || !fs::is_directory(dir, ec)) return cat;
+    if (dir.empty()) return cat;
+    if (fs::is_symlink(fs::symlink_status(dir, ec))) {   // like a linked file: what it points at is not read
+        cat.errors.push_back("levels: (folder): is a link; make the levels folder a real folder");
+        return cat;
+    }
+    if (!fs::is_directory(dir, ec)) return cat;
     std::vector<fs::path> files;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();

@@ -1,6 +1,8 @@
 // Level files: every bundled file loads, and broken files are refused with the file, the field and the reason.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -160,7 +162,7 @@ TEST(LevelFile, CheckCommandReportsAndRefusesLargeOrDamagedFiles) {
     out.str("");
     std::string bad = dir.write("bad.json", "{\"path\": ");
     EXPECT_EQ(scenes::checkLevelFile(bad, out), 1);
-    EXPECT_NE(out.str().find(bad + ": (json): parse error"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(bad + ": path: parse error"), std::string::npos) << out.str();
 
     out.str("");
     std::string big = dir.write("big.json", std::string(scenes::kMaxLevelFileBytes + 1, ' '));
@@ -192,6 +194,83 @@ TEST(LevelFile, PlayerLevelsFollowTheBundledOnesAndBadOnesAreSkipped) {
     ASSERT_EQ(cat.errors.size(), 2u);
     EXPECT_NE(cat.errors[0].find("levels/a_broken.json: items[0].at: 900 is beyond"), std::string::npos) << cat.errors[0];
     EXPECT_NE(cat.errors[1].find("levels/c_link.json: (file): is a link"), std::string::npos) << cat.errors[1];
+}
+
+// Numbers the JSON reader cannot hold, text that is not JSON, and files that are no files: each is one
+// LevelError naming the file, the field and the reason, through the same entry point the game uses (a
+// number out of range once escaped as another exception and ended the game).
+TEST(LevelFile, EveryProblemOfAFileIsALevelErrorNamingTheField) {
+    TempDir dir;
+    struct Case { const char* text; const char* says; };
+    const Case cases[] = {
+        {R"({"path": {"generate": {"length": 1e400}}, "items": []})", "path.generate.length: number overflow parsing '1e400'"},
+        {R"({"width": -1e400, "path": {"generate": {"length": 100}}, "items": []})", "width: number overflow"},
+        {R"({"path": {"points": [[0, 0, 0], [0, 5, 3e999]]}, "items": []})", "path.points[1][2]: number overflow"},
+        {R"({"path": {"generate": {"length": 100}}, "items": [{"kind": "coin", "at": 5}, {"kind": "finish", "at": 1e999}]})",
+         "items[1].at: number overflow"},
+        {R"({"name": "x", "items": [1, 2, }")", "items[2]: parse error"},
+        {"\xef\xbb\xbf\xff", "parse error"},
+        {"", "parse error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = dir.write("levels/bad.json", c.text);
+        try {
+            scenes::loadLevelFile(file, "levels/bad.json");
+            ADD_FAILURE() << "loaded";
+        } catch (const scenes::LevelError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("levels/bad.json: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        scenes::setUserDataDir(dir.path);
+        scenes::MyLevelCatalogue cat = scenes::myLevels();
+        scenes::setUserDataDir("");
+        ASSERT_EQ(cat.errors.size(), 1u);
+        EXPECT_NE(cat.errors[0].find(c.says), std::string::npos) << cat.errors[0];
+    }
+    // a pipe posing as a level file is refused without waiting for a writer
+    fs::remove(dir.path + "/levels/bad.json");
+    ASSERT_EQ(::mkfifo((dir.path + "/levels/pipe.json").c_str(), 0600), 0);
+    scenes::setUserDataDir(dir.path);
+    scenes::MyLevelCatalogue cat = scenes::myLevels();
+    scenes::setUserDataDir("");
+    ASSERT_EQ(cat.errors.size(), 1u);
+    EXPECT_NE(cat.errors[0].find("levels/pipe.json: (file): is not a regular file"), std::string::npos) << cat.errors[0];
+}
+
+TEST(LevelFile, ALevelsFolderThatIsALinkIsNotRead) {
+    TempDir dir, elsewhere;
+    elsewhere.write("mine.json", minimal().dump());
+    fs::create_symlink(elsewhere.path, dir.path + "/levels");
+    scenes::setUserDataDir(dir.path);
+    scenes::MyLevelCatalogue cat = scenes::myLevels();
+    scenes::setUserDataDir("");
+    for (const auto& l : cat.levels) EXPECT_FALSE(l.custom) << l.path;
+    ASSERT_EQ(cat.errors.size(), 1u);
+    EXPECT_NE(cat.errors[0].find("levels: (folder): is a link"), std::string::npos) << cat.errors[0];
+}
+
+// A long title is cut to what a button shows, never inside a character.
+TEST(LevelFile, ALongTitleIsCutAtACharacterBoundary) {
+    TempDir dir;
+    struct Case { std::string name; std::string title; };
+    const std::string rides(59, 'r');
+    const Case cases[] = {
+        {"Short", "Short"},
+        {std::string(60, 'a'), std::string(60, 'a')},
+        {std::string(80, 'a'), std::string(60, 'a')},
+        {rides + "\xc3\xbc" "after", rides},                       // a two-byte letter across the cut
+        {std::string(58, 'r') + "\xe2\x9c\x93\xe2\x9c\x93", std::string(58, 'r')},   // a three-byte mark
+        {std::string(56, 'r') + "\xf0\x9f\x8c\x8a!", std::string(56, 'r') + "\xf0\x9f\x8c\x8a"},   // a four-byte one that fits
+    };
+    for (const Case& c : cases) {
+        json j = minimal();
+        j["name"] = c.name;
+        EXPECT_EQ(scenes::loadLevelFile(dir.write("t.json", j.dump()), "levels/t.json").title, c.title) << c.name;
+    }
+    json j = minimal();
+    j["name"] = std::string(201, 'n');
+    EXPECT_THROW(scenes::loadLevelFile(dir.write("t.json", j.dump()), "levels/t.json"), scenes::LevelError);
 }
 
 }  // namespace
