@@ -19,28 +19,37 @@ namespace pieces = track::pieces;
 
 namespace {
 
-GameObject& marker(eng::Runtime& rt, const std::string& name, const std::string& tag, GameObject& parent,
-                   const pieces::Spot& at, vec3 size, const char* meshName, eng::vec4 color) {
-    GameObject& o = rt.create(name, &parent);
-    o.tag = tag;
-    pieces::place(o, at);
+GameObject& meshed(GameObject& o, const char* meshName, vec3 size, eng::vec4 color) {
     auto& m = o.add<eng::MeshRenderer>();
     m.mesh = meshName;
     m.size = size;
     m.color = color;
+    return o;
+}
+
+// A thing on the course, placed at a spot and tagged for the scripts that meet it.
+GameObject& toy(eng::Runtime& rt, const std::string& name, const std::string& tag, GameObject& group,
+                const pieces::Spot& at, const char* meshName, vec3 size, eng::vec4 color) {
+    GameObject& o = rt.create(name, &group);
+    o.tag = tag;
+    pieces::place(o, at);
+    return meshed(o, meshName, size, color);
+}
+
+// The same with a trigger over it.
+GameObject& marker(eng::Runtime& rt, const std::string& name, const std::string& tag, GameObject& parent,
+                   const pieces::Spot& at, vec3 size, const char* meshName, eng::vec4 color) {
+    GameObject& o = toy(rt, name, tag, parent, at, meshName, size, color);
     o.add<eng::BoxCollider>(size + vec3(0, 1.5f, 0), true).center = vec3(0, 0.75f, 0);
     return o;
 }
 
+// A part of a piece, at a place of its own.
 GameObject& shape(eng::Runtime& rt, const std::string& name, GameObject& parent, vec3 local, const char* meshName,
                   vec3 size, eng::vec4 color) {
     GameObject& o = rt.create(name, &parent);
     o.transform.localPosition = local;
-    auto& m = o.add<eng::MeshRenderer>();
-    m.mesh = meshName;
-    m.size = size;
-    m.color = color;
-    return o;
+    return meshed(o, meshName, size, color);
 }
 
 // A trigger across the whole slide, named as the rider's trigger table knows it.
@@ -58,83 +67,68 @@ GameObject& sleeping(GameObject& o, const char* clip) {
     return o;
 }
 
-// The pieces the rider's own trigger tables react to. The figures they show (Dummybanda, the swapped pairs)
-// are handed to the scene through `g`, which points the rider's references at them.
-void placeRiderPiece(Gameplay& g, GameObject& group, const TrackItem& t, const LevelData& data,
+// Swap n (1 to 3): a folded parasol beside the slide gives way to an open one; they are the rider's
+// Transforma/b, c/d or e/f.
+void parasols(Gameplay& g, GameObject& group, int n, const pieces::Spot& at) {
+    const eng::vec4 colors[3] = {{1, 0.35f, 0.3f, 1}, {0.3f, 0.8f, 0.4f, 1}, {0.35f, 0.55f, 1, 1}};
+    for (int i = 0; i < 2; ++i) {
+        GameObject& o = g.rt.create(std::string("Transform") + char('a' + 2 * (n - 1) + i), &group);
+        pieces::place(o, at);
+        shape(g.rt, "Pole", o, {0, 1.3f, 0}, "cylinder", {0.12f, 2.6f, 0.12f}, {0.95f, 0.95f, 0.95f, 1});
+        if (i == 0) shape(g.rt, "Folded", o, {0, 1.8f, 0}, "cone", {0.6f, 1.6f, 0.6f}, colors[n - 1]);
+        else shape(g.rt, "Canopy", o, {0, 2.6f, 0}, "cone", {3.4f, 0.9f, 3.4f}, colors[n - 1]);
+        o.setActive(i == 0);
+        g.swaps[size_t(2 * (n - 1) + i)] = &o;
+    }
+}
+
+// The pieces the rider's own trigger tables react to. The figures they show (Dummybanda, the parasols) are
+// handed to the scene through `g`, which points the rider's references at them.
+void placeRiderPiece(Gameplay& g, GameObject& group, const TrackItem& t, float width,
                      const std::function<pieces::Spot(float, float, float)>& spot) {
     eng::Runtime& rt = g.rt;
-    const float width = data.course.width;
     using K = TrackItem::Kind;
     switch (t.kind) {
     case K::Bucket: {   // on a post beside the slide, tipping over it
         GameObject& holder = rt.create("Bucket", &group);
         pieces::place(holder, spot(t.at, 0, 0));
-        shape(rt, "BucketPost", holder, {width * 0.5f + 0.8f, 2.8f, 0}, "cylinder", {0.3f, 5.6f, 0.3f}, {0.9f, 0.9f, 0.95f, 1});
-        GameObject& bucket = shape(rt, "TippingBucket", holder, {t.side, 5.6f, 0}, "cylinder", {1.8f, 1.4f, 1.8f}, {1, 0.8f, 0.1f, 1});
-        bucket.add<eng::Animator>().clip = "wave";
+        const float post = width * 0.5f + 0.8f;
+        shape(rt, "BucketPost", holder, {post, 2.5f, 0}, "cylinder", {0.3f, 5.0f, 0.3f}, {0.9f, 0.9f, 0.95f, 1});
+        shape(rt, "BucketArm", holder, {(post + t.side) * 0.5f, 4.9f, 0}, "box", {post - t.side, 0.2f, 0.2f}, {0.9f, 0.9f, 0.95f, 1});
+        shape(rt, "TippingBucket", holder, {t.side, 4.1f, 0}, "cylinder", {1.8f, 1.4f, 1.8f}, {1, 0.8f, 0.1f, 1})
+            .add<eng::Animator>().clip = "wave";
         gate(rt, "backet", holder, spot(t.at, 0, 0), width);
         break;
     }
-    case K::Bystander: {   // the figure waves from beside the slide a little further on
+    case K::Bystander: {   // the figure stands beside the slide a little further on
         gate(rt, "Cube Collider", group, spot(t.at, 0, 0), width);
-        GameObject& figure = rt.create("Dummybanda", &group);
-        pieces::place(figure, spot(t.at + 8, t.side, 0));
-        auto& m = figure.add<eng::MeshRenderer>();
-        m.mesh = "character";
-        m.variant = 3;
+        GameObject& figure = toy(rt, "Dummybanda", "Untagged", group, spot(t.at + 8, t.side, 0), "character", vec3(1.0f), {1, 1, 1, 1});
+        figure.get<eng::MeshRenderer>()->variant = 3;
         figure.setActive(false);
         g.bystander = &figure;
         break;
     }
-    case K::Swap1: case K::Swap2: case K::Swap3: {   // a folded parasol beside the slide opens as the rider passes
+    case K::Swap1: case K::Swap2: case K::Swap3: {
         int n = t.kind == K::Swap1 ? 1 : t.kind == K::Swap2 ? 2 : 3;
         gate(rt, "Transform" + std::to_string(n), group, spot(t.at, 0, 0), width);
-        const eng::vec4 colors[3] = {{1, 0.35f, 0.3f, 1}, {0.3f, 0.8f, 0.4f, 1}, {0.35f, 0.55f, 1, 1}};
-        for (int i = 0; i < 2; ++i) {
-            GameObject& o = rt.create(std::string("Transform") + char('a' + 2 * (n - 1) + i), &group);
-            pieces::place(o, spot(t.at + 6, t.side, 0));
-            shape(rt, "Pole", o, {0, 1.3f, 0}, "cylinder", {0.12f, 2.6f, 0.12f}, {0.95f, 0.95f, 0.95f, 1});
-            if (i == 0) shape(rt, "Folded", o, {0, 1.8f, 0}, "cone", {0.6f, 1.6f, 0.6f}, colors[n - 1]);
-            else shape(rt, "Canopy", o, {0, 2.6f, 0}, "cone", {3.4f, 0.9f, 3.4f}, colors[n - 1]);
-            o.setActive(i == 0);
-            g.swaps[size_t(2 * (n - 1) + i)] = &o;
-        }
+        parasols(g, group, n, spot(t.at + 6, t.side, 0));
         break;
     }
     case K::Floatie: {   // solid and with a wake around it: the rider's body meets it either way
-        GameObject& o = rt.create("Floatie", &group);
-        o.tag = "objectfree";
-        pieces::place(o, spot(t.at, t.side, 0.2f));
-        auto& m = o.add<eng::MeshRenderer>();
-        m.mesh = "torus";
-        m.variant = 7;
-        m.size = {1.3f, 0.45f, 1.3f};
+        GameObject& o = toy(rt, "Floatie", "objectfree", group, spot(t.at, t.side, 0.2f), "torus", {1.3f, 0.45f, 1.3f}, {1, 1, 1, 1});
+        o.get<eng::MeshRenderer>()->variant = 7;
         o.add<eng::BoxCollider>(vec3(1.3f, 0.8f, 1.3f));
         o.add<eng::BoxCollider>(vec3(1.8f, 1.6f, 1.8f), true);
         sleeping(o, "spin");
         break;
     }
-    case K::BeachBall: {
-        GameObject& o = rt.create("BeachBall", &group);
-        o.tag = "objectfreeleft";
-        pieces::place(o, spot(t.at, t.side, 0.4f));
-        auto& m = o.add<eng::MeshRenderer>();
-        m.mesh = "sphere";
-        m.size = vec3(0.8f);
-        m.color = {1, 0.4f, 0.7f, 1};
-        o.add<eng::BoxCollider>(vec3(1.2f), true);
-        sleeping(o, "bob");
+    case K::BeachBall:
+        sleeping(toy(rt, "BeachBall", "objectfreeleft", group, spot(t.at, t.side, 0.4f), "sphere", vec3(0.8f), {1, 0.4f, 0.7f, 1}), "bob")
+            .add<eng::BoxCollider>(vec3(1.2f), true);
         break;
-    }
     case K::RubberDuck: {   // knocked off, it flies up and off the slide's side
         pieces::Spot at = spot(t.at, t.side, 0.3f);
-        GameObject& o = rt.create("RubberDuck", &group);
-        o.tag = "duck";
-        pieces::place(o, at);
-        auto& m = o.add<eng::MeshRenderer>();
-        m.mesh = "sphere";
-        m.size = {0.7f, 0.6f, 0.9f};
-        m.color = {1, 0.9f, 0.1f, 1};
+        GameObject& o = toy(rt, "RubberDuck", "duck", group, at, "sphere", {0.7f, 0.6f, 0.9f}, {1, 0.9f, 0.1f, 1});
         o.add<eng::BoxCollider>(vec3(0.8f));
         auto& body = o.add<eng::Rigidbody>();
         body.isKinematic = true;
@@ -222,7 +216,7 @@ void placeTrackItems(Gameplay& g, GameObject& root, const BuiltCourse& built, co
         case K::Water:
             pieces::waterSurface(group, pieces::positionOf(spot(t.at, t.side, -1.0f)), {10, 10}, 0.3f, t.side < 0);
             break;
-        default: placeRiderPiece(g, group, t, data, spot); break;
+        default: placeRiderPiece(g, group, t, data.course.width, spot); break;
         }
     }
     // The coins spin; spinning markers stand over the checkpoints of the course.
