@@ -191,6 +191,15 @@ struct SceneRenderer::View {
     vec3 sunDir = glm::normalize(vec3(0.35f, -0.8f, 0.45f));
     vec3 sunColor{1.0f, 0.97f, 0.9f};
     vec3 ambient{0.5f, 0.55f, 0.6f};
+    vec3 fwd{0, 0, 1}, up{0, 1, 0};
+    float fov = 60, aspect = 1, nearClip = 0.1f;
+    // A wider field of view (a boost's rush of speed).
+    void widen(float degrees) {
+        if (degrees <= 0.01f) return;
+        fov = std::min(150.0f, fov + degrees);
+        proj = glm::perspectiveLH_NO(glm::radians(fov), aspect, nearClip, farClip);
+        viewProj = proj * glm::lookAtLH(eye, eye + fwd, up);
+    }
 };
 
 bool projectToScreen(eng::Runtime& rt, vec3 world, int width, int height, eng::vec2& out) {
@@ -264,6 +273,11 @@ SceneRenderer::View SceneRenderer::view(eng::Runtime& rt, int width, int height)
             break;
         }
     v.eye = eye;
+    v.fwd = fwd;
+    v.up = up;
+    v.fov = fov;
+    v.aspect = aspect;
+    v.nearClip = nearClip;
     v.farClip = farClip;
     v.proj = glm::perspectiveLH_NO(glm::radians(fov), aspect, nearClip, farClip);
     v.viewProj = v.proj * glm::lookAtLH(eye, eye + fwd, up);
@@ -380,6 +394,8 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     updatePark(rt, v.farClip);
     applyParkLook(v);
     float t = static_cast<float>(rt.time.realtime);
+    effects_.update(rt, t);
+    v.widen(effects_.boost() * 14.0f);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
@@ -390,6 +406,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     blended_.clear();
     collectMeshes(rt, v, frustum);
     collectPark(v, frustum);
+    collectGhosts(v, frustum);
     collectSparks(rt, v, frustum, t);
     triangles_ = 0;
     // Near to far for the opaque ones (hidden pixels are then rejected before shading), far to near for the rest.
@@ -500,6 +517,7 @@ void SceneRenderer::collectMeshes(eng::Runtime& rt, const View& v, const Frustum
         if (mr->mesh == "character") key.variant = posedCharacter(o, mr->variant, static_cast<float>(rt.time.realtime));
         Item it;
         it.model = animated(o, mr->mesh, o.transform.worldMatrix());
+        if (o.tag == "barrier") effects_.knocked(o, it.model);   // hit: lying aside, not in the rider's way
         it.color = mr->color;
         it.tex = textureCode(mr->texture.empty() && mr->mesh == "water" ? std::string("water") : mr->texture);
         it.off = mr->textureOffset;
@@ -564,6 +582,20 @@ void SceneRenderer::collectSparks(eng::Runtime& rt, const View& v, const Frustum
             for (uint32_t j : sparkShape_.idx) sparks_.idx.push_back(first + j);
         }
     }
+    for (const Effects::Drop& d : effects_.drops()) {   // pops, splashes and spray
+        if (!frustum.sees(d.at, d.radius)) continue;
+        nearestSpark = std::min(nearestSpark, glm::length(d.at - v.eye));
+        auto first = static_cast<uint32_t>(sparks_.verts.size());
+        float k = d.radius / 0.09f;
+        for (Vertex x : sparkShape_.verts) {
+            for (int j = 0; j < 3; ++j) x.p[j] = d.at[j] + x.p[j] * k;
+            for (int j = 0; j < 4; ++j) x.c[j] = d.color[j];
+            x.kind = kFixed;
+            sparks_.verts.push_back(x);
+        }
+        for (uint32_t j : sparkShape_.idx) sparks_.idx.push_back(first + j);
+    }
+    addStreaks(v, t);
     if (sparks_.empty()) return;
     sparksGpu_.upload(sparks_);
     Item it;
@@ -571,6 +603,44 @@ void SceneRenderer::collectSparks(eng::Runtime& rt, const View& v, const Frustum
     it.unlit = true;
     it.depth = nearestSpark;
     opaque_.push_back(it);
+}
+
+// ---- effects
+
+// Copies of taken and hit objects, fading as they go (drawn blended).
+void SceneRenderer::collectGhosts(const View& v, const Frustum& frustum) {
+    MeshKey key;
+    for (const Effects::Ghost& g : effects_.ghosts()) {
+        key.name = g.mesh;
+        key.size = g.size;
+        key.variant = g.variant;
+        Item it;
+        it.model = g.model;
+        it.color = g.color;
+        place(blended_, mesh(key), it, v, frustum);
+    }
+}
+
+// Streaks of speed rushing past the camera while a boost lasts.
+void SceneRenderer::addStreaks(const View& v, float seconds) {
+    float b = effects_.boost();
+    if (b < 0.05f) return;
+    vec3 right = glm::normalize(glm::cross(v.up, v.fwd) + vec3(1e-6f)), up = glm::cross(v.fwd, right);
+    const int n = 28;
+    for (int i = 0; i < n; ++i) {
+        float a = float(i) / n * 6.2831853f + std::sin(float(i) * 12.9898f) * 0.2f;
+        float r = 1.1f + std::fmod(float(i) * 0.618f, 1.0f) * 1.6f;
+        float d = 9.0f - std::fmod(seconds * 22.0f + float(i) * 3.7f, 9.0f);   // rushing towards the camera
+        vec3 c = v.eye + v.fwd * (d + 0.6f) + (right * std::cos(a) * 1.5f + up * std::sin(a)) * r;
+        vec3 across = (right * -std::sin(a) * 1.5f + up * std::cos(a)) * 0.012f, along = v.fwd * (1.2f * b + 0.3f);
+        auto first = static_cast<uint32_t>(sparks_.verts.size());
+        vec3 corners[4] = {c - across, c + across, c + across + along, c - across + along};
+        for (vec3 p : corners) {
+            Vertex x{{p.x, p.y, p.z}, {v.fwd.x, v.fwd.y, v.fwd.z}, {1, 1, 1, 1}, {0, 0}, float(kFixed)};
+            sparks_.verts.push_back(x);
+        }
+        sparks_.idx.insert(sparks_.idx.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    }
 }
 
 // ---- the park

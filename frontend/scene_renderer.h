@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "frontend/effects.h"
 #include "frontend/gl.h"
 #include "frontend/park.h"
 
@@ -111,6 +112,9 @@ private:
     std::vector<Item> opaque_, blended_;
     std::vector<PointLight> lights_;
     Park park_;
+    Effects effects_;
+    void collectGhosts(const View& v, const Frustum& frustum);
+    void addStreaks(const View& v, float seconds);
     std::vector<int> litBy_[kPatterns];   // the lights last set on each program ({-1}: none set yet)
     int current_ = -1;                    // the program in use
     int drawn_ = 0;

@@ -150,6 +150,27 @@ void UiRenderer::quad(const Rect& fillRect, vec4 color, Mode mode, float radius,
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
+// Whether a label's number changed within the last half second (k: 0 just now, 1 at the end of the pulse).
+bool UiRenderer::pulseOf(const UiItem& it, const eng::Text& t, float& k) {
+    auto number = [](const std::string& s, long& v) {
+        if (s.empty() || s.size() > 12 || !std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) return false;
+        v = std::atol(s.c_str());
+        return true;
+    };
+    if (pulses_.size() > 2048) pulses_.clear();   // objects of scenes long gone
+    Pulse& p = pulses_[it.obj->id()];
+    if (p.text != t.text) {
+        long before = 0, now = 0;
+        if (number(p.text, before) && number(t.text, now)) {
+            p.at = seconds_;
+            p.up = now > before;
+        }
+        p.text = t.text;
+    }
+    k = (seconds_ - p.at) / 0.5f;
+    return k >= 0 && k < 1;
+}
+
 void UiRenderer::label(const UiItem& it, const eng::Text& t) {
     const Rect& r = it.rect;
     int align = t.align == eng::Text::Align::Left ? 0 : t.align == eng::Text::Align::Right ? 2 : 1;
@@ -167,6 +188,13 @@ void UiRenderer::label(const UiItem& it, const eng::Text& t) {
     Rect q{std::round(x), std::round(r.y + (r.h - h) * 0.5f), w, h};
     vec4 c = t.color;
     c.w *= it.alpha;
+    if (float k; pulseOf(it, t, k)) {   // a counter that just changed
+        Pulse& p = pulses_[it.obj->id()];
+        float grow = 1.0f + 0.35f * (1.0f - k);
+        q = {q.x - q.w * (grow - 1) * 0.5f, q.y - q.h * (grow - 1) * 0.5f, q.w * grow, q.h * grow};
+        vec4 flash = p.up ? vec4(1.0f, 0.85f, 0.2f, c.w) : vec4(1.0f, 0.22f, 0.18f, c.w);
+        c = glm::mix(flash, c, k * k);
+    }
     if (luma(c) > 0.55f) {   // a dark outline and a drop shadow keep light text readable on the pale sky
         float o = std::max(1.0f, h * 0.035f), off = std::max(1.0f, h * 0.06f);
         quad({q.x + off * 0.6f, q.y - off, q.w, q.h}, vec4(0, 0, 0, 0.35f * c.w), kText, 0, 1, vec4(1), tex.id);
@@ -191,6 +219,7 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    seconds_ = seconds;
     for (const Prog& p : progs_) {
         glUseProgram(p.id);
         glUniform2f(p.screen, float(width), float(height));

@@ -2,6 +2,7 @@
 // buttons (pressed and unusable looks), sliders and text labels.
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "frontend/gl.h"
@@ -14,9 +15,8 @@ class UiRenderer {
 public:
     bool init(std::string& error);   // false only for a GL failure; a missing font is reported in fontError
     void release();
-    // Draws the items of one kind (overlay or camera-mode) into a framebuffer of the given size; `seconds` moves
-    // the animated pictures (waves).
-    // Draws the items of one kind (overlay or camera-mode) among items[from, to).
+    // Draws the items of one kind (overlay or camera-mode) among items[from, to) into a framebuffer of the given
+    // size; `seconds` moves the animated pictures (waves) and the counters' pulses.
     void draw(const std::vector<UiItem>& items, bool overlay, int width, int height, float seconds, size_t from = 0,
               size_t to = static_cast<size_t>(-1));
     void endFrame() { text_.endFrame(); }
@@ -30,6 +30,7 @@ private:
     void quad(const Rect& r, eng::vec4 color, Mode mode, float radius, float fill = 1.0f,
               eng::vec4 color2 = eng::vec4(1.0f), GLuint tex = 0, eng::vec2 shadow = eng::vec2(0.0f));
     void label(const UiItem& it, const eng::Text& t);
+    bool pulseOf(const UiItem& it, const eng::Text& t, float& k);
     static Mode imageMode(const std::string& sprite);
     // One program per mode: the software renderer runs every branch of a shader for every pixel, so each mode
     // gets a shader holding only its own look.
@@ -41,6 +42,10 @@ private:
     Prog progs_[kModes];
     int current_ = -1;
     GLuint vao_ = 0;
+    // A counter whose number changed swells for a moment, gold when it went up and red when it went down.
+    struct Pulse { std::string text; float at = -100; bool up = true; };
+    std::unordered_map<uint64_t, Pulse> pulses_;
+    float seconds_ = 0;
     TextCache text_;
     std::string fontError_;
 };

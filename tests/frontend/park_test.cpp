@@ -42,7 +42,7 @@ struct Ride {
 
 TEST(Park, EveryModesCoursesGetAParkAndNoCameraEntersIt) {
     struct Case { int mode, scene; const char* key; int level; };
-    const Case cases[] = {{1, 2, "level", 1}, {1, 2, "level", 12}, {2, 2, "levelrace", 4}, {3, 3, "levelboat", 2},
+    const Case cases[] = {{1, 2, "level", 1}, {1, 2, "level", 3}, {1, 2, "level", 12}, {2, 2, "levelrace", 4}, {3, 3, "levelboat", 2},
                           {4, 3, "levelDolphin", 5}, {5, 4, "levelModern", 1}, {5, 4, "levelModern", 6},
                           {5, 4, "levelModern", 10}};
     for (const Case& c : cases) {
