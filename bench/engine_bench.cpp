@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/physics.h"
+#include "engine/reflect_impl.h"
 #include "engine/runtime.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/reflect.h"
+#include "engine/reflect_impl.h"
 #include "engine/runtime.h"
 
 namespace eng {

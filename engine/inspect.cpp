@@ -1,5 +1,6 @@
 #include "engine/inspect.h"
 
+#include "engine/reflect_impl.h"
 #include "engine/runtime.h"
 #include "engine/script.h"
 

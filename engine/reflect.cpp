@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/reflect_impl.h"
 #include "engine/script.h"
 
 namespace eng {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/reflect.h"
+#include "engine/reflect_impl.h"
 
 namespace eng {
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/reflect_impl.h"
 #include "engine/script.h"
 
 namespace eng {

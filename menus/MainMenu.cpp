@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/reflect_impl.h"
 #include "ride/ride_flags.h"
 #include "shell/keys.h"
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/reflect_impl.h"
 #include "shell/keys.h"
 
 namespace menus {

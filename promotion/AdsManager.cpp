@@ -1,5 +1,6 @@
 #include "promotion/AdsManager.h"
 
+#include "engine/reflect_impl.h"
 #include "promotion/ads.h"
 #include "shell/keys.h"
 

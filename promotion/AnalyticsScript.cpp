@@ -1,5 +1,6 @@
 #include "promotion/AnalyticsScript.h"
 
+#include "engine/reflect_impl.h"
 #include "shell/keys.h"
 
 ENG_REFLECT(AnalyticsScript, r) {

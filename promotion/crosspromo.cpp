@@ -1,5 +1,6 @@
 #include "promotion/crosspromo.h"
 
+#include "engine/reflect_impl.h"
 #include "promotion/ads.h"
 
 namespace promotion {

@@ -1,5 +1,6 @@
 #include "ride/ChangeControl.h"
 
+#include "engine/reflect_impl.h"
 #include "ride/GameManagerSlide.h"
 #include "ride/levelsScript_Race_multi.h"
 #include "ride/ride_util.h"

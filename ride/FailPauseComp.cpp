@@ -1,5 +1,6 @@
 #include "ride/FailPauseComp.h"
 
+#include "engine/reflect_impl.h"
 #include "ride/ride_util.h"
 
 ENG_REFLECT(FailPauseComp, r) { r.field("LoadingScreen", &FailPauseComp::LoadingScreen); }

@@ -1,5 +1,7 @@
 #include "ride/Finisnanim.h"
 
+#include "engine/reflect_impl.h"
+
 ENG_REFLECT(Finisnanim, r) { r.field("FinishFire", &Finisnanim::FinishFire).field("chechk", &Finisnanim::chechk); }
 
 eng::Task Finisnanim::Fireworks() {

@@ -1,5 +1,6 @@
 #include "ride/levelsScript_Race_multi.h"
 
+#include "engine/reflect_impl.h"
 #include "ride/ride_util.h"
 #include "shell/keys.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/reflect_impl.h"
 #include "engine/spline.h"
 #include "ride/ChangeControl.h"
 #include "ride/PlayerController.h"

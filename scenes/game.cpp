@@ -1,5 +1,7 @@
 #include "scenes/game.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/runtime.h"
 #include "ride/ride_flags.h"
 #include "scenes/scenes.h"

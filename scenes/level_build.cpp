@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/physics.h"
+#include "engine/reflect_impl.h"
 #include "scenes/gameplay_common.h"
 #include "track/track_pieces.h"
 #include "track/scenery.h"

@@ -13,6 +13,8 @@
 #include <map>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/spline.h"
 
 #ifndef SPLASH_DATA_DIR

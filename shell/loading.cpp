@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/reflect_impl.h"
 #include "promotion/ads.h"
 #include "shell/keys.h"
 

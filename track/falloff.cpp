@@ -1,5 +1,7 @@
 #include "track/falloff.h"
 
+#include "engine/reflect_impl.h"
+
 namespace track {
 
 namespace {

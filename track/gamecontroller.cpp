@@ -1,5 +1,6 @@
 #include "track/gamecontroller.h"
 
+#include "engine/reflect_impl.h"
 #include "shell/keys.h"
 #include "track/track_util.h"
 

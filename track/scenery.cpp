@@ -1,5 +1,6 @@
 #include "track/scenery.h"
 
+#include "engine/reflect_impl.h"
 #include "track/track_util.h"
 
 namespace track {

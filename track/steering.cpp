@@ -1,6 +1,7 @@
 #include "track/steering.h"
 
 #include "engine/math.h"
+#include "engine/reflect_impl.h"
 #include "track/track_util.h"
 
 namespace track {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/physics.h"
+#include "engine/reflect_impl.h"
 #include "engine/spline.h"
 #include "shell/keys.h"
 #include "track/ride_link.h"

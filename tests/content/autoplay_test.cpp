@@ -2,6 +2,7 @@
 // and every ride ends on the slide: from the finish to the end panel the rider stays on it, and no lose banner
 // or fail panel shows with the completion panel.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <sstream>

@@ -1,5 +1,6 @@
 // Level files: every bundled file loads, and broken files are refused with the file, the field and the reason.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "engine/reflect_impl.h"
+
 namespace fixture {
 
 Journal* journal = nullptr;

@@ -1,6 +1,7 @@
 // The runtime's frame order, activation rules, time, scheduled calls, sequences, scenes and missing references.
 #include <gtest/gtest.h>
 
+#include "engine/reflect_impl.h"
 #include "engine/runtime.h"
 #include "fixtures.h"
 

@@ -1,5 +1,6 @@
 // The scenario runner against a fixture scene: commands, targets, errors and the dump's members.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sstream>
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/reflect_impl.h"
+
 namespace fetest {
 
 ENG_REFLECT(Clicks, r) {

@@ -2,6 +2,7 @@
 // folder, the game's scenes registered, the scenario runner for commands, and helpers to reach objects.
 #pragma once
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/physics.h"
+#include "engine/reflect_impl.h"
 #include "engine/runtime.h"
 
 namespace {

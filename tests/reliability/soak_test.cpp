@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/reflect_impl.h"
 #include "engine/ui.h"
 #include "shell/keys.h"
 #include "tests/reliability/monkey.h"
