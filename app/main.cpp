@@ -164,6 +164,10 @@ int main(int argc, char** argv) {
         std::printf("%s", app::usage().c_str());
         return 0;
     }
+    if (opts->version) {
+        std::printf("splashride %s\n", SPLASH_VERSION);
+        return 0;
+    }
     std::string data = app::dataFolder(*opts);
     scenes::setUserDataDir(data);
     if (!opts->checkLevel.empty()) return scenes::checkLevelFile(opts->checkLevel, std::cout);

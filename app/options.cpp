@@ -16,6 +16,7 @@ std::string usage() {
            "  --seconds S     length of a plain headless run, up to 1000000 (default 12)\n"
            "  --autoplay MODE:LEVEL|all  the bot rides levels headless; one JSON line per level\n"
            "  --check-level FILE  check a level file and print what is wrong with it\n"
+           "  --version       print the version\n"
            "windowed play (the default when a display is available):\n"
            "  --windowed      play in a window (F11 toggles fullscreen)\n"
            "  --fullscreen    play fullscreen\n"
@@ -39,6 +40,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         std::string v;
         if (a == "--headless") o.headless = true;
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
         else if (a == "--script") { if (!value(o.script)) return std::nullopt; o.headless = true; }
         else if (a == "--autoplay") { if (!value(o.autoplay)) return std::nullopt; o.headless = true; }

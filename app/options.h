@@ -17,6 +17,7 @@ struct Options {
     std::string script;           // scenario file, "-" for standard input
     double seconds = 12;          // length of a plain headless run
     bool help = false;
+    bool version = false;         // --version: print the version and stop
     std::string checkLevel;       // --check-level FILE: check a level file and say what is wrong with it
     std::string autoplay;         // --autoplay MODE:LEVEL|all: the bot rides levels headless
 

@@ -16,10 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/spline.h"
-
-#ifndef SPLASH_DATA_DIR
-#define SPLASH_DATA_DIR "data"
-#endif
+#include "scenes/game_data.h"
 
 namespace scenes {
 
@@ -484,7 +481,7 @@ LevelData loadLevelFile(const std::string& path, const std::string& label) {
     }
 }
 
-std::string bundledLevelDir() { return std::string(SPLASH_DATA_DIR) + "/levels"; }
+std::string bundledLevelDir() { return gameDataDir() + "/levels"; }
 void setUserDataDir(const std::string& dir) { userDir = dir; }
 const std::string& userDataDir() { return userDir; }
 std::string userLevelDir() { return userDir.empty() ? std::string() : userDir + "/levels"; }

@@ -2,7 +2,7 @@
 // that checks a file and turns it into a Course plus the track pieces along it, and the catalogue of bundled
 // and player-made levels.
 //
-// Files are read only from the game's own level folder (SPLASH_DATA_DIR/levels) and from the `levels` folder
+// Files are read only from the game's own level folder (levels/ in gameDataDir()) and from the `levels` folder
 // of the player's data folder (setUserDataDir), and never when larger than kMaxLevelFileBytes. Every problem
 // is reported as a LevelError whose text names the file, the field and the reason, e.g.
 //   levels/classic03.json: items[4].at: 512 is beyond the path's length 380
@@ -88,7 +88,7 @@ LevelData parseLevel(const nlohmann::json& j, const std::string& label);
 LevelData loadLevelFile(const std::string& path, const std::string& label);
 
 // Folders. The player's data folder is unset ("") until the application names it.
-std::string bundledLevelDir();                 // SPLASH_DATA_DIR "/levels"
+std::string bundledLevelDir();                 // the game's data folder (scenes/game_data.h) + "/levels"
 void setUserDataDir(const std::string& dir);
 const std::string& userDataDir();
 std::string userLevelDir();                    // "<data folder>/levels", or "" when unset

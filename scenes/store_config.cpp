@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "scenes/game_data.h"
 
 namespace scenes {
 
@@ -23,13 +24,7 @@ std::string address(const nlohmann::json& v, const std::string& what, const std:
 
 }  // namespace
 
-std::string defaultStoreConfigPath() {
-#ifdef SPLASH_DATA_DIR
-    return std::string(SPLASH_DATA_DIR) + "/store.json";
-#else
-    return "data/store.json";
-#endif
-}
+std::string defaultStoreConfigPath() { return gameDataDir() + "/store.json"; }
 
 StoreConfig loadStoreConfig(const std::string& path, eng::Log& log) {
     StoreConfig cfg;

@@ -1,0 +1,13 @@
+// Where the game's own data lives (the bundled level files, store.json): the files that ship with it, as
+// opposed to the player's data folder (app/options.h) where the save and the player's own levels are.
+#pragma once
+#include <string>
+
+namespace scenes {
+
+// $SPLASHRIDE_DATA when set; else a folder fixed by the build (SPLASH_DATA_DIR, the browser build's virtual
+// files); else found from the executable's own place: PREFIX/share/splashride for an installed PREFIX/bin/
+// splashride, or a `data` folder beside it (the build folder links the source tree's); else "data".
+std::string gameDataDir();
+
+}  // namespace scenes
