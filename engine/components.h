@@ -87,6 +87,8 @@ private:
 // the same object (size.x = width, size.y = wall height).
 class MeshRenderer : public Component {
 public:
+    // Answers "Material", not "MeshRenderer": the state dump lists the drawn look under "Material" (its texture
+    // offset), and scene builders remove it by that name; both are part of what scenarios and tests read.
     const char* typeName() const override { return "Material"; }
     void inspect(nlohmann::json& c) const override;
     std::string mesh;                 // procedural mesh name, see above

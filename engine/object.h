@@ -154,4 +154,20 @@ private:
     std::vector<std::shared_ptr<Component>> components_;
 };
 
+// The component T on the object a reference points at, for a handler that needs it: a missing object or
+// component is a missing reference of that field (the handler ends with one log line naming the field and
+// `what`). The second form is for an object at hand (the script's own, the other of a trigger).
+template <class T>
+T& componentOn(const Ref<GameObject>& ref, const char* what = "component missing") {
+    T* c = ref->template get<T>();
+    if (!c) throw MissingRef(&ref, what);
+    return *c;
+}
+template <class T>
+T& componentOn(GameObject& o, const char* what = "component missing") {
+    T* c = o.template get<T>();
+    if (!c) throw MissingRef(nullptr, what);
+    return *c;
+}
+
 }  // namespace eng

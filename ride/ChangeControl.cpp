@@ -54,7 +54,7 @@ ENG_REFLECT(ChangeControl, r) {
 }
 
 eng::SplineFollower& ChangeControl::own() {
-    return ride::need<eng::SplineFollower>(gameObject(), nullptr, "no spline follower on the rider");
+    return eng::componentOn<eng::SplineFollower>(gameObject(), "no spline follower on the rider");
 }
 
 const eng::Ref<GameObject>* ChangeControl::selectedTube() const {
@@ -147,7 +147,7 @@ void ChangeControl::onTriggerEnter(GameObject& other) {
         coinsound->play();
     }
     if (tag == "barrier") {
-        ride::need<eng::MeshCollider>(other, nullptr, "no mesh collider on the barrier").setEnabled(false);
+        eng::componentOn<eng::MeshCollider>(other, "no mesh collider on the barrier").setEnabled(false);
         setShake(true);
         own().speed = 0;
         player->setFloat("anim", 7.2f);
@@ -175,7 +175,7 @@ void ChangeControl::onTriggerEnter(GameObject& other) {
         }
     }
     if (tag == "objectfreeleft" || tag == "Football") {
-        ride::need<eng::Animator>(other, nullptr, "no animator on the object").setEnabled(true);
+        eng::componentOn<eng::Animator>(other, "no animator on the object").setEnabled(true);
         if (eng::AudioSource* s = Ballsounds.get()) s->play();
     }
     if (tag == "EnemyAi") {

@@ -126,10 +126,10 @@ void PlayerController::start() {
         if (level == 1) level1hurdle->setActive(false);
     }
 
-    slidewater = ride::need<eng::MeshRenderer>(*water, &water, "no renderer on the water");
+    slidewater = eng::componentOn<eng::MeshRenderer>(water, "no renderer on the water");
     countballoon = 0;
     countcoin = 0;
-    ride::need<eng::PedalControl>(*racebutton, &racebutton, "no pedal control on the race button").pressing = true;
+    eng::componentOn<eng::PedalControl>(racebutton, "no pedal control on the race button").pressing = true;
     invoke("gameplaytrue", 3);
 }
 
@@ -157,13 +157,13 @@ void PlayerController::update() {
 }
 
 void PlayerController::onCollisionEnter(GameObject& other) {
-    if (other.tag == "duck") ride::need<eng::Rigidbody>(other, nullptr, "no rigid body on the duck").isKinematic = false;
-    if (other.tag == "objectfree") ride::need<eng::Animator>(other, nullptr, "no animator on the object").setEnabled(true);
+    if (other.tag == "duck") eng::componentOn<eng::Rigidbody>(other, "no rigid body on the duck").isKinematic = false;
+    if (other.tag == "objectfree") eng::componentOn<eng::Animator>(other, "no animator on the object").setEnabled(true);
 }
 
 void PlayerController::onTriggerEnter(GameObject& other) {
     if (other.tag == "objectfree" || other.tag == "objectfreeleft")
-        ride::need<eng::Animator>(other, nullptr, "no animator on the object").setEnabled(true);
+        eng::componentOn<eng::Animator>(other, "no animator on the object").setEnabled(true);
     if (other.name == "Cube Collider") Dummybanda->setActive(true);
     if (other.name == "Transform1") {
         Transformb->setActive(true);

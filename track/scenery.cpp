@@ -9,7 +9,7 @@ namespace {
 using eng::vec3;
 float dt() { return eng::rt().time.deltaTime; }
 void turn(eng::Component& c, vec3 deg) { c.transform().rotate(deg); }
-void scroll(eng::Component& c, float u) { own<eng::MeshRenderer>(c).setTextureOffset(eng::vec2(u, 0)); }
+void scroll(eng::Component& c, float u) { eng::componentOn<eng::MeshRenderer>(c.gameObject()).setTextureOffset(eng::vec2(u, 0)); }
 }  // namespace
 
 ENG_REFLECT(Rotator, r) {

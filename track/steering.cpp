@@ -63,7 +63,7 @@ ENG_REFLECT(controlbutton, r) {
 void controlbutton::Select_control(int value) {
     popup->setActive(false);
     show(gameplaybtns, 0, true);
-    auto& vc = componentOn<eng::VehicleController>(eng::at(player, 0));
+    auto& vc = eng::componentOn<eng::VehicleController>(eng::at(player, 0));
     if (value == 1) {
         vc.steerByTilt = true;
         show(gameplaybtns, 1, false);
@@ -132,7 +132,7 @@ void controller::Speed() {}
 
 ENG_REFLECT(rebuild, r) { r.op("resetkr", &rebuild::resetkr); }
 
-void rebuild::resetkr() { own<eng::Animator>(*this).rebind(); }
+void rebuild::resetkr() { eng::componentOn<eng::Animator>(gameObject()).rebind(); }
 
 ENG_REFLECT(controlbuttons, r) { r.field("buttons", &controlbuttons::buttons); }
 

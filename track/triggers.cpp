@@ -14,10 +14,10 @@ namespace track {
 namespace {
 bool isPlayer(const eng::GameObject& o) { return o.tag == "Player"; }
 bool isTunnelLight(const eng::GameObject& o) { return o.tag == "tunnellight"; }
-void disableOwnBox(eng::Component& self) { own<eng::BoxCollider>(self).setEnabled(false); }
-void setSpeed(const eng::Ref<eng::GameObject>& rider, float v) { componentOn<eng::SplineFollower>(rider).speed = v; }
+void disableOwnBox(eng::Component& self) { eng::componentOn<eng::BoxCollider>(self.gameObject()).setEnabled(false); }
+void setSpeed(const eng::Ref<eng::GameObject>& rider, float v) { eng::componentOn<eng::SplineFollower>(rider).speed = v; }
 void setLights(const std::vector<eng::Ref<eng::GameObject>>& lights, bool on) {
-    for (long i = 0; i < 3; ++i) componentOn<eng::Light>(eng::at(lights, i)).setEnabled(on);
+    for (long i = 0; i < 3; ++i) eng::componentOn<eng::Light>(eng::at(lights, i)).setEnabled(on);
 }
 }  // namespace
 
@@ -59,11 +59,11 @@ ENG_REFLECT(SetHight, r) {
 void SetHight::onTriggerEnter(eng::GameObject& other) {
     if (!isPlayer(other)) return;
     disableOwnBox(*this);
-    componentOn<eng::ChaseCamera>(MainCamera).height = 10;
+    eng::componentOn<eng::ChaseCamera>(MainCamera).height = 10;
     invoke("GOReturn", 4);
 }
 
-void SetHight::GOReturn() { componentOn<eng::ChaseCamera>(MainCamera).height = 4; }
+void SetHight::GOReturn() { eng::componentOn<eng::ChaseCamera>(MainCamera).height = 4; }
 
 // ---- camera cut-scenes
 
@@ -166,7 +166,7 @@ ENG_REFLECT(enemytouching, r) { r.op("Offbody", &enemytouching::Offbody); }
 
 void enemytouching::onTriggerEnter(eng::GameObject& other) {
     if (!isPlayer(other)) return;
-    own<eng::Animator>(*this).setEnabled(true);
+    eng::componentOn<eng::Animator>(gameObject()).setEnabled(true);
     invoke("Offbody", 1.5);
 }
 
