@@ -1,5 +1,7 @@
 #include "shell/save_notice.h"
 
+#include "engine/reflect_impl.h"
+
 namespace shell {
 
 ENG_REFLECT(SaveNotice, r) {

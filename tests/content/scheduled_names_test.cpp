@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "bot/autoplay.h"
+#include "engine/reflect_impl.h"
 #include "engine/runtime.h"
-
-#ifndef SPLASH_DATA_DIR
-#define SPLASH_DATA_DIR "data"
-#endif
 
 // A script with a misspelled scheduled name in its every-frame handler.
 class Misspelt : public eng::Script {
@@ -148,7 +145,7 @@ void collect(const fs::path& file, const std::string& label, std::vector<Use>& u
 }
 
 TEST(ScheduledNames, EveryNameAScriptUsesIsAnOperationOfItsClass) {
-    const fs::path root = fs::path(SPLASH_DATA_DIR).parent_path();
+    const fs::path root = SPLASH_SOURCE_DIR;
     std::vector<Use> uses;
     std::vector<std::string> unchecked;
     for (const char* folder : {"shell", "ride", "track", "menus", "promotion", "scenes"}) {

@@ -103,7 +103,7 @@ TEST(WorldLook, EachRiderHasAFace) {
         float white = share(img, head, [](vec3 p) { return p.x > 0.85f && p.y > 0.85f && p.z > 0.85f; });
         float dark = share(img, head, [](vec3 p) { return p.x < 0.22f && p.y < 0.22f && p.z < 0.25f; });
         EXPECT_GT(skin, 0.2f) << "skin on the face";
-        if (who != 3) EXPECT_GT(white, 0.01f) << "the whites of the eyes";
+        if (who != 3) { EXPECT_GT(white, 0.01f) << "the whites of the eyes"; }
         EXPECT_GT(dark, 0.008f) << "pupils (or shades)";
     }
 }
