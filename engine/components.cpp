@@ -89,10 +89,25 @@ void ChaseCamera::frameLate(float dt) {
     fwd = glm::normalize(fwd);
     vec3 want = tp - fwd * distance + vec3(0, height, 0);
     vec3 cur = transform().position();
-    float k = damping <= 0 ? 1.0f : std::min(1.0f, damping * dt);
-    vec3 p = (dt <= 0 && damping > 0) ? cur : cur + (want - cur) * k;
+    float k = damping <= 0 || !placed_ ? 1.0f : std::min(1.0f, damping * dt);
+    vec3 p = (dt <= 0 && damping > 0 && placed_) ? cur : cur + (want - cur) * k;
+    placed_ = true;
+    vec3 look = tp + vec3(0, 1.0f, 0);
+    if (keepClear) p = clearWay(look, p);
     transform().setPosition(p);
-    transform().lookAt(tp + vec3(0, 1.0f, 0));
+    transform().lookAt(look);
+}
+
+vec3 ChaseCamera::clearWay(vec3 from, vec3 to) const {
+    float first = 2;
+    for (Collider* c : gameObject().runtime().colliders()) {
+        if (c->isTrigger || !c->enabled() || !c->gameObject().activeInHierarchy() || c->body()) continue;
+        first = std::min(first, segmentHit(*c, from, to));
+    }
+    if (first > 1) return to;
+    float len = glm::length(to - from);
+    float keep = len > 1e-4f ? std::max(0.0f, first - clearance / len) : 0.0f;
+    return from + (to - from) * keep;
 }
 
 }  // namespace eng

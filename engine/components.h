@@ -140,8 +140,16 @@ public:
     float height = 4.0f;
     float distance = 6.0f;
     float damping = 8.0f;       // how fast the camera closes in on its place, per second; 0 snaps
+    // Keep the camera out of solid things: where a solid collider without a body (a slide's bed, an arch)
+    // lies between the target and the camera, the camera comes in to `clearance` short of it.
+    bool keepClear = false;
+    float clearance = 0.4f;
     bool ticks() const override { return true; }
     void frameLate(float dt) override;
+
+private:
+    bool placed_ = false;       // the first placement takes the camera straight to its place
+    vec3 clearWay(vec3 from, vec3 to) const;
 };
 
 }  // namespace eng

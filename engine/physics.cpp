@@ -150,6 +150,41 @@ bool overlaps(const Collider& a, const Collider& b) {
     return boxBox(worldBox(a), worldBox(b));
 }
 
+float segmentHit(const Collider& c, vec3 from, vec3 to) {
+    constexpr float kMiss = 2.0f;
+    vec3 d = to - from;
+    if (c.shape == Collider::Shape::Sphere) {
+        vec3 centre;
+        float r;
+        worldSphere(c, centre, r);
+        vec3 m = from - centre;
+        float cc = glm::dot(m, m) - r * r;
+        if (cc <= 0) return 0;
+        float a = glm::dot(d, d), b = glm::dot(m, d);
+        float disc = b * b - a * cc;
+        if (a <= 0 || b > 0 || disc < 0) return kMiss;
+        float t = (-b - std::sqrt(disc)) / a;
+        return t <= 1 ? t : kMiss;
+    }
+    // A box: the slabs along its three axes.
+    Obb box = worldBox(c);
+    float enter = 0, leave = 1;
+    vec3 rel = from - box.c;
+    for (int i = 0; i < 3; ++i) {
+        float o = glm::dot(rel, box.axis[i]), v = glm::dot(d, box.axis[i]);
+        if (std::fabs(v) < 1e-9f) {
+            if (std::fabs(o) > box.half[i]) return kMiss;
+            continue;
+        }
+        float t0 = (-box.half[i] - o) / v, t1 = (box.half[i] - o) / v;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return kMiss;
+    }
+    return enter;
+}
+
 void Physics::step(Runtime& rt) {
     struct Entry {
         Collider* c;

@@ -66,6 +66,10 @@ public:
 // World-space overlap of two colliders (exact for box/box, box/sphere and sphere/sphere).
 bool overlaps(const Collider& a, const Collider& b);
 
+// Where the segment from `from` to `to` first meets the collider's shape, as a fraction of the way (0 when it
+// starts inside); a value above 1 when it does not meet it.
+float segmentHit(const Collider& c, vec3 from, vec3 to);
+
 class Physics {
 public:
     void step(Runtime& rt);          // find contacts and deliver events

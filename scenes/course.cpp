@@ -7,6 +7,7 @@
 #include "engine/physics.h"
 #include "engine/spline.h"
 #include "ride/Finisnanim.h"
+#include "track/track_pieces.h"
 
 namespace scenes {
 
@@ -170,6 +171,7 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
         case K::Checkpoint: {
             GameObject& o = place(rt, "checkpoint", items, fr, 0, 1.0f);
             mesh(o, "arch", vec3(c.width + 1, 3, 0.3f), {1, 1, 1, 1});
+            track::pieces::archCameraBlocks(o, vec3(c.width + 1, 3, 0.3f));
             o.add<eng::BoxCollider>(vec3(c.width, 3, 0.5f), true);
             break;
         }
@@ -186,7 +188,11 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
             }
             if (finish.finishLine) {
                 GameObject& o = place(rt, "finishLine", items, fr, 0, 1.0f);
-                mesh(o, "flag", vec3(c.width + 2, 4, 0.3f), {1, 1, 1, 1});
+                // The flag's pole stands beside the slide, its banner across it.
+                GameObject& flag = rt.create("Flag", &o);
+                flag.transform.localPosition = {-(c.width / 2 + 1), 0, 0};
+                mesh(flag, "flag", vec3(c.width + 2, 4, 0.3f), {1, 1, 1, 1});
+                track::pieces::bannerCameraBlock(flag, vec3(c.width + 2, 4, 0.3f));
                 o.add<eng::BoxCollider>(vec3(c.width + 2, 4, 1.0f), true);
                 b.finishLine = &o;
             }
@@ -194,6 +200,7 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
                 GameObject& o = place(rt, "Finish", items, fr, 0, 1.0f);
                 o.tag = "Complete";
                 mesh(o, "arch", vec3(c.width + 2, 4, 0.3f), {0.2f, 1, 0.3f, 1});
+                track::pieces::archCameraBlocks(o, vec3(c.width + 2, 4, 0.3f));
                 o.add<eng::BoxCollider>(vec3(c.width + 2, 4, 1.0f), true);
                 b.complete = &o;
             }

@@ -9,6 +9,7 @@
 #include "ride/ChangeControl.h"
 #include "ride/GameManagerSlide.h"
 #include "ride/PlayerController.h"
+#include "ride/levelsScript_Race_multi.h"
 #include "ride/scene_composition.h"
 #include "scenes/gameplay_common.h"
 #include "scenes/level_file.h"
@@ -178,6 +179,11 @@ void buildGameplayModern(eng::Runtime& rt) {
         }
         LevelData data = loadOrFallback(rt, 5, k);
         roots.push_back(&addRaceLevel(g, *g.levels, name, data));
+        // The intro camera frames the three riders where the race script puts them.
+        const RaceStart* row = raceStartFor(k);
+        if (eng::GameObject* lane = roots.back()->find("multislides/Lane2/Slide"))
+            track::pieces::frameStart(*g.introCamera, {lane->get<eng::SplinePath>(), row ? row->player : 0, 0, 0},
+                                      *g.rider.root, 14, 8);
     }
     g.gm->LevelsModernn = refs(roots);
     g.gm->Levels = refs(roots);   // only its length matters in this scene: it bounds the level activation

@@ -206,8 +206,7 @@ void placeTrackItems(Gameplay& g, GameObject& root, const BuiltCourse& built, co
             GameObject& holder = rt.create("CameraIntro", &group);
             GameObject& shot = rt.create("IntroShot", &holder);
             shot.add<eng::Camera>().depth = 4;
-            shot.transform.setPosition(pieces::positionOf(spot(t.at + 25, t.side + 10, 12)));
-            shot.transform.lookAt(pieces::positionOf(spot(t.at, t.side)));
+            pieces::frameStart(shot, spot(data.start, 0), rider);   // the riders waiting at the start
             shot.setActive(false);
             auto& sw = holder.add<track::SwitchCamera>();
             sw.Cam1 = &cam;

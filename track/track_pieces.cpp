@@ -297,6 +297,7 @@ CameraRig chaseCamera(GameObject& parent, GameObject& riderBody) {
     chase.target = riderBody;
     chase.height = 4;
     chase.distance = 6;
+    chase.keepClear = true;
     main.transform.setPosition(riderBody.transform.position() + vec3(0, 4, -6));
     // Each shake moves its own transform, so that one at rest does not undo the other: the hurdle shake moves
     // "Shake", the barrier shake the "Lens" inside it.
@@ -365,10 +366,44 @@ GameObject& coin(GameObject& parent, const Spot& at, const std::string& tag) {
     return c;
 }
 
+namespace {
+void cameraBlock(GameObject& o, vec3 centre, vec3 size) {
+    GameObject& b = child(o, "CameraBlock");
+    b.add<eng::BoxCollider>(size).center = centre;
+}
+}  // namespace
+
+void frameStart(GameObject& camera, const Spot& where, GameObject& rider, float back, float up) {
+    vec3 at = positionOf(where);
+    vec3 fwd = where.path ? where.path->tangent(where.at) : vec3(0, 0, 1);
+    vec3 eye = at - fwd * back + vec3(0, up, 0);
+    if (where.path) {   // above every part of the slide between the camera and the riders
+        float len = std::max(1.0f, where.path->length());
+        for (float d = 0; d <= back; d += 1.0f)
+            eye.y = std::max(eye.y, where.path->point(std::max(0.0f, where.at - d / len)).y + up * 0.6f);
+    }
+    camera.transform.setPosition(eye);
+    camera.transform.lookAt(at + vec3(0, 0.8f, 0));
+    auto& look = camera.get<Lookatplayer>() ? *camera.get<Lookatplayer>() : camera.add<Lookatplayer>();
+    look.player = rider;
+}
+
+void archCameraBlocks(GameObject& arch, vec3 s) {
+    float t = std::max(0.2f, s.x * 0.06f);   // as thick as the mesh's posts and band
+    cameraBlock(arch, {0, s.y - t, 0}, {s.x + t, 2 * t + 0.2f, std::max(0.4f, s.z)});
+    for (float x : {-s.x * 0.5f, s.x * 0.5f}) cameraBlock(arch, {x, s.y * 0.5f, 0}, {t + 0.2f, s.y, t + 0.2f});
+}
+
+void bannerCameraBlock(GameObject& flag, vec3 s) {
+    cameraBlock(flag, {s.x * 0.5f, s.y * 0.85f, 0}, {s.x, s.y * 0.25f + 0.2f, 0.4f});
+    cameraBlock(flag, {0, s.y * 0.5f, 0}, {0.3f, s.y, 0.3f});   // the pole
+}
+
 GameObject& checkpointMarker(GameObject& parent, const Spot& at) {
     GameObject& m = child(parent, "CheckpointMarker");
     place(m, at);
     mesh(m, "arch", {5.0f, 4.0f, 0.5f}, {0.2f, 0.8f, 0.3f, 1});
+    archCameraBlocks(m, {5.0f, 4.0f, 0.5f});
     GameObject& ring = child(m, "Ring", {0, 4.2f, 0});
     mesh(ring, "torus", {1.2f, 0.2f, 1.2f}, {1, 1, 1, 1});
     ring.add<checkPointRotate>();

@@ -97,7 +97,8 @@ struct RiderSensors {
 RiderSensors riderSensors(eng::GameObject& riderBody, eng::GameObject& model, const FallOffPanels& panels,
                           eng::GameObject* tutorialPanel);
 
-// The main camera: "MainCamera" with the chase camera following the rider, an audio source (the checkpoint
+// The main camera: "MainCamera" with the chase camera following the rider (it comes in short of solid things
+// between it and the rider, and takes its place at once on the first frame), an audio source (the checkpoint
 // sound), CameraShake (shakeAmount 0.15) shaking its child "Shake", and ShakeCamera (disabled until a barrier
 // enables it) shaking "Shake/Lens", which carries the Camera. Call it inside a scene build, so that the shakes
 // wake wired.
@@ -124,6 +125,16 @@ struct Steering {
 };
 Steering steering(eng::GameObject& canvas, eng::GameObject& riderBody, eng::GameObject& model,
                   eng::GameObject* buttonsParent = nullptr);
+
+// An intro camera that frames the riders waiting at `where`: `back` units behind the place along the path and
+// `up` above it (higher where the slide behind rises, so that it never looks from under the slide), with
+// Lookatplayer keeping it turned to `rider`.
+void frameStart(eng::GameObject& camera, const Spot& where, eng::GameObject& rider, float back = 12, float up = 6);
+
+// Solid boxes over the parts of an arch of `size` (mesh "arch": two posts and a top band) or of a flag's
+// banner (mesh "flag"), which the chase camera keeps clear of; children named "CameraBlock".
+void archCameraBlocks(eng::GameObject& arch, eng::vec3 size);
+void bannerCameraBlock(eng::GameObject& flag, eng::vec3 size);
 
 // Scenery. Spinning coins carry `tag` (the rider collects "coin", the control-mode script "coins").
 eng::GameObject& coin(eng::GameObject& parent, const Spot& at, const std::string& tag = "coin");

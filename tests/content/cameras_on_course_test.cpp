@@ -1,0 +1,107 @@
+// The view a player gets, on the bundled courses ridden by the bot: the drawing camera never sits inside a
+// solid thing (the slide's bed, an arch, the finish banner), never looks at the rider through one, and never
+// looks from under the slide; the intro cameras of Race and Modern frame the riders waiting at the start.
+#include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
+
+#include "bot/autoplay.h"
+#include "engine/runtime.h"
+#include "engine/spline.h"
+#include "scenes/game.h"
+#include "shell/keys.h"
+
+namespace {
+
+// The camera that draws: the enabled one with the highest depth.
+eng::Camera* drawingCamera(eng::Runtime& rt) {
+    eng::Camera* best = nullptr;
+    for (eng::GameObject* o : rt.allObjects()) {
+        auto* c = o->get<eng::Camera>();
+        if (c && c->enabled() && o->activeInHierarchy() && (!best || c->depth > best->depth)) best = c;
+    }
+    return best;
+}
+
+// What is wrong with the view this frame, or "".
+std::string badView(eng::Runtime& rt) {
+    eng::Camera* cam = drawingCamera(rt);
+    eng::GameObject* player = rt.find("Player");
+    if (!cam || !player) return "";
+    eng::vec3 eye = cam->transform().position();
+    eng::vec3 rider = player->transform.position() + eng::vec3(0, 1.0f, 0);
+    for (eng::Collider* c : rt.colliders()) {
+        if (c->isTrigger || !c->enabled() || !c->gameObject().activeInHierarchy() || c->body()) continue;
+        if (eng::segmentHit(*c, eye, eye) == 0) return "inside " + c->gameObject().path();
+        // The chase camera's own view of the rider; a shot of something else may look past the slide.
+        if (cam->gameObject().path().rfind("CameraRig", 0) == 0 && eng::segmentHit(*c, eye, rider) <= 1)
+            return "looks through " + c->gameObject().path();
+    }
+    if (auto* f = player->get<eng::SplineFollower>(); f && f->path()) {
+        const eng::SplinePath& path = *f->path();
+        float t = path.nearest(eye);
+        eng::vec3 under = path.point(t);
+        float side = glm::length(glm::vec2(eye.x - under.x, eye.z - under.z));
+        if (side < 3.5f && eye.y < under.y - 0.3f) return "under the slide";
+    }
+    return "";
+}
+
+TEST(CamerasOnCourse, NoFrameLooksFromInsideOrUnderTheTrack) {
+    struct Case { int mode, level; };
+    std::vector<Case> cases;
+    for (int l = 1; l <= 14; ++l) cases.push_back({1, l});
+    for (int l : {1, 2, 3}) cases.push_back({2, l});
+    for (int l : {1, 6}) cases.push_back({5, l});
+    cases.push_back({3, 4});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + ":" + std::to_string(c.level));
+        bot::Options opt;
+        std::string first;
+        int frames = 0, bad = 0;
+        opt.watch = [&](eng::Runtime& rt) {
+            ++frames;
+            std::string why = badView(rt);
+            if (why.empty()) return;
+            ++bad;
+            if (first.empty()) first = why + " at " + std::to_string(rt.time.time) + " s";
+        };
+        bot::Result r = bot::rideLevel(c.mode, c.level, opt);
+        EXPECT_TRUE(r.finished) << r.json();
+        EXPECT_EQ(bad, 0) << bad << " of " << frames << " frames; first: " << first;
+    }
+}
+
+// The intro camera is the drawing camera while the riders wait, and they stand in the middle of its view,
+// in front of it, with nothing solid between.
+TEST(CamerasOnCourse, IntroCamerasFrameTheRidersAtTheStart) {
+    struct Case { int mode, level, scene; };
+    const Case cases[] = {{2, 1, 2}, {5, 1, 4}, {5, 4, 4}, {5, 6, 4}, {5, 10, 4}, {3, 4, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + ":" + std::to_string(c.level));
+        eng::Runtime rt;
+        game::registerGame(rt);
+        shell::set(shell::keys::PolicyAccepted, 1);
+        shell::set(shell::keys::Mode, c.mode);
+        shell::set(shell::modeInfo(c.mode)->levelCounter, c.level);
+        ASSERT_TRUE(rt.loadSceneNow(c.scene));
+        for (int i = 0; i < 30; ++i) rt.step();
+        eng::Camera* cam = drawingCamera(rt);
+        ASSERT_NE(cam, nullptr);
+        EXPECT_NE(cam->gameObject().path().rfind("CameraRig", 0), 0u) << "the chase camera draws";
+        eng::vec3 eye = cam->transform().position();
+        eng::vec3 fwd = cam->transform().forward();
+        for (const char* who : {"Player", "EnemyAI", "EnemyAI2"}) {
+            eng::GameObject* o = rt.find(who);
+            if (!o || !o->activeInHierarchy()) continue;
+            eng::vec3 to = o->transform.position() + eng::vec3(0, 0.6f, 0) - eye;
+            float d = glm::length(to);
+            EXPECT_GT(d, 4) << who;
+            EXPECT_LT(d, 40) << who;
+            EXPECT_GT(glm::dot(to / d, fwd), std::cos(glm::radians(40.0f))) << who << " is out of the picture";
+        }
+        EXPECT_EQ(badView(rt), "");
+    }
+}
+
+}  // namespace
