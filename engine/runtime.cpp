@@ -9,7 +9,9 @@
 namespace eng {
 
 namespace {
-Runtime* g_current = nullptr;
+// The live runtimes in creation order; the current one is the last. A runtime made while another lives (the
+// bot's scratch ride inside a game, a test's second world) is current until it ends, then the previous one is.
+std::vector<Runtime*> g_runtimes;
 constexpr float kMaxDt = 1.0f / 3.0f;
 constexpr double kEps = 1e-9;
 
@@ -20,14 +22,13 @@ bool isPersistent(const GameObject* o) {
 }  // namespace
 
 Runtime& rt() {
-    if (!g_current) throw std::logic_error("no runtime");
-    return *g_current;
+    if (g_runtimes.empty()) throw std::logic_error("no runtime");
+    return *g_runtimes.back();
 }
-Runtime* currentRuntime() { return g_current; }
 
 double sequenceClock(bool real) {
-    if (!g_current) return 0;
-    return real ? g_current->time.realtime : g_current->time.gameClock;
+    if (g_runtimes.empty()) return 0;
+    return real ? rt().time.realtime : rt().time.gameClock;
 }
 
 // ---- Input, Random, UrlOpener
@@ -64,7 +65,7 @@ bool UrlOpener::open(const std::string& url) {
     bool ok = (starts("https://") || starts("http://")) &&
               url.find_first_of(" \t\r\n\"'`<>\\") == std::string::npos;
     if (!ok) {
-        if (auto* r = currentRuntime()) r->log.write("Refused to open a store address that is not http or https: " + url);
+        if (log) log->write("Refused to open a store address that is not http or https: " + url);
         return false;
     }
     opened_.push_back(url);
@@ -75,7 +76,8 @@ bool UrlOpener::open(const std::string& url) {
 // ---- Runtime
 
 Runtime::Runtime(const std::string& prefsPath) : prefs_(std::make_unique<PrefStore>(prefsPath, &log)) {
-    g_current = this;
+    urls.log = &log;
+    g_runtimes.push_back(this);
 }
 
 Runtime::~Runtime() {
@@ -85,7 +87,7 @@ Runtime::~Runtime() {
     calls_.clear();
     prefs_->commit();
     objects_.clear();
-    if (g_current == this) g_current = nullptr;
+    g_runtimes.erase(std::find(g_runtimes.begin(), g_runtimes.end(), this));
 }
 
 GameObject& Runtime::create(const std::string& name, GameObject* parent) {

@@ -34,8 +34,10 @@
 namespace eng {
 
 class Runtime;
-Runtime& rt();              // the current runtime (there is one at a time)
-Runtime* currentRuntime();  // or null
+// The current runtime: the one made last of those alive (a runtime made while another lives is current until
+// it ends, then the previous one is again). Throws std::logic_error when there is none. Scripts reach their
+// own through Script::rt(), which is the runtime of their object.
+Runtime& rt();
 
 struct Time {
     float timeScale = 1.0f;
@@ -84,6 +86,7 @@ public:
     bool open(const std::string& url);
     const std::vector<std::string>& opened() const { return opened_; }
     std::function<void(const std::string&)> handler;
+    Log* log = nullptr;   // where refusals are written (the owning runtime's log)
 private:
     std::vector<std::string> opened_;
 };
@@ -206,14 +209,16 @@ public:
     void endSequences(const GameObject& o);         // deactivation
     void endSequences(const Script& s);
 
-    // --- for GameObject
+    bool building() const { return building_; }    // inside a scene build or build(): hooks wait for its end
+
+private:
+    // Told by GameObject.
+    friend class GameObject;
     void onActivated(GameObject& o);                // o became active in the hierarchy
     void onDeactivated(GameObject& o);              // o left the active hierarchy
     void onComponentAdded(GameObject& o, const std::shared_ptr<Component>& c);
     void markRemoved() { removalsPending_ = true; }
-    bool building() const { return building_; }
 
-private:
     void runStarts();
     void runScheduled();
     void runSequences();

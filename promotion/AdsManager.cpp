@@ -22,7 +22,8 @@ ENG_REFLECT(AdsManager, r) {
 
 AdsManager* AdsManager::instance() {
     AdsManager* a = Instance.get();
-    if (!a || a->removed() || &a->gameObject().runtime() != eng::currentRuntime()) return nullptr;
+    // Only the service of the current runtime (a live service means a live runtime, so eng::rt() is safe).
+    if (!a || a->removed() || &a->gameObject().runtime() != &eng::rt()) return nullptr;
     return a;
 }
 

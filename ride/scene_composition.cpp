@@ -54,7 +54,7 @@ void ModeTag::awake() {
 void ControlChoicePanel::Select_control(int value) {
     popup->setActive(false);
     if (eng::GameObject* b = gameplaybtns.get()) b->setActive(true);
-    eng::rt().setTimeScale(1);
+    rt().setTimeScale(1);
 }
 
 void OpponentStart::go() {

@@ -7,7 +7,7 @@ namespace track {
 namespace {
 // One frame of a shake: a random offset inside a sphere of `amount` while time is left, else the rest position.
 void shakeStep(eng::Transform& cam, float& left, float amount, float factor, eng::vec3 rest) {
-    auto& rt = eng::rt();
+    auto& rt = cam.gameObject().runtime();
     if (left > 0) {
         cam.localPosition = rest + rt.random.insideUnitSphere() * amount;
         left -= rt.time.deltaTime * factor;

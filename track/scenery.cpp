@@ -7,7 +7,7 @@ namespace track {
 
 namespace {
 using eng::vec3;
-float dt() { return eng::rt().time.deltaTime; }
+float dt(const eng::Component& c) { return c.gameObject().runtime().time.deltaTime; }
 void turn(eng::Component& c, vec3 deg) { c.transform().rotate(deg); }
 void scroll(eng::Component& c, float u) { eng::componentOn<eng::MeshRenderer>(c.gameObject()).setTextureOffset(eng::vec2(u, 0)); }
 }  // namespace
@@ -19,7 +19,7 @@ ENG_REFLECT(Rotator, r) {
 }
 
 void Rotator::update() {
-    float a = speed * dt();
+    float a = speed * dt(*this);
     if (ForwardX) turn(*this, {a, 0, 0});
     if (ForwardY) turn(*this, {0, a, 0});
     if (ForwardZ) turn(*this, {0, 0, a});
@@ -46,16 +46,16 @@ ENG_REFLECT(MovingTextures_2, r) { r.field("speed", &MovingTextures_2::speed); }
 void MovingTextures_2::update() { scroll(*this, -(float(rt().time.time) * speed)); }
 
 ENG_REFLECT(RotateYAxis, r) {}
-void RotateYAxis::update() { turn(*this, {0, -70 * dt(), 0}); }
+void RotateYAxis::update() { turn(*this, {0, -70 * dt(*this), 0}); }
 
 ENG_REFLECT(rotatefan, r) {}
-void rotatefan::update() { turn(*this, {300 * dt(), 0, 0}); }
+void rotatefan::update() { turn(*this, {300 * dt(*this), 0, 0}); }
 
 ENG_REFLECT(checkPointRotate, r) {}
-void checkPointRotate::update() { turn(*this, {0, 0, 100 * dt()}); }
+void checkPointRotate::update() { turn(*this, {0, 0, 100 * dt(*this)}); }
 
 ENG_REFLECT(check_rotate, r) {}
-void check_rotate::update() { turn(*this, {0, 0, 30 * dt()}); }
+void check_rotate::update() { turn(*this, {0, 0, 30 * dt(*this)}); }
 
 ENG_REFLECT(rotate, r) {}
 void rotate::update() { turn(*this, {0, 0, 3}); }

@@ -266,4 +266,28 @@ TEST_F(RuntimeTest, ChildLookupAndPaths) {
     EXPECT_TRUE(rt.find("Root/b/c")->activeSelf());
 }
 
+// A runtime made while another lives (the bot's scratch ride inside a game) is current until it ends; then the
+// previous one is current again, and its scheduled calls run on its own clock.
+TEST_F(RuntimeTest, ANestedRuntimeIsCurrentUntilItEndsThenThePreviousOneIs) {
+    GameObject* o = nullptr;
+    rt.build([&] { o = &rt.create("O"); rec(*o, true); });
+    rt.step();
+    o->get<Recorder>()->invoke("ping", 0.5);
+    EXPECT_EQ(&eng::rt(), &rt);
+    {
+        Runtime inner;
+        EXPECT_EQ(&eng::rt(), &inner);
+        inner.step();
+    }
+    EXPECT_EQ(&eng::rt(), &rt);
+    take();
+    for (int i = 0; i < 40; ++i) rt.step();
+    EXPECT_EQ(take(), (Lines{"O:ping"}));
+
+    auto outer = std::make_unique<Runtime>();   // ended out of order: the one made last stays current
+    Runtime last;
+    outer.reset();
+    EXPECT_EQ(&eng::rt(), &last);
+}
+
 }  // namespace
