@@ -106,145 +106,170 @@ Button* ScenarioRunner::resolveTarget(const std::string& target, std::string& er
     return b;
 }
 
-bool ScenarioRunner::runLine(const std::string& raw, int lineNo) {
-    std::string line = trim(raw);
-    if (line.empty() || line[0] == '#') return true;
-    std::istringstream ss(line);
-    std::string cmd;
-    ss >> cmd;
-    std::string rest;
-    std::getline(ss, rest);
-    rest = trim(rest);
+// One command line, split up: the command, the rest of the line as written, and the rest's words.
+struct ScenarioRunner::Line {
+    int no = 0;
+    std::string cmd, rest;
     std::vector<std::string> args;
-    {
-        std::istringstream as(rest);
-        std::string a;
-        while (as >> a) args.push_back(a);
-    }
-    auto need = [&](size_t n) { return args.size() == n; };
+};
 
-    if (cmd == "dump") {
-        if (!need(0)) return fail("dump takes no argument", lineNo);
-        out_ << dumpState(rt_).dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
-        out_.flush();
-        return true;
+bool ScenarioRunner::runLine(const std::string& raw, int lineNo) {
+    std::string text = trim(raw);
+    if (text.empty() || text[0] == '#') return true;
+    Line l;
+    l.no = lineNo;
+    std::istringstream ss(text);
+    ss >> l.cmd;
+    std::getline(ss, l.rest);
+    l.rest = trim(l.rest);
+    std::istringstream words(l.rest);
+    for (std::string a; words >> a;) l.args.push_back(a);
+
+    using Step = bool (ScenarioRunner::*)(const Line&);
+    static const std::pair<const char*, Step> commands[] = {
+        {"dump", &ScenarioRunner::runDump},     {"pref", &ScenarioRunner::runPref},     {"prefs", &ScenarioRunner::runPref},
+        {"launch", &ScenarioRunner::runLaunch}, {"open", &ScenarioRunner::runOpen},     {"frames", &ScenarioRunner::runFrames},
+        {"seconds", &ScenarioRunner::runFrames}, {"press", &ScenarioRunner::runPress},  {"down", &ScenarioRunner::runPress},
+        {"up", &ScenarioRunner::runPress},      {"call", &ScenarioRunner::runCall},     {"key", &ScenarioRunner::runKey},
+        {"tilt", &ScenarioRunner::runTilt}};
+    for (auto& [name, step] : commands)
+        if (l.cmd == name) return (this->*step)(l);
+    return fail("unknown command " + l.cmd, lineNo);
+}
+
+bool ScenarioRunner::runDump(const Line& l) {
+    if (!l.args.empty()) return fail("dump takes no argument", l.no);
+    out_ << dumpState(rt_).dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+    out_.flush();
+    return true;
+}
+
+// pref KEY INT / prefs KEY TEXT (the rest of the line)
+bool ScenarioRunner::runPref(const Line& l) {
+    if (l.args.empty()) return fail(l.cmd + " needs a key", l.no);
+    const std::string& key = l.args[0];
+    if (l.cmd == "pref") {
+        int v;
+        if (l.args.size() != 2 || !parseInt(l.args[1], v)) return fail("pref needs a key and an integer", l.no);
+        rt_.prefs().setInt(key, v);
+    } else {
+        rt_.prefs().setString(key, trim(l.rest.substr(l.rest.find(key) + key.size())));
     }
-    if (cmd == "pref" || cmd == "prefs") {
-        if (args.empty()) return fail(cmd + " needs a key", lineNo);
-        std::string key = args[0];
-        std::string value = trim(rest.substr(rest.find(key) + key.size()));
-        if (cmd == "pref") {
-            int v;
-            if (!need(2) || !parseInt(args[1], v)) return fail("pref needs a key and an integer", lineNo);
-            rt_.prefs().setInt(key, v);
-        } else {
-            rt_.prefs().setString(key, value);
-        }
+    rt_.prefs().commit();
+    return true;
+}
+
+bool ScenarioRunner::runLaunch(const Line& l) {
+    if (!l.args.empty()) return fail("launch takes no argument", l.no);
+    rt_.ensureServices();
+    if (!rt_.loadSceneNow(0)) return fail("no start-up scene (build index 0)", l.no);
+    return true;
+}
+
+bool ScenarioRunner::runOpen(const Line& l) {
+    if (l.args.size() != 1) return fail("open needs a build index or a scene name", l.no);
+    rt_.ensureServices();
+    int idx;
+    bool ok = parseInt(l.rest, idx) ? rt_.loadSceneNow(idx) : rt_.loadSceneNow(l.rest);
+    if (!ok) return fail("no scene " + l.rest, l.no);
+    return true;
+}
+
+// frames N / seconds S
+bool ScenarioRunner::runFrames(const Line& l) {
+    long n = 0;
+    const std::string most = std::to_string(kMaxFrames);
+    if (l.cmd == "frames") {
+        int v;
+        if (l.args.size() != 1 || !parseInt(l.args[0], v) || v < 0 || v > kMaxFrames)
+            return fail("frames needs a count from 0 to " + most, l.no);
+        n = v;
+    } else {
+        double s;
+        if (l.args.size() != 1 || !parseFloat(l.args[0], s) || s < 0 || s > 1e6)
+            return fail("seconds needs a number of seconds from 0 to 1000000", l.no);
+        const double count = std::ceil(s / rt_.fixedDt - 1e-6);   // dt is at least a millisecond: finite
+        if (!(count <= double(kMaxFrames))) return fail("seconds " + l.args[0] + " would run more than " + most + " frames", l.no);
+        n = count > 0 ? static_cast<long>(count) : 0;
+    }
+    for (long i = 0; i < n && !rt_.quitRequested; ++i) rt_.step();
+    return true;
+}
+
+// press / down / up TARGET
+bool ScenarioRunner::runPress(const Line& l) {
+    if (l.rest.empty()) return fail(l.cmd + " needs a target", l.no);
+    std::string err;
+    Button* b = resolveTarget(l.rest, err);
+    if (!b) return fail(err, l.no);
+    if (l.cmd == "up") {
+        if (!held_.count(b)) return fail(l.rest + " is not held down", l.no);
+        held_.erase(b);
+        b->pressed = false;
+        rt_.runBindings(b->onUp);
         rt_.prefs().commit();
         return true;
     }
-    if (cmd == "launch") {
-        if (!need(0)) return fail("launch takes no argument", lineNo);
-        rt_.ensureServices();
-        if (!rt_.loadSceneNow(0)) return fail("no start-up scene (build index 0)", lineNo);
-        return true;
+    if (!b->gameObject().activeInHierarchy()) return fail(l.rest + " is not shown", l.no);
+    if (!b->interactable) return fail(l.rest + " is not usable", l.no);
+    if (l.cmd == "down") {
+        held_.insert(b);
+        b->pressed = true;
+        rt_.runBindings(b->onDown);
+    } else {
+        std::weak_ptr<Component> keep = b->weak_from_this();
+        rt_.runBindings(b->onDown);
+        if (!keep.expired()) rt_.runBindings(b->onUp);
+        if (!keep.expired()) rt_.runBindings(b->onClick);
     }
-    if (cmd == "open") {
-        if (!need(1)) return fail("open needs a build index or a scene name", lineNo);
-        rt_.ensureServices();
-        int idx;
-        bool ok = parseInt(rest, idx) ? rt_.loadSceneNow(idx) : rt_.loadSceneNow(rest);
-        if (!ok) return fail("no scene " + rest, lineNo);
-        return true;
+    rt_.prefs().commit();
+    return true;
+}
+
+// call CLASS.OP [ARG]
+bool ScenarioRunner::runCall(const Line& l) {
+    const auto& args = l.args;
+    if (args.empty() || args.size() > 2) return fail("call needs CLASS.OP and at most one argument", l.no);
+    std::string cls, op, dummy;
+    bool hasArg;
+    if (!splitOp(args[0], cls, op, dummy, hasArg) || hasArg) return fail("call needs CLASS.OP", l.no);
+    Script* target = nullptr;
+    for (Script* s : rt_.scriptsOf(cls))
+        if (s->gameObject().activeInHierarchy()) { target = s; break; }
+    if (!target) return fail("no shown instance of " + cls, l.no);
+    const OpInfo* info = target->info().op(op);
+    if (!info) return fail(cls + " has no operation " + op, l.no);
+    OpArg a;
+    a.kind = info->arg;
+    if (info->arg == ArgKind::None && args.size() == 2) return fail(cls + "." + op + " takes no argument", l.no);
+    if (info->arg == ArgKind::Int && (args.size() != 2 || !parseInt(args[1], a.i)))
+        return fail(cls + "." + op + " needs an integer argument", l.no);
+    if (info->arg == ArgKind::Object) {
+        if (args.size() != 2) return fail(cls + "." + op + " needs an object path", l.no);
+        GameObject* o = rt_.find(args[1]);
+        if (!o) return fail("no object " + args[1], l.no);
+        a.obj = o;
     }
-    if (cmd == "frames" || cmd == "seconds") {
-        long n = 0;
-        const std::string most = std::to_string(kMaxFrames);
-        if (cmd == "frames") {
-            int v;
-            if (!need(1) || !parseInt(args[0], v) || v < 0 || v > kMaxFrames)
-                return fail("frames needs a count from 0 to " + most, lineNo);
-            n = v;
-        } else {
-            double s;
-            if (!need(1) || !parseFloat(args[0], s) || s < 0 || s > 1e6)
-                return fail("seconds needs a number of seconds from 0 to 1000000", lineNo);
-            const double count = std::ceil(s / rt_.fixedDt - 1e-6);   // dt is at least a millisecond: finite
-            if (!(count <= double(kMaxFrames))) return fail("seconds " + args[0] + " would run more than " + most + " frames", lineNo);
-            n = count > 0 ? static_cast<long>(count) : 0;
-        }
-        for (long i = 0; i < n && !rt_.quitRequested; ++i) rt_.step();
-        return true;
-    }
-    if (cmd == "press" || cmd == "down" || cmd == "up") {
-        if (rest.empty()) return fail(cmd + " needs a target", lineNo);
-        std::string err;
-        Button* b = resolveTarget(rest, err);
-        if (!b) return fail(err, lineNo);
-        if (cmd == "up") {
-            if (!held_.count(b)) return fail(rest + " is not held down", lineNo);
-            held_.erase(b);
-            b->pressed = false;
-            rt_.runBindings(b->onUp);
-            rt_.prefs().commit();
-            return true;
-        }
-        if (!b->gameObject().activeInHierarchy()) return fail(rest + " is not shown", lineNo);
-        if (!b->interactable) return fail(rest + " is not usable", lineNo);
-        if (cmd == "down") {
-            held_.insert(b);
-            b->pressed = true;
-            rt_.runBindings(b->onDown);
-        } else {
-            std::weak_ptr<Component> keep = b->weak_from_this();
-            rt_.runBindings(b->onDown);
-            if (!keep.expired()) rt_.runBindings(b->onUp);
-            if (!keep.expired()) rt_.runBindings(b->onClick);
-        }
-        rt_.prefs().commit();
-        return true;
-    }
-    if (cmd == "call") {
-        if (args.empty() || args.size() > 2) return fail("call needs CLASS.OP and at most one argument", lineNo);
-        std::string cls, op, dummy;
-        bool hasArg;
-        if (!splitOp(args[0], cls, op, dummy, hasArg) || hasArg) return fail("call needs CLASS.OP", lineNo);
-        Script* target = nullptr;
-        for (Script* s : rt_.scriptsOf(cls))
-            if (s->gameObject().activeInHierarchy()) { target = s; break; }
-        if (!target) return fail("no shown instance of " + cls, lineNo);
-        const OpInfo* info = target->info().op(op);
-        if (!info) return fail(cls + " has no operation " + op, lineNo);
-        OpArg a;
-        a.kind = info->arg;
-        if (info->arg == ArgKind::None && args.size() == 2) return fail(cls + "." + op + " takes no argument", lineNo);
-        if (info->arg == ArgKind::Int && (args.size() != 2 || !parseInt(args[1], a.i)))
-            return fail(cls + "." + op + " needs an integer argument", lineNo);
-        if (info->arg == ArgKind::Object) {
-            if (args.size() != 2) return fail(cls + "." + op + " needs an object path", lineNo);
-            GameObject* o = rt_.find(args[1]);
-            if (!o) return fail("no object " + args[1], lineNo);
-            a.obj = o;
-        }
-        rt_.callOp(*target, op, a);
-        rt_.prefs().commit();
-        return true;
-    }
-    if (cmd == "key") {
-        Key k;
-        if (!need(1) || !keyByName(args[0], k)) return fail("key needs one of escape, left, right, up, down", lineNo);
-        rt_.input.tap(k);
-        return true;
-    }
-    if (cmd == "tilt") {
-        double v[3] = {0, 0, 0};
-        if (args.size() != 1 && args.size() != 3) return fail("tilt needs X or X Y Z", lineNo);
-        for (size_t i = 0; i < args.size(); ++i)   // bounded: a double beyond a float's range has no float value
-            if (!parseFloat(args[i], v[i]) || std::fabs(v[i]) > 1000) return fail("tilt needs numbers from -1000 to 1000", lineNo);
-        rt_.input.acceleration = vec3(float(v[0]), float(v[1]), float(v[2]));
-        return true;
-    }
-    return fail("unknown command " + cmd, lineNo);
+    rt_.callOp(*target, op, a);
+    rt_.prefs().commit();
+    return true;
+}
+
+bool ScenarioRunner::runKey(const Line& l) {
+    Key k;
+    if (l.args.size() != 1 || !keyByName(l.args[0], k)) return fail("key needs one of escape, left, right, up, down", l.no);
+    rt_.input.tap(k);
+    return true;
+}
+
+// tilt X [Y Z]
+bool ScenarioRunner::runTilt(const Line& l) {
+    double v[3] = {0, 0, 0};
+    if (l.args.size() != 1 && l.args.size() != 3) return fail("tilt needs X or X Y Z", l.no);
+    for (size_t i = 0; i < l.args.size(); ++i)   // bounded: a double beyond a float's range has no float value
+        if (!parseFloat(l.args[i], v[i]) || std::fabs(v[i]) > 1000) return fail("tilt needs numbers from -1000 to 1000", l.no);
+    rt_.input.acceleration = vec3(float(v[0]), float(v[1]), float(v[2]));
+    return true;
 }
 
 int ScenarioRunner::run(std::istream& in) {

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -22,6 +23,17 @@ public:
     Button* resolveTarget(const std::string& target, std::string& error) const;
 
 private:
+    struct Line;   // one command line, split up
+    // One step function per command (the table is in runLine); each returns false when its command failed.
+    bool runDump(const Line& l);
+    bool runPref(const Line& l);      // pref, prefs
+    bool runLaunch(const Line& l);
+    bool runOpen(const Line& l);
+    bool runFrames(const Line& l);    // frames, seconds
+    bool runPress(const Line& l);     // press, down, up
+    bool runCall(const Line& l);
+    bool runKey(const Line& l);
+    bool runTilt(const Line& l);
     bool fail(const std::string& msg, int lineNo);
     Runtime& rt_;
     std::ostream& out_;
