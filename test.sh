@@ -2,16 +2,18 @@
 # Builds the game and runs every test, three ways:
 #   1. the normal build (build/) and the whole suite;
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
-#   3. short runs of every fuzz target (build-fuzz/, scripts/fuzz.sh) when clang and libFuzzer are there.
+#   3. short runs of every fuzz target (build-fuzz/, scripts/fuzz.sh) when clang and libFuzzer are there;
+#   4. the browser build (build-web/, ./web.sh --test: played in headless Chromium) when its toolchain is there.
 # The short soak of random play and the SIGKILL test of the save are part of the suite (tests/reliability/).
-# Installs the Debian packages it needs when run as root (clang too); otherwise it names them and stops.
+# Installs the Debian packages it needs when run as root (clang and the browser toolchain too); otherwise it names
+# them and stops.
 # SPLASH_FUZZ_SECONDS sets the length of each fuzz run (default: each target's own budget in scripts/fuzz.sh,
 # about 8.5 minutes in all; 0 skips fuzzing); SPLASH_JOBS the number of
 # parallel build and test jobs (default: every core; the scripts in scripts/ read it too).
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs="${SPLASH_JOBS:-$(nproc)}"
-if [ "$(id -u)" -eq 0 ]; then bash scripts/deps.sh --with-fuzz; else bash scripts/deps.sh; fi
+if [ "$(id -u)" -eq 0 ]; then bash scripts/deps.sh --with-fuzz --with-web; else bash scripts/deps.sh; fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -37,5 +39,12 @@ if [ "$fuzz_seconds" != 0 ] && command -v clang++ >/dev/null &&
   bash scripts/fuzz.sh "$fuzz_seconds"
 else
   stage "fuzz runs skipped (no clang with libFuzzer; scripts/deps.sh --with-fuzz installs it)"
+fi
+if command -v emcc >/dev/null && command -v chromium >/dev/null && [ -x /usr/bin/python3 ] &&
+   /usr/bin/python3 -c "import websocket" 2>/dev/null; then
+  stage "browser build and its test in headless Chromium"
+  SPLASH_JOBS="$jobs" ./web.sh --test
+else
+  stage "browser build skipped (no emscripten and chromium; scripts/deps.sh --with-web installs them)"
 fi
 stage "all passed"

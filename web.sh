@@ -105,11 +105,13 @@ for f in splashride.js splashride.wasm splashride.data; do cp "$out/game/$f" "$o
 cp web/index.html "$out/index.html"
 say "built: $(cd "$out" && du -ch index.html splashride.js splashride.wasm splashride.data | tail -1 | cut -f1) in build-web/"
 
+# Debian's Python, which has python3-websocket (another python3 first on $PATH may not).
+py=/usr/bin/python3
 port="${SPLASH_WEB_PORT:-8000}"
 case "$action" in
   serve)
     say "serving build-web/ on http://127.0.0.1:$port/ (Ctrl+C stops)"
-    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$out" ;;
-  test) exec python3 web/test_web.py "$out" ;;
-  bench) exec python3 web/bench_web.py "$out" ;;
+    exec "$py" -m http.server "$port" --bind 127.0.0.1 --directory "$out" ;;
+  test) exec "$py" web/test_web.py "$out" ;;
+  bench) exec "$py" web/bench_web.py "$out" ;;
 esac

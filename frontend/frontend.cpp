@@ -191,22 +191,29 @@ struct Frontend::Impl {
         rt.prefs().commit();
     }
 
+    // A key's held state; a fresh press is also a one-frame tap, so that a key let go before the next frame (a
+    // quick tap, a phone's back key) still counts as pressed.
+    void setKey(eng::Key k, bool down, bool repeat) {
+        rt.input.setKey(k, down);
+        if (down && !repeat) rt.input.tap(k);
+    }
+
     void key(SDL_Keycode k, bool down, bool repeat) {
         using eng::Key;
         switch (k) {
-            case SDLK_ESCAPE: case SDLK_AC_BACK: rt.input.setKey(Key::Escape, down); break;
-            case SDLK_LEFT: left = down; rt.input.setKey(Key::Left, down); break;
-            case SDLK_RIGHT: right = down; rt.input.setKey(Key::Right, down); break;
-            case SDLK_a: keyA = down; rt.input.setKey(Key::A, down); break;
-            case SDLK_d: keyD = down; rt.input.setKey(Key::D, down); break;
-            case SDLK_UP: rt.input.setKey(Key::Up, down); break;
-            case SDLK_DOWN: rt.input.setKey(Key::Down, down); break;
+            case SDLK_ESCAPE: case SDLK_AC_BACK: setKey(Key::Escape, down, repeat); break;
+            case SDLK_LEFT: left = down; setKey(Key::Left, down, repeat); break;
+            case SDLK_RIGHT: right = down; setKey(Key::Right, down, repeat); break;
+            case SDLK_a: keyA = down; setKey(Key::A, down, repeat); break;
+            case SDLK_d: keyD = down; setKey(Key::D, down, repeat); break;
+            case SDLK_UP: setKey(Key::Up, down, repeat); break;
+            case SDLK_DOWN: setKey(Key::Down, down, repeat); break;
             case SDLK_RETURN: case SDLK_KP_ENTER:
-                rt.input.setKey(Key::Enter, down);
+                setKey(Key::Enter, down, repeat);
                 if (down && !repeat) pressStart();
                 break;
             case SDLK_SPACE:
-                rt.input.setKey(Key::Space, down);
+                setKey(Key::Space, down, repeat);
                 if (down && !repeat) pressStart();
                 break;
             default: break;

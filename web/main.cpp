@@ -7,6 +7,7 @@
 #include <emscripten/html5.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -139,6 +140,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* splash_inspect() {
         controls.push_back(c);
     }
     j["controls"] = controls;
+    nlohmann::json held = nlohmann::json::array();   // buttons held down by a pointer now
+    for (const fe::UiItem& it : items)
+        if (it.button && &it.button->gameObject() == it.obj && it.button->pressed) held.push_back(it.obj->path());
+    std::sort(held.begin(), held.end());
+    j["held"] = held;
     j["tilt"] = rt.input.acceleration.x;
     j["quit"] = rt.quitRequested;
     out = j.dump();

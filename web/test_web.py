@@ -68,11 +68,19 @@ class Game:
 
 
 def bound_ops(c):
-    return [op.split("(")[0] for lst in c["button"]["Button"].values() if isinstance(lst, list) for op in lst]
+    """CLASS.OP and CLASS.OP(ARG) of every binding of a control."""
+    ops = [op for lst in c["button"]["Button"].values() if isinstance(lst, list) for op in lst]
+    return ops + [op.split("(")[0] for op in ops]
 
 
 def find_bound(s, op):
     return next((c for c in reversed(s["controls"]) if op in bound_ops(c)), None)
+
+
+def complete_home(s):
+    """The Home button of a level-complete panel, when one is shown."""
+    return next((c for c in s["controls"] if "Complete" in c["path"] and c["reachable"] and
+                 ({"PlayerController.home", "GameManagerSlide.OnHomebtnclikc"} & set(bound_ops(c)))), None)
 
 
 def centre(c):
@@ -105,19 +113,36 @@ def main():
         browser.screenshot(menu_png)
         check_menu(menu_png, s)
 
-        # Classic level 1: Play, the tube and rider pages, Classic, level 1.
-        g.tap("MainMenu.PlayBtn")
+        # The browser's Escape is the back key: it opens the quit dialog on the menu and closes it again.
+        # The first tap (the consent) took the page full screen, and in full screen the browser keeps the first
+        # Escape for itself: it leaves full screen.
+        check(browser.eval("!!document.fullscreenElement"), "the first tap takes the page full screen")
+        browser.key("Escape", "Escape", 27)
+        time.sleep(0.3)
+        check(not browser.eval("!!document.fullscreenElement"), "Escape leaves full screen")
+        browser.key("Escape", "Escape", 27)
+        time.sleep(0.3)
+        check(find_bound(g.state(), "MainMenu.yes"), "Escape (the back key) opens the quit dialog")
+        browser.key("Escape", "Escape", 27)
+        time.sleep(0.3)
+        check(not find_bound(g.state(), "MainMenu.yes") and find_bound(g.state(), "MainMenu.PlayBtn"),
+              "Escape again closes it")
+
+        # Classic level 1: Play (with the mouse), the tube and rider pages, Classic, level 1.
+        browser.click(*centre(g.control("MainMenu.PlayBtn")))
+        time.sleep(0.3)
+        check(find_bound(g.state(), "MainMenu.levelselection"), "a mouse click on Play opens the tube page")
         g.tap("MainMenu.levelselection")
         g.tap("MainMenu.char_selection")
-        g.tap("MainMenu.Mode_Slection")
-        g.tap("MainMenu.ClassicLevels")
+        g.tap("MainMenu.Mode_Slection(1)")
+        g.tap("MainMenu.ClassicLevels(1)")
         g.wait_scene(2, 30)
         check(True, "Classic level 1 opens")
         ride(g, browser, shots)
 
         # The level-complete panel: Home returns to the menu, which shows the new balance.
-        home = g.control("GameManagerSlide.OnHomebtnclikc", timeout=40)
         s = g.state()
+        home = complete_home(s)
         coins_after = s["prefs"].get("coinscore", 0)
         done_after = s["prefs"].get("levelcomplete", 0)
         check(done_after >= max(1, done_before), "level 1 counts as completed (levelcomplete %d -> %d)" % (
@@ -164,33 +189,28 @@ def main():
 
 def ride(g, browser, shots):
     """Starts the ride and keeps it going with touches until the level-complete panel shows."""
-    choice = None
-    try:
-        choice = g.control("controlbutton.Select_control", timeout=3)
-    except AssertionError:
-        pass
-    if choice:   # lean buttons, when the level asks how to steer
-        for c in g.state()["controls"]:
-            if c["path"].endswith("ControlChoice/Buttons"):
-                x, y = centre(c)
-                browser.touch("touchStart", [(x, y, 1)])
-                browser.touch("touchEnd", [])
-    g.tap("ChangeControl.startbtnclick", timeout=20)
-    time.sleep(2.0)
-    ride_png = os.path.join(shots, "web-ride.png")
-    browser.screenshot(ride_png)
-    check_ride(ride_png, g.state())
+    g.tap("Canvas/HUD/StartButton", timeout=20)
     # Hold a lean button with one finger and tap BOOST with another, then let go; repeat until the end.
     deadline = time.time() + 150
     held_tap = False
     while time.time() < deadline:
         s = g.state()
         paths = {c["path"]: c for c in s["controls"] if c["usable"]}
-        if any(c for c in s["controls"] if "GameManagerSlide.OnHomebtnclikc" in bound_ops(c) and c["reachable"]):
+        if complete_home(s):
             break
-        left = paths.get("Canvas/GamePlayButtons/Left")
-        boost = paths.get("Canvas/GameplayUI/RaceButton")
+        choice = paths.get("Canvas/ControlChoice/Buttons")
+        if choice and choice["reachable"]:   # the level asks how to steer: lean buttons
+            x, y = centre(choice)
+            browser.touch("touchStart", [(x, y, 1)])
+            browser.touch("touchEnd", [])
+            continue
+        left = next((c for p, c in paths.items() if p.endswith("GamePlayButtons/Left") and c["reachable"]), None)
+        boost = next((c for p, c in paths.items() if p.endswith("/RaceButton") and c["reachable"]), None)
         if left and boost and not held_tap:
+            time.sleep(0.5)
+            ride_png = os.path.join(shots, "web-ride.png")
+            browser.screenshot(ride_png)
+            check_ride(ride_png, g.state())
             lx, ly = centre(left)
             bx, by = centre(boost)
             browser.touch("touchStart", [(lx, ly, 1)])
@@ -198,12 +218,22 @@ def ride(g, browser, shots):
             browser.touch("touchStart", [(lx, ly, 1), (bx, by, 2)])
             time.sleep(0.1)
             mid = g.state()
-            held = [c for c in mid["controls"] if c["path"] == "Canvas/GamePlayButtons/Left"]
-            check(held and mid["frames"] > s["frames"], "two fingers: the lean button held while BOOST is tapped")
-            browser.touch("touchMove", [(lx, ly, 1)])
+            check(mid["held"] == sorted([left["path"], boost["path"]]),
+                  "two fingers: the lean button held while BOOST is tapped (held: %s)" % mid["held"])
+            browser.lift((bx, by, 2), [(lx, ly, 1)])
             time.sleep(0.2)
+            mid = g.state()
+            check(mid["held"] == [left["path"]], "BOOST let go while the lean button is still held (held: %s)" % mid["held"])
             browser.touch("touchEnd", [])
             held_tap = True
+            # Tilt: the motion sensor's gravity along the screen's X axis, in g, like the keys' stand-in.
+            motion = """window.dispatchEvent(new DeviceMotionEvent("devicemotion", {accelerationIncludingGravity:
+                        {x: %f, y: 0, z: 8.5}, interval: 16}))"""
+            browser.eval(motion % -4.903)
+            time.sleep(0.2)
+            tilt = g.state()["tilt"]
+            check(abs(tilt - 0.5) < 0.02, "a device tilted 30 degrees to the right reads tilt 0.5 (%.3f)" % tilt)
+            browser.eval(motion % 0.0)
         time.sleep(0.25)
     else:
         raise AssertionError("the ride did not reach its end in 150 s")
@@ -226,7 +256,8 @@ def check_ride(path, s):
     check(sky["blue"] > 0.5, "ride screenshot: sky above (blue share %.2f)" % sky["blue"])
     low = region_stats(img, img.width * 0.3, img.height * 0.55, img.width * 0.4, img.height * 0.4)
     check(low["spread"] > 30, "ride screenshot: the slide and rider below (spread %.0f)" % low["spread"])
-    buttons = [c for c in s["controls"] if c["path"].startswith("Canvas/GamePlayButtons/")]
+    buttons = [c for c in s["controls"] if "GamePlayButtons/" in c["path"]]
+    check(buttons, "ride screenshot: the lean buttons are shown")
     for c in buttons:
         r = region_stats(img, c["x"], c["y"], c["w"], c["h"])
         check(r["spread"] > 20, "ride screenshot: %s drawn where it is" % c["path"].split("/")[-1])
