@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the game and runs every test, three ways:
+# Builds the game and runs every test, four ways:
 #   1. the normal build (build/) and the whole suite;
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
 #   3. short runs of every fuzz target (build-fuzz/, scripts/fuzz.sh) when clang and libFuzzer are there;
