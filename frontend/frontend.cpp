@@ -97,6 +97,66 @@ struct Offscreen {
     }
 };
 
+// Where the 3D scene of a ride is drawn: a multisampled target (edges do not crawl) of the render scale's
+// size, resolved and stretched onto the frame before the interface is drawn over it at full size. A software
+// renderer draws fewer pixels (it spends its time on them); a GPU draws at full size.
+struct SceneTarget {
+    GLuint msFbo = 0, msColor = 0, msDepth = 0, fbo = 0, color = 0;
+    int w = 0, h = 0, samples = 0;
+    bool ok = false;
+    bool make(int width, int height, int wantSamples) {
+        if (msFbo && w == width && h == height && samples == wantSamples) return ok;
+        release();
+        w = width;
+        h = height;
+        samples = wantSamples;
+        glGenFramebuffers(1, &msFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+        glGenRenderbuffers(1, &msColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+        glGenRenderbuffers(1, &msDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (samples > 0) {   // a single-sample copy to stretch from (a multisampled one only copies 1:1)
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glGenRenderbuffers(1, &color);
+            glBindRenderbuffer(GL_RENDERBUFFER, color);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+            ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ok;
+    }
+    // Copies the drawn scene onto `target` (width x height).
+    void present(GLuint target, int width, int height) {
+        GLuint from = msFbo;
+        if (samples > 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            from = fbo;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, w == width && h == height ? GL_NEAREST : GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+    }
+    void release() {
+        for (GLuint* f : {&msFbo, &fbo})
+            if (*f) glDeleteFramebuffers(1, f);
+        for (GLuint* r : {&msColor, &msDepth, &color})
+            if (*r) glDeleteRenderbuffers(1, r);
+        msFbo = msColor = msDepth = fbo = color = 0;
+        ok = false;
+    }
+};
+
 }  // namespace
 
 struct Frontend::Impl {
@@ -107,6 +167,23 @@ struct Frontend::Impl {
     UiRenderer ui;
     SdlAudio audio;
     Offscreen off;
+    SceneTarget sceneTarget;
+    bool software = false;   // Mesa's llvmpipe or another renderer on the CPU
+    int maxSamples = 0;
+    float scaleOverride = 0;   // $SPLASH_RENDER_SCALE (0: chosen from the renderer)
+    int samplesOverride = -1;  // $SPLASH_MSAA (-1: chosen from the renderer)
+
+    // The ride's 3D scene is drawn at this share of the frame's width and height: a software renderer keeps to
+    // about 480,000 pixels (1280x720 at 0.72), a GPU draws every pixel.
+    float renderScale(int w, int h) const {
+        if (scaleOverride > 0) return std::clamp(scaleOverride, 0.25f, 1.0f);
+        if (!software) return 1.0f;
+        return std::clamp(std::sqrt(480000.0f / float(std::max(1, w * h))), 0.4f, 1.0f);
+    }
+    int msaaSamples() const {
+        int want = samplesOverride >= 0 ? samplesOverride : 4;
+        return std::min(want, maxSamples);
+    }
     PointerRouter router;
     std::vector<SDL_GameController*> pads;
     bool left = false, right = false, keyA = false, keyD = false, padLeft = false, padRight = false;
@@ -157,10 +234,36 @@ struct Frontend::Impl {
             ui.draw(items, false, w, h, t, 0, cover);
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        scene.drawScene(rt, w, h, !behind);
+        drawScene(w, h, !behind);
         if (cover < items.size()) ui.draw(items, false, w, h, t, cover);   // a card over the page hides the models
         ui.draw(items, true, w, h, t);
         ui.endFrame();
+    }
+
+    // The 3D scene over what the frame holds. A ride's (no interface behind it) goes through the scene target;
+    // a frame with pictures behind its models (the menu) is drawn straight onto the frame.
+    void drawScene(int w, int h, bool withSky) {
+        float s = renderScale(w, h);
+        int samples = msaaSamples();
+        if (!withSky || (s >= 0.999f && samples <= 1)) {
+            scene.drawScene(rt, w, h, withSky);
+            return;
+        }
+        GLint target = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+        int sw = std::max(1, static_cast<int>(std::lround(w * s))), sh = std::max(1, static_cast<int>(std::lround(h * s)));
+        if (!sceneTarget.make(sw, sh, samples > 1 ? samples : 0)) {
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+            scene.drawScene(rt, w, h, withSky);
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget.msFbo);
+        glViewport(0, 0, sw, sh);
+        glClearColor(0.55f, 0.8f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene.drawScene(rt, sw, sh, withSky);
+        sceneTarget.present(static_cast<GLuint>(target), w, h);
+        glViewport(0, 0, w, h);
     }
 
     // Window coordinates (points, y down) to drawable pixels (y up).
@@ -244,6 +347,7 @@ Frontend::~Frontend() {
     d_->audio.close();
     if (d_->gl) {
         d_->off.release();
+        d_->sceneTarget.release();
         d_->scene.release();
         d_->ui.release();
         SDL_GL_DeleteContext(d_->gl);
@@ -301,6 +405,14 @@ bool Frontend::open(const WindowOptions& o, std::string& error) {
         d_->rt.urls.handler = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
     }
     d_->readRefreshRate();
+    {
+        std::string r = rendererName();
+        d_->software = r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos ||
+                       r.find("SwiftShader") != std::string::npos;
+        glGetIntegerv(GL_MAX_SAMPLES, &d_->maxSamples);
+        if (const char* v = std::getenv("SPLASH_RENDER_SCALE")) d_->scaleOverride = static_cast<float>(std::atof(v));
+        if (const char* v = std::getenv("SPLASH_MSAA")) d_->samplesOverride = std::atoi(v);
+    }
     d_->lastCounter = SDL_GetPerformanceCounter();
     return true;
 }

@@ -164,7 +164,7 @@ MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::Spli
     b.detail = std::clamp(detail, 0.1f, 1.0f);
     s = glm::max(glm::abs(s), vec3(0.01f));
     if (name == "sphere") {   // variant -1: a coarse one for sparkles, a few pixels across
-        if (variant < 0) b.sphere({0, 0, 0}, s * 0.5f, kWhite, 6, 4);
+        if (variant < 0) b.sphere({0, 0, 0}, s * 0.5f, kWhite, 5, 3);
         else b.sphere({0, 0, 0}, s * 0.5f, kWhite);
     } else if (name == "cylinder") {
         b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.y * 0.5f, s.y * 0.5f, kWhite);

@@ -33,7 +33,10 @@ struct MeshData {
 
 // One piece of a mesh; `middle` and `coarse`, when not empty, are copies with fewer triangles for drawing
 // farther away (every mesh with round shapes has a coarse one, slide pieces have both).
-struct MeshPart { MeshData fine, middle, coarse; };
+struct MeshPart {
+    MeshData fine, middle, coarse;
+    float hideFrom = 0;   // not drawn at all past this distance (0: always drawn)
+};
 
 // The mesh for a renderer's (mesh, size, variant); `path` is the SplinePath on the same object ("slide").
 // A long slide comes in pieces of about `pieceLength` units, so that what is out of view can be skipped; its

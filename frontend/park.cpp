@@ -112,7 +112,7 @@ void placeTowersAndPools(ParkLayout& p) {
 void placePalms(ParkLayout& p, const ParkLook& look) {
     Rand r{p.signature * 2654435761u + 7u};
     float area = (p.hi.x - p.lo.x) * (p.hi.y - p.lo.y);
-    int wanted = std::min(260, static_cast<int>(area / 10000.0f * float(look.palms)));
+    int wanted = std::min(150, static_cast<int>(area / 10000.0f * float(look.palms)));
     for (int tries = 0; tries < wanted * 6 && static_cast<int>(p.palms.size()) < wanted; ++tries) {
         vec3 at(r.in(p.lo.x + 12, p.hi.x - 12), p.ground, r.in(p.lo.y + 12, p.hi.y - 12));
         if (nearSlides(p, at, kClear)) continue;
@@ -357,18 +357,21 @@ void palm(Builder& b, const ParkLayout::Palm& q) {
         float a = q.turn + l * 2 * kPi / leaves;
         vec3 dir(std::cos(a), 0, std::sin(a)), side = vec3(-dir.z, 0, dir.x);
         vec3 prev = at;
-        for (int k = 1; k <= 4; ++k) {
-            float f = k / 4.0f;
+        const int steps = b.detail >= 1.0f ? 4 : 2;   // far palms: two quads a frond
+        for (int k = 1; k <= steps; ++k) {
+            float f = float(k) / float(steps);
             vec3 p = at + dir * (f * 4.2f) + vec3(0, 0.9f * f - 2.4f * f * f, 0);
-            float w0 = 0.75f * std::sin(kPi * (f - 0.25f) * 0.9f + 0.3f), w1 = 0.75f * std::sin(kPi * f * 0.9f + 0.3f);
+            float w0 = 0.75f * std::sin(kPi * (f - 1.0f / float(steps)) * 0.9f + 0.3f), w1 = 0.75f * std::sin(kPi * f * 0.9f + 0.3f);
             vec4 c = glm::mix(leaf, leafTip, f);
             b.quad(prev - side * std::max(0.1f, w0), prev + side * std::max(0.1f, w0), p + side * std::max(0.05f, w1),
                    p - side * std::max(0.05f, w1), c);
             prev = p;
         }
     }
-    b.sphere(at + vec3(0.25f, -0.3f, 0), vec3(0.28f), rgb(0x6B4A2B), 6, 4);   // coconuts
-    b.sphere(at + vec3(-0.2f, -0.35f, 0.2f), vec3(0.26f), rgb(0x5E3F22), 6, 4);
+    if (b.detail >= 1.0f) {   // coconuts, near by only
+        b.sphere(at + vec3(0.25f, -0.3f, 0), vec3(0.28f), rgb(0x6B4A2B), 5, 3);
+        b.sphere(at + vec3(-0.2f, -0.35f, 0.2f), vec3(0.26f), rgb(0x5E3F22), 5, 3);
+    }
 }
 
 void hill(Builder& b, const ParkLayout::Hill& h, const ParkLook& look) {
@@ -423,7 +426,7 @@ std::vector<MeshPart> buildPark(const ParkLayout& p) {
         for (float x = lo.x; x < hi.x; x += tile) {
             vec2 a(x, z), b(std::min(x + tile, hi.x), std::min(z + tile, hi.y));
             if (g.rim(std::clamp(g.c.x, a.x, b.x), std::clamp(g.c.y, a.y, b.y)) > 1.12f) continue;   // all under the sea
-            out.push_back({groundTile(g, a, b, 4.0f), {}, groundTile(g, a, b, 16.0f)});
+            out.push_back({groundTile(g, a, b, 8.0f), {}, groundTile(g, a, b, 20.0f)});
         }
     paths(p, look, out);
     {
@@ -437,7 +440,7 @@ std::vector<MeshPart> buildPark(const ParkLayout& p) {
     std::vector<std::vector<const ParkLayout::Palm*>> patches;
     std::vector<vec2> corners;
     for (auto& q : p.palms) {
-        vec2 cell(std::floor((q.base.x - lo.x) / 60.0f), std::floor((q.base.z - lo.y) / 60.0f));
+        vec2 cell(std::floor((q.base.x - lo.x) / 110.0f), std::floor((q.base.z - lo.y) / 110.0f));
         auto it = std::find(corners.begin(), corners.end(), cell);
         if (it == corners.end()) {
             corners.push_back(cell);
@@ -453,7 +456,7 @@ std::vector<MeshPart> buildPark(const ParkLayout& p) {
             palm(fine, *q);
             palm(coarse, *q);
         }
-        out.push_back({std::move(fine.m), {}, std::move(coarse.m)});
+        out.push_back({std::move(fine.m), {}, std::move(coarse.m), 200.0f});   // a few pixels tall further off
     }
     for (auto& h : p.hills) {
         Builder b;
@@ -491,15 +494,15 @@ MeshData buildClouds(const ParkLook& look, float radius) {
     Builder b;
     b.kind = kSky;
     Rand r{12345u};
-    for (int i = 0; i < 16; ++i) {
-        float a = (i + r.in(-0.3f, 0.3f)) / 16.0f * 2 * kPi, d = radius * r.in(0.75f, 1.0f);
+    for (int i = 0; i < 11; ++i) {
+        float a = (i + r.in(-0.3f, 0.3f)) / 11.0f * 2 * kPi, d = radius * r.in(0.75f, 1.0f);
         vec3 c(std::cos(a) * d, r.in(70, 140), std::sin(a) * d);
         float size = r.in(14, 30);
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < 4; ++k) {
             vec3 off(r.in(-1.6f, 1.6f) * size, r.in(-0.1f, 0.35f) * size, r.in(-0.6f, 0.6f) * size);
             vec3 rad = vec3(r.in(0.8f, 1.2f), r.in(0.45f, 0.6f), r.in(0.7f, 1.0f)) * size;
             vec4 top = look.cloud, bottom = glm::mix(look.cloud, vec4(0.72f, 0.76f, 0.85f, 1), 0.6f);
-            b.sphere(c + off, rad, [&](vec3 n) { return glm::mix(bottom, top, glm::smoothstep(-0.6f, 0.5f, n.y)); }, 10, 6);
+            b.sphere(c + off, rad, [&](vec3 n) { return glm::mix(bottom, top, glm::smoothstep(-0.6f, 0.5f, n.y)); }, 8, 5);
         }
     }
     return std::move(b.m);

@@ -99,6 +99,9 @@ void main() {
     float a = wave(vP.y * 9.0 + wave(vP.x * 6.0 + uTime) * 1.6);
     float b = wave((vP.y * 5.0 - vP.x * 4.0) * 1.7 - uTime * 0.7);
     float s = smoothstep(0.72, 1.0, a * 0.5 + 0.5) * 0.55 + smoothstep(0.8, 1.0, b * 0.5 + 0.5) * 0.35;
+    // Far off, a crest is narrower than a pixel: the pattern fades to its average instead of shimmering (moire).
+    vec2 fw = fwidth(vP);
+    s = mix(s, 0.1, smoothstep(0.03, 0.15, max(fw.x, fw.y)));
     fragColor = vec4(mix(vBase, vMark, s), vAlpha);
 #elif PATTERN == 2
     fragColor = vec4(mix(vBase, vMark, step(0.5, fract(vP.x * 4.0))), vAlpha);
@@ -541,6 +544,7 @@ void SceneRenderer::place(std::vector<Item>& out, const std::vector<Part>& parts
         if (!frustum.sees(c, part.radius * scale)) continue;
         Item it = base;
         it.depth = glm::length(c - v.eye);
+        if (part.hideFrom > 0 && it.depth - part.radius * scale > part.hideFrom) continue;
         it.center = c;
         it.radius = part.radius * scale;
         it.mesh = &part.gpu;
@@ -676,6 +680,7 @@ void SceneRenderer::updatePark(eng::Runtime& rt, float farClip) {
         p.center = (p.lo + p.hi) * 0.5f;
         p.radius = glm::length(p.hi - p.lo) * 0.5f;
         p.coarseFrom = 70.0f;
+        p.hideFrom = piece.hideFrom;
         p.water = std::any_of(piece.fine.verts.begin(), piece.fine.verts.end(), [](const Vertex& x) { return x.kind > 0.5f && x.kind < 1.5f; });
         park_.parts.push_back(std::move(p));
     }

@@ -42,7 +42,7 @@ private:
     struct Part {
         GpuMesh gpu, middle, coarse;
         eng::vec3 center{0.0f}, lo{0.0f}, hi{0.0f};
-        float radius = 0, middleFrom = 0, coarseFrom = 0;
+        float radius = 0, middleFrom = 0, coarseFrom = 0, hideFrom = 0;
         bool water = false;
     };
     // What a mesh is built from: a slide's also names its path (the object and a signature of its points).
