@@ -97,6 +97,28 @@ struct Offscreen {
     }
 };
 
+// What an item looks like this frame, as one number: a change of it means its rectangle must be drawn again.
+uint64_t lookOf(const UiItem& it) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    auto f = [&mix](float v) { mix(static_cast<uint64_t>(static_cast<int64_t>(std::lround(v * 256.0f)))); };
+    auto v4 = [&f](eng::vec4 c) { for (int k = 0; k < 4; ++k) f(c[k]); };
+    const eng::GameObject& o = *it.obj;
+    mix(o.id());
+    f(it.rect.x), f(it.rect.y), f(it.rect.w), f(it.rect.h), f(it.alpha), mix(it.pressed), mix(it.overlay);
+    if (auto* r = o.get<eng::UiRect>()) v4(r->color), f(r->corner);
+    if (auto* im = o.get<eng::Image>()) v4(im->color), f(im->fillAmount), mix(im->enabled()), mix(std::hash<std::string>()(im->sprite));
+    if (auto* t = o.get<eng::Text>()) v4(t->color), f(t->size), mix(t->enabled()), mix(std::hash<std::string>()(t->text));
+    if (auto* sl = o.get<eng::Slider>()) f(sl->value), mix(sl->enabled());
+    return h;
+}
+
+// Whether an item's picture moves by itself (the rolling waves).
+bool moving(const UiItem& it) {
+    auto* im = it.obj->get<eng::Image>();
+    return im && im->enabled() && (im->sprite == "water" || im->sprite == "waves");
+}
+
 // Where the 3D scene of a ride is drawn: a multisampled target (edges do not crawl) of the render scale's
 // size, resolved and stretched onto the frame before the interface is drawn over it at full size. A software
 // renderer draws fewer pixels (it spends its time on them); a GPU draws at full size.
@@ -177,11 +199,14 @@ struct Frontend::Impl {
     // about 480,000 pixels (1280x720 at 0.72), a GPU draws every pixel.
     float renderScale(int w, int h) const {
         if (scaleOverride > 0) return std::clamp(scaleOverride, 0.25f, 1.0f);
-        if (!software) return 1.0f;
+        if (!software || picture) return 1.0f;
         return std::clamp(std::sqrt(480000.0f / float(std::max(1, w * h))), 0.4f, 1.0f);
     }
+    // 4x multisampling on a GPU and in pictures; a software renderer spends 1.7 to 1.9 times as long on a frame
+    // with it, so live frames there go without (the stretch from the render scale softens their edges a little).
+    bool picture = false;   // drawing a screenshot: full size, multisampled
     int msaaSamples() const {
-        int want = samplesOverride >= 0 ? samplesOverride : 4;
+        int want = samplesOverride >= 0 ? samplesOverride : (software && !picture ? 0 : 4);
         return std::min(want, maxSamples);
     }
     PointerRouter router;
@@ -217,15 +242,114 @@ struct Frontend::Impl {
             refreshHz = mode.refresh_rate;
     }
 
+    // A frame with nothing in 3D (the menu's pages) is kept in `canvas` and drawn again only where it changed:
+    // the rectangles of the items whose look changed, and the moving pictures 20 times a second.
+    Offscreen canvas;
+    bool canvasValid = false;
+    std::vector<uint64_t> lastLooks;
+    glm::mat4 lastView{0.0f};
+    double lastMotion = -1;
+    int redrawn = 0;   // pixels drawn last frame (for the benchmark's note)
+
     explicit Impl(eng::Runtime& r) : rt(r) {}
+
+    bool sceneIsFlat() const {
+        for (auto* m : rt.findAll<eng::MeshRenderer>())
+            if (m->enabled() && m->gameObject().activeInHierarchy()) return false;
+        for (auto* p : rt.findAll<eng::ParticleEffect>())
+            if (p->enabled() && p->gameObject().activeInHierarchy()) return false;
+        return true;
+    }
+
+    // Draws a frame with nothing in 3D into the canvas, only where it changed, and copies it onto `target`.
+    // False when the frame is not such a frame (the caller draws it whole); `shown` false when nothing
+    // changed at all (the frame on screen stays as it is).
+    bool renderFlat(GLuint target, int w, int h, bool& shown) {
+        shown = true;
+        if (!sceneIsFlat() || !canvas.make(w, h)) {
+            canvasValid = false;
+            return false;
+        }
+        std::vector<UiItem> items = layoutUi(rt, w, h);
+        std::vector<uint64_t> looks(items.size());
+        for (size_t i = 0; i < items.size(); ++i) looks[i] = lookOf(items[i]);
+        glm::mat4 viewNow = scene.viewProjection(rt, w, h);
+        double now = rt.time.realtime;
+        bool motion = now - lastMotion >= 1.0 / 20 || now < lastMotion;   // the waves roll slowly: 20 steps a second
+        Rect dirty{0, 0, 0, 0};
+        auto grow = [&dirty](const Rect& r) {
+            Rect q{r.x - 12, r.y - 12, r.w + 24, r.h + 24};   // shadows and outlines reach past the rectangle
+            if (dirty.w <= 0) { dirty = q; return; }
+            float x0 = std::min(dirty.x, q.x), y0 = std::min(dirty.y, q.y);
+            float x1 = std::max(dirty.x + dirty.w, q.x + q.w), y1 = std::max(dirty.y + dirty.h, q.y + q.h);
+            dirty = {x0, y0, x1 - x0, y1 - y0};
+        };
+        bool whole = !canvasValid || looks.size() != lastLooks.size() || viewNow != lastView;
+        if (!whole) {
+            std::vector<Rect> before = std::move(lastRects);
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (looks[i] != lastLooks[i]) {
+                    grow(items[i].rect);
+                    if (i < before.size()) grow(before[i]);
+                }
+                if (motion && moving(items[i])) grow(items[i].rect);
+            }
+        }
+        lastRects.clear();
+        for (auto& it : items) lastRects.push_back(it.rect);
+        lastLooks = std::move(looks);
+        lastView = viewNow;
+        if (motion) lastMotion = now;
+        if (!whole && dirty.w <= 0) {
+            shown = false;
+            redrawn = 0;
+            return true;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, canvas.fbo);
+        glViewport(0, 0, w, h);
+        if (!whole) {
+            glEnable(GL_SCISSOR_TEST);
+            int x0 = std::max(0, static_cast<int>(std::floor(dirty.x))), y0 = std::max(0, static_cast<int>(std::floor(dirty.y)));
+            int x1 = std::min(w, static_cast<int>(std::ceil(dirty.x + dirty.w))), y1 = std::min(h, static_cast<int>(std::ceil(dirty.y + dirty.h)));
+            glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+            redrawn = std::max(0, x1 - x0) * std::max(0, y1 - y0);
+        } else {
+            redrawn = w * h;
+        }
+        drawLayers(items, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        canvasValid = true;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        return true;
+    }
+    std::vector<Rect> lastRects;
 
     void drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window, &w, &h); }
 
     void render(int w, int h) {
         glViewport(0, 0, w, h);
+        drawLayers(layoutUi(rt, w, h), w, h);
+        ui.endFrame();
+    }
+
+    // A windowed frame: a flat one through the canvas; false when nothing changed and there is nothing to show.
+    bool renderShown(int w, int h) {
+        bool shown = true;
+        if (renderFlat(0, w, h, shown)) {
+            ui.endFrame();
+            return shown;
+        }
+        render(w, h);
+        redrawn = w * h;
+        return true;
+    }
+
+    void drawLayers(const std::vector<UiItem>& items, int w, int h) {
         glClearColor(0.55f, 0.8f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        std::vector<UiItem> items = layoutUi(rt, w, h);
         const float t = float(rt.time.realtime);
         size_t cover = firstCover(items);
         bool behind = std::any_of(items.begin(), items.begin() + static_cast<long>(cover), [](const UiItem& it) { return !it.overlay; });
@@ -237,7 +361,6 @@ struct Frontend::Impl {
         drawScene(w, h, !behind);
         if (cover < items.size()) ui.draw(items, false, w, h, t, cover);   // a card over the page hides the models
         ui.draw(items, true, w, h, t);
-        ui.endFrame();
     }
 
     // The 3D scene over what the frame holds. A ride's (no interface behind it) goes through the scene target;
@@ -347,6 +470,7 @@ Frontend::~Frontend() {
     d_->audio.close();
     if (d_->gl) {
         d_->off.release();
+        d_->canvas.release();
         d_->sceneTarget.release();
         d_->scene.release();
         d_->ui.release();
@@ -501,6 +625,8 @@ void Frontend::handleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) d.releaseEverything();
             if (e.window.event == SDL_WINDOWEVENT_MOVED) d.readRefreshRate();   // perhaps onto another display
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                d.canvasValid = false;   // the window's picture may be lost: the next frame is drawn whole
             break;
         default: break;
     }
@@ -528,8 +654,7 @@ bool Frontend::frame(float fixed) {
     int w, h;
     d.drawableSize(w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    d.render(w, h);
-    SDL_GL_SwapWindow(d.window);
+    if (d.renderShown(w, h)) SDL_GL_SwapWindow(d.window);
 #ifndef __EMSCRIPTEN__
     if (fixed <= 0) d.pace();   // a browser paces its own animation frames
 #endif
@@ -542,11 +667,13 @@ bool Frontend::capture(int frames, int width, int height, Image8& out, std::stri
         error = "cannot make an off-screen image of " + std::to_string(width) + "x" + std::to_string(height);
         return false;
     }
+    d.picture = true;
     for (int i = 0; i < std::max(1, frames); ++i) {   // 0 frames: draw the current state as it is
         if (frames > 0) d.rt.step();
         glBindFramebuffer(GL_FRAMEBUFFER, d.off.fbo);
         d.render(width, height);
     }
+    d.picture = false;
     glFinish();
     d.off.read(out);
     return true;
