@@ -266,11 +266,33 @@ static void styleSlide(const BuiltCourse& b, const LevelData& d) {
     }
 }
 
+// A spectator down on the park's ground walks along world X (charactermove) to the side of the slide under the
+// finish, timed to get there about when a rider at normal speed does.
+static void finishWalker(eng::Runtime& rt, GameObject& root, const BuiltCourse& b, float width) {
+    GameObject* fin = b.finishLine ? b.finishLine : b.complete;
+    if (!fin || !b.path) return;
+    float lowest = 1e30f;
+    for (int i = 0; i <= 64; ++i) lowest = std::min(lowest, b.path->point(float(i) / 64).y);
+    const vec3 f = fin->transform.position();
+    const vec3 end(f.x - (width * 0.5f + 3), lowest - 7, f.z);   // the park's ground lies 7 below the slide
+    const float walk = std::clamp(b.path->nearest(f) * b.length / 11.0f * 4.0f, 8.0f, 240.0f);
+    GameObject& walker = model(rt, "Walker", root, "character", 2, vec3(1.0f), end - vec3(walk, 0, 0));
+    auto& w = walker.add<track::charactermove>();
+    GameObject& points = rt.create("WalkerPoints", &root);
+    for (float d = std::min(10.0f, walk); ; d = std::min(walk, d + 10)) {
+        GameObject& p = rt.create("Point", &points);
+        p.transform.setPosition(end - vec3(walk - d, 0, 0));
+        w.point.push_back(&p);
+        if (d >= walk) break;
+    }
+}
+
 GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSetup& setup, BuiltCourse* out) {
     eng::Runtime& rt = g.rt;
     GameObject& root = rt.create(setup.name, &holder);
     Course c = setup.data ? setup.data->course : generateCourse(setup.params);
     BuiltCourse b = buildCourse(rt, c, root, setup.finish, setup.riderCoins ? "coin" : "coins");
+    finishWalker(rt, root, b, c.width);
     if (setup.data) {
         styleSlide(b, *setup.data);
         placeTrackItems(g, root, b, *setup.data);
@@ -360,6 +382,38 @@ GameObject& raceLevel(Gameplay& g, GameObject& holder, const std::string& name, 
 }
 }  // namespace
 
+namespace {
+// At the level-one stop the tutorial panel shows the rider from the front (CAMERACHAL wakes the camera and the
+// question when the panel shows) and offers the lean buttons: "Yes" turns tilt steering off and shows them.
+// The camera is a child of the panel, so that it goes with it.
+void tutorialQuestion(Gameplay& g, GameObject& tutorial, const track::pieces::Steering& steer) {
+    eng::Runtime& rt = g.rt;
+    GameObject& cam = rt.create("TutorialCamera", &tutorial);
+    cam.add<eng::Camera>().depth = 6;
+    GameObject* stop = nullptr;
+    for (GameObject* o : g.levels->children())
+        if (!stop) stop = o->find("Track/LevelOneStop");
+    if (stop) {
+        eng::vec3 at = stop->transform.position();
+        cam.transform.setPosition(at + stop->transform.forward() * 6.0f + vec3(0, 2.5f, 0));
+        cam.transform.lookAt(at + vec3(0, 0.8f, 0));
+    }
+    cam.add<track::Lookatplayer>().player = g.rider.root;
+    cam.setActive(false);
+    GameObject& ask = ui(rt, "ControlsQuestion", tutorial, {0.3f, 0.12f}, {0.7f, 0.4f}, {0, 0, 0, 0.5f});
+    label(rt, "Title", ask, {0.05f, 0.6f}, {0.95f, 0.95f}, "Steer with the lean buttons?");
+    auto& chal = tutorial.add<track::CAMERACHAL>();
+    chal.camera_ = &cam;
+    chal.popups = &ask;
+    chal.buttons = {steer.left, steer.right};
+    button(rt, "Yes", ask, {0.08f, 0.1f}, {0.46f, 0.5f}, "YES")
+        .click(chal, "Select_control", 1)
+        .click(*steer.chooser, "Select_control", 0);
+    button(rt, "No", ask, {0.54f, 0.1f}, {0.92f, 0.5f}, "NO").click(chal, "Select_control", 0);
+    ask.setActive(false);
+}
+}  // namespace
+
 void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     eng::Runtime& rt = g.rt;
     Rider& r = g.rider;
@@ -414,6 +468,7 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     button(rt, "StyleButton", play, hud::kSkate.min, hud::kSkate.max, "SKATE").click(cc, "OnClickChange");
     eng::Button& pose = button(rt, "PoseButton", play, hud::kPose.min, hud::kPose.max, "POSE");
     pose.click(cc, "AnimChange");
+    for (GameObject* c : r.lying) pose.click(c->add<track::rebuild>(), "resetkr");   // the new pose plays from its start
     cc.animbutton = &pose.gameObject();
     button(rt, "LookButton", play, hud::kLook.min, hud::kLook.max, "LOOK").click(pc, "changeplayer").click(pc, "falseparticle");
     play.setActive(false);
@@ -457,6 +512,7 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
 
     GameObject& tutorial = panel(rt, "Tutorial", canvas, "Tilt to steer, hold BOOST to speed up");
     cc.Tutorial = &tutorial;
+    tutorialQuestion(g, tutorial, steer);
     GameObject& tiltTutorial = panel(rt, "TutorialPanel", canvas, "Lean with the arrows or tilt your phone!");
     GameObject& splash = panel(rt, "Splash", canvas, "Splash!");
     pc.first = &splash;
@@ -520,6 +576,7 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
         banda->setActive(false);
     }
     pc.Dummybanda = banda;
+    banda->add<track::Lookatplayer>().player = r.root;   // once shown, it watches the rider go by
     std::array<GameObject*, 6> swaps = g.swaps;
     for (int i = 0; i < 6; ++i) {
         if (swaps[size_t(i)]) continue;

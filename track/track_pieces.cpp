@@ -157,8 +157,11 @@ CutScene cutScene(GameObject& parent, const Spot& at, GameObject& riderBody, Gam
     trigger(t, {4.0f, 3.0f, 1.0f}, {0, 1.5f, 0});
     Spot eye = at;
     eye.side += 7;
-    eye.up += 4;
+    eye.up += 6;
     cs.finishCamera = &hidden(camera(parent, "FinishCamera", positionOf(eye), positionOf(at), 5));
+    // From high up it trails the rider through the cut-scene (smooth keeps its height, 10 behind along Z).
+    auto& follow = cs.finishCamera->add<smooth>();
+    follow.target = &riderBody.transform;
     auto& s = t.add<levelOneCutScene>();
     s.playermain = riderBody;
     s.MainCamera = mainCamera;
@@ -343,6 +346,7 @@ Steering steering(GameObject& canvas, GameObject& riderBody, GameObject& model, 
     button(choice, "Tilt", "Tilt", {0.08f, 0.15f}, {0.46f, 0.55f}).get<eng::Button>()->click(chooser, "Select_control", 1);
     button(choice, "Buttons", "Buttons", {0.54f, 0.15f}, {0.92f, 0.55f}).get<eng::Button>()->click(chooser, "Select_control", 0);
     choice.setActive(false);
+    panel.add<controlbuttons>().buttons = {left, right};
 
     st.buttons = &panel;
     st.left = &left;
@@ -559,6 +563,7 @@ ChallengeRig challengeRig(const ChallengeInputs& in) {
     GameObject& anim = hidden(figure(root, "PlayerAnim", 1, ahead(3.0f, 0)));
     auto& a = anim.add<eng::Animator>();
     a.clip = "wave";
+    anim.add<controller>();   // the right arrow makes it hop while it is shown
     gc.Player_anim = anim;
     GameObject& balloons = child(root, "Balloons");
     auto balloon = [&](const std::string& name, int i) -> eng::Ref<GameObject> {
