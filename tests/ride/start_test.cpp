@@ -110,3 +110,59 @@ TEST_F(Start, ScenesThatAskForTheControlsFirstKeepTheRiderOnItsLineUntilStart) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Opening : ridetest::Game {
+    eng::UiRect& rect(const std::string& path) const { return *obj(path)->get<eng::UiRect>(); }
+    static bool overlap(const eng::UiRect& a, const eng::UiRect& b) {
+        return a.anchorMin.x < b.anchorMax.x && b.anchorMin.x < a.anchorMax.x && a.anchorMin.y < b.anchorMax.y &&
+               b.anchorMin.y < a.anchorMax.y;
+    }
+};
+
+// Through the whole opening of each challenge level: the banners never cover the riders' table, level 11's five
+// balloons float over the start until the opening hides them, and at the race start the rotate buttons are the
+// in-ride look button (hidden) and the pose button (shown, and it poses).
+TEST_F(Opening, BannersBalloonsAndTheRotateButtons) {
+    for (int level = 11; level <= 14; ++level) {
+        SCOPED_TRACE(level);
+        ride::RideFlags::sliderCheck = false;
+        play(1, level);
+        cmd("frames 2");
+        auto balloons11 = [&] {
+            int n = 0;
+            for (int i = 0; i < 5; ++i) n += shown("ChallengeLevels/Challenge/Balloons/Balloon11_" + std::to_string(i));
+            return n;
+        };
+        EXPECT_EQ(balloons11(), level == 11 ? 5 : 0);
+        cmd("press Canvas/HUD/StartButton");
+        int bannerFrames = 0;
+        for (int frame = 0; !ride::RideFlags::sliderCheck && frame < 60 * 40; ++frame) {
+            for (int i = 0; i < 5; ++i) {
+                std::string banner = "Canvas/ChallengeUI/Challenge" + std::to_string(i);
+                if (!shown(banner)) continue;
+                ++bannerFrames;
+                ASSERT_TRUE(shown("Canvas/ChallengeUI/Mode2/Board"));
+                ASSERT_FALSE(overlap(rect(banner), rect("Canvas/ChallengeUI/Mode2/Board"))) << banner;
+            }
+            if (level == 11 && rt->time.time < 20) ASSERT_EQ(balloons11(), 5) << rt->time.time;
+            cmd("frames 1");
+        }
+        ASSERT_TRUE(ride::RideFlags::sliderCheck);
+        EXPECT_GT(bannerFrames, 60);
+        EXPECT_EQ(balloons11(), 0);
+        EXPECT_TRUE(shown("Canvas/ChallengeUI/Challenge1"));
+        EXPECT_FALSE(overlap(rect("Canvas/ChallengeUI/Challenge1"), rect("Canvas/ChallengeUI/Mode2/Board")));
+        EXPECT_FALSE(shown("Canvas/GameplayUI/LookButton"));
+        ASSERT_TRUE(shown("Canvas/GameplayUI/PoseButton"));
+        EXPECT_TRUE(obj("Canvas/GameplayUI/PoseButton")->get<eng::Button>()->boundTo("ChangeControl", "AnimChange", nullptr));
+        float before = cc().player->getFloat("anim");
+        cmd("press Canvas/GameplayUI/PoseButton");
+        EXPECT_NE(cc().player->getFloat("anim"), before);
+        for (eng::GameObject* o : rt->allObjects())   // no label anywhere promises a turn
+            if (auto* t = o->get<eng::Text>(); t && o->activeInHierarchy()) EXPECT_NE(t->text, "Turn") << o->path();
+    }
+}
+
+}  // namespace
