@@ -459,6 +459,13 @@ void Runtime::applySceneLoad() {
     ++sceneLoads_;
     if (scene_.build) build([&] { scene_.build(*this); });
     prefs_->commit();
+    // A builder that finds it cannot build its scene asks for another one: that one replaces it at once,
+    // before any of its objects has run a frame.
+    if (pendingLoad_ && redirects_ < 4) {
+        ++redirects_;
+        applySceneLoad();
+        --redirects_;
+    }
 }
 
 // ---- the frame

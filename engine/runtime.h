@@ -238,6 +238,7 @@ private:
     };
 
     std::unique_ptr<PrefStore> prefs_;
+    int redirects_ = 0;   // scene loads asked for while a scene was being built, being applied now
     std::vector<std::shared_ptr<GameObject>> objects_;      // creation order; owns every object
     std::vector<std::weak_ptr<Component>> scripts_;         // scripts in creation order
     std::vector<std::weak_ptr<Component>> tickers_;         // built-in components that tick

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/runtime.h"
+#include "menus/my_level_pick.h"
 #include "ride/ride_flags.h"
 #include "scenes/scenes.h"
 
@@ -16,6 +17,7 @@ void registerGame(eng::Runtime& rt) {
     rt.registerScene(4, "GamePlay Modern", scenes::buildGameplayModern);
     rt.registerScene(5, "MyGamePlay", scenes::buildMyGamePlay);
     rt.startServices = scenes::startServices;
+    menus::MyLevelPick::forget();   // a new launch: no My level chosen yet
 
     using ride::RideFlags;
     rt.addStatic("touch.fail", [] { return RideFlags::touchFail; });
@@ -23,6 +25,9 @@ void registerGame(eng::Runtime& rt) {
     rt.addStatic("gamecontroller.slidercheck", [] { return RideFlags::sliderCheck; });
     rt.addStatic("PlayerController.shake", [] { return RideFlags::shake; });
     rt.addStatic("GameManagerSlide.HealthCount", [] { return RideFlags::healthCount; });
+    rt.addStatic("MyLevelPick.chosen", [] {
+        return nlohmann::json{{"level", menus::MyLevelPick::chosen.level}, {"file", menus::MyLevelPick::chosen.file}};
+    });
 }
 
 }  // namespace game

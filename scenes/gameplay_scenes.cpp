@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/runtime.h"
+#include "menus/my_level_pick.h"
 #include "menus/showcase.h"
 #include "ride/ChangeControl.h"
 #include "ride/GameManagerSlide.h"
@@ -191,27 +192,42 @@ void buildGameplayModern(eng::Runtime& rt) {
 }
 
 // My levels: the bundled ones, then the player's own files; finish through the level manager; the tube is
-// drawn at random.
+// drawn at random. The level ridden is the file the menu's button named (by file, not by place in the list),
+// else the entry at "Mylevel". A file that has gone or turned bad since the menu sends the player back to the
+// My levels page, which says why.
 void buildMyGamePlay(eng::Runtime& rt) {
+    MyLevelCatalogue cat = myLevels();
+    const int saved = shell::get(shell::keys::Mylevel);
+    const menus::MyLevelChoice& pick = menus::MyLevelPick::chosen;
+    std::string file;
+    if (pick.level == saved && saved >= 1 && !pick.file.empty()) file = pick.file;
+    else if (saved >= 1 && size_t(saved) <= cat.levels.size()) file = cat.levels[size_t(saved - 1)].path;
+    LevelData data;
+    if (!file.empty()) {
+        try {
+            data = loadLevelFile(file, "levels/" + std::filesystem::path(file).filename().string());
+        } catch (const LevelError& err) {
+            menus::MyLevelPick::problem = err.what();
+            rt.log.write(std::string("My levels: ") + err.what() + "; back to the My levels page");
+            // The menu opens the My levels page and raises the level counter by one, as after Next.
+            shell::set(shell::keys::Mylevel, saved - 1);
+            shell::set(shell::keys::selectionopen, 0);
+            shell::set(shell::keys::myselectionopen, 1);
+            rt.loadScene("Main Menu");   // asked for while building: replaces this scene at once
+            return;
+        }
+    }
     GameplayOptions opt;
     opt.randomTube = true;
     Gameplay g = beginGameplay(rt, opt);
-    MyLevelCatalogue cat = myLevels();
-    int count = int(cat.levels.size());
-    int chosen = savedLevel(6, count);
+    const int chosen = file.empty() ? 0 : saved;
+    const int count = std::max(int(cat.levels.size()), chosen);
     std::vector<eng::GameObject*> roots;
     for (int k = 1; k <= count; ++k) {
         std::string name = "MyLevel" + std::to_string(k);
         if (k != chosen) {
             roots.push_back(&placeholder(g, *g.levels, name));
             continue;
-        }
-        const MyLevelEntry& e = cat.levels[size_t(k - 1)];
-        LevelData data;
-        try {
-            data = loadLevelFile(e.path, "levels/" + std::filesystem::path(e.path).filename().string());
-        } catch (const LevelError& err) {   // changed since the menu listed it
-            data = fallbackLevel(rt, err.what());
         }
         LevelSetup s;
         s.name = name;

@@ -2,10 +2,12 @@
 // Layout: "Canvas" (camera render mode) holds the pages, each starting hidden except MainPage; the tube
 // and character displays are 3D models in front of "Main Camera"; "MenuMusic" plays the menu music.
 #include <string>
+#include <utility>
 
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "menus/MainMenu.h"
+#include "menus/my_level_pick.h"
 #include "menus/showcase.h"
 #include "promotion/crosspromo.h"
 #include "scenes/menu_scene.h"
@@ -68,8 +70,12 @@ GameObject& showModel(eng::Runtime& rt, const std::string& name, GameObject& par
 MenuOptions defaultMenuOptions() {
     MenuOptions o;
     MyLevelCatalogue cat = myLevels();
-    for (const MyLevelEntry& e : cat.levels) o.myLevels.push_back(e.title);
+    for (const MyLevelEntry& e : cat.levels) {
+        o.myLevels.push_back(e.title);
+        o.myLevelFiles.push_back(e.path);
+    }
     o.myLevelErrors = cat.errors;
+    o.myLevelProblem = std::exchange(menus::MyLevelPick::problem, std::string());
     return o;
 }
 
@@ -291,9 +297,15 @@ void buildMenuScene(eng::Runtime& rt, const MenuOptions& options) {
         int count = m == 6 ? static_cast<int>(options.myLevels.size()) : shell::modeInfo(m)->levels;
         *pages[m - 1] = &levelPage(rt, cv, menu, m, count, m == 6 ? &options.myLevels : nullptr, *arrays[m - 1]);
     }
+    // A My levels button also records its file, so that the ride loads that file whatever the list is by then.
+    auto& pick = manager.add<menus::MyLevelPick>();
+    pick.files = options.myLevelFiles;
+    for (size_t i = 0; i < menu.levels6.size(); ++i)
+        if (auto* b = menu.levels6[i]->get<eng::Button>()) b->click(pick, "choose", int(i) + 1);
     // Level files of the player's that could not be used: each is named with what is wrong with it.
-    if (!options.myLevelErrors.empty()) {
-        std::string note = "Some level files were left out:";
+    if (!options.myLevelErrors.empty() || !options.myLevelProblem.empty()) {
+        std::string note = options.myLevelProblem.empty() ? "" : "That level could not be ridden: " + options.myLevelProblem;
+        if (!options.myLevelErrors.empty()) note += std::string(note.empty() ? "" : "\n") + "Some level files were left out:";
         for (const std::string& e : options.myLevelErrors) note += "\n" + e;
         for (const std::string& e : options.myLevelErrors) rt.log.write("My levels: left out " + e);
         label(rt, "LevelFileErrors", *menu.LevelSelection6, vec2(0.2f, 0.02f), vec2(0.98f, 0.18f), note, colors::ink, 0.25f);

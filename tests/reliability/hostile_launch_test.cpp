@@ -246,4 +246,119 @@ TEST(HostileLaunch, AbsurdClocksAreRefused) {
     }
 }
 
+// A game that reads its scenario from a pipe: the test writes part of it, waits for its dumps, changes the
+// world (the player's files) and writes the rest.
+class PipedGame {
+public:
+    explicit PipedGame(const std::string& data) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 2);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::execl(SPLASH_GAME_EXE, SPLASH_GAME_EXE, "--headless", "--data-dir", data.c_str(), "--script", "-", nullptr);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = ::fdopen(out[0], "r");
+    }
+    ~PipedGame() {
+        if (to_ >= 0) ::close(to_);
+        if (from_) std::fclose(from_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    // Sends lines and reads one printed line per `dump` among them.
+    std::vector<json> send(const std::string& lines) {
+        if (::write(to_, lines.data(), lines.size()) != ssize_t(lines.size())) return {};
+        std::vector<json> got;
+        for (int n = count(lines, "dump\n"); n > 0; --n) {
+            char* line = nullptr;
+            size_t cap = 0;
+            if (::getline(&line, &cap, from_) <= 0) {
+                std::free(line);
+                break;
+            }
+            got.push_back(json::parse(line));
+            std::free(line);
+        }
+        return got;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_ = -1;
+    FILE* from_ = nullptr;
+};
+
+json level(const std::string& name, int coins) {
+    return {{"name", name},
+            {"path", {{"generate", {{"seed", 3}, {"length", 300}}}}},
+            {"items", {{{"kind", "coin"}, {"at", 40}, {"until", 200}, {"count", coins}}, {{"kind", "finish"}, {"at", 280}}}}};
+}
+
+int objectsUnder(const json& dump, const std::string& prefix) {
+    int n = 0;
+    for (const json& o : dump["objects"]) n += o["path"].get<std::string>().rfind(prefix, 0) == 0;
+    return n;
+}
+
+// The player picks a level of their own on the My levels page; before the loading bar is full the levels
+// folder changes. The ride is the file picked, wherever it now sorts; a file gone or broken sends the player
+// back to the My levels page, which names it with the reason.
+TEST(HostileLaunch, MyLevelChangedBetweenTheMenuAndTheRide) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& levels)> change;
+        const char* reason;   // nullptr: the ride goes ahead with the file picked
+    };
+    const Case cases[] = {
+        {"a file added before it", [](const std::string& l) { std::ofstream(l + "/b.json") << level("Bravo", 1).dump(); }, nullptr},
+        {"a file before it removed", [](const std::string& l) { fs::remove(l + "/a.json"); }, nullptr},
+        {"the file removed", [](const std::string& l) { fs::remove(l + "/c.json"); }, "levels/c.json: (file): cannot be found"},
+        {"the file broken", [](const std::string& l) { std::ofstream(l + "/c.json") << R"({"path": {"generate": {"length": 1e400}}})"; },
+         "levels/c.json: path.generate.length: number overflow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reliability::TempDir tmp;
+        const std::string data = tmp.file("data"), levels = data + "/levels";
+        fs::create_directories(levels);
+        std::ofstream(levels + "/a.json") << level("Alpha", 1).dump();
+        std::ofstream(levels + "/c.json") << level("Charlie", 40).dump();   // My level 8, after the six bundled ones
+        PipedGame game(data);
+        // Open the menu on the My levels page with every level usable, and pick Charlie.
+        auto menu = game.send("pref PolicyAccepted 1\npref Mode 6\npref Mylevelcomplete 20\nopen 1\nframes 2\n"
+                              "pref myselectionopen 1\nopen 1\nframes 2\npress Canvas/LevelSelection6/Level8\nframes 2\ndump\n");
+        ASSERT_EQ(menu.size(), 1u);
+        ASSERT_EQ(menu[0]["prefs"]["Mylevel"], 8) << menu[0]["log"];
+        c.change(levels);
+        auto ride = game.send("seconds 8\ndump\n");
+        ASSERT_EQ(ride.size(), 1u);
+        const json& d = ride[0];
+        if (!c.reason) {
+            EXPECT_EQ(d["scene"]["name"], "MyGamePlay");
+            EXPECT_GT(objectsUnder(d, "Levels/MyLevel8/Items/"), 40) << "Charlie's forty coins";
+            continue;
+        }
+        EXPECT_EQ(d["scene"]["name"], "Main Menu");
+        EXPECT_EQ(d["prefs"]["Mylevel"], 8) << "the page opens with the level that was picked";
+        bool pageShown = false;
+        std::string note;
+        for (const json& o : d["objects"]) {
+            if (o["path"] == "Canvas/LevelSelection6") pageShown = o["active"].get<bool>();
+            if (o["path"] == "Canvas/LevelSelection6/LevelFileErrors") note = o["components"].dump();
+        }
+        EXPECT_TRUE(pageShown);
+        EXPECT_NE(note.find(c.reason), std::string::npos) << note;
+        EXPECT_NE(d["log"].dump().find(std::string("My levels: ") + c.reason), std::string::npos) << d["log"];
+    }
+}
+
 }  // namespace
