@@ -1,5 +1,7 @@
 #include "menus/my_level_pick.h"
 
+#include "engine/reflect_impl.h"
+
 namespace menus {
 
 ENG_REFLECT(MyLevelPick, r) { r.op("choose", &MyLevelPick::choose); }
