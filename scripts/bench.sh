@@ -96,6 +96,8 @@ verdict() { if [ -z "$1" ]; then echo "not measured"; elif awk -v v="$1" -v l="$
 windowed_text=""
 [ -n "$windowed_kb" ] && windowed_text="$(mb "$windowed_kb")"
 cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
+# Sections measured by hand (from "## Build time" on) are carried over from the previous BENCHMARKS.md.
+kept="$(sed -n '/^## Build time/,$p' "$out" 2>/dev/null || true)"
 {
   echo "# Benchmarks"
   echo
@@ -148,6 +150,10 @@ cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
       [ "$name" = TOTAL ] && name="all mappings"
       echo "| \`$name\` | $(mb "$kb") |"
     done <"$work/windowed.maps"
+  fi
+  if [ -n "$kept" ]; then
+    echo
+    echo "$kept"
   fi
 } >"$out"
 echo "wrote $out" >&2
