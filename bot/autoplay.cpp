@@ -17,6 +17,10 @@
 #include "scenes/game.h"
 #include "scenes/level_file.h"
 #include "shell/keys.h"
+#include "shell/names.h"
+
+namespace tags = shell::tags;
+namespace names = shell::names;
 
 namespace bot {
 
@@ -119,7 +123,7 @@ void Pilot::hold(int dir) {
 // The items of the level being ridden, by distance along the rider's path and sideways offset.
 void Pilot::scan() {
     items_.clear();
-    GameObject* player = rt_.find("Player");
+    GameObject* player = rt_.find(names::Player);
     follower_ = player ? player->get<eng::SplineFollower>() : nullptr;
     eng::SplinePath* path = follower_ ? follower_->path() : nullptr;
     if (!path) return;
@@ -129,12 +133,13 @@ void Pilot::scan() {
     for (GameObject* o : rt_.allObjects()) {
         if (!o->activeInHierarchy()) continue;
         Item::Kind kind;
-        if (o->tag == "coin" || o->tag == "coins" || o->tag == "baloon" || o->name == "BoostPad" || o->name == "FastPad")
+        if (o->tag == tags::Coin || o->tag == tags::Coins || o->tag == tags::Balloon || o->name == names::BoostPad ||
+            o->name == names::FastPad)
             kind = Item::Coin;   // things worth riding over
-        else if (o->tag == "objectfree" || o->tag == "objectfreeleft" || o->tag == "duck")
+        else if (o->tag == tags::ObjectFree || o->tag == tags::ObjectFreeLeft || o->tag == tags::Duck)
             kind = Item::Toy;    // the floating toys and the rubber duck: fun to knock, worth a detour
-        else if (o->name == "hurdle") kind = Item::Hurdle;
-        else if (o->tag == "barrier") kind = Item::Barrier;
+        else if (o->name == names::Hurdle) kind = Item::Hurdle;
+        else if (o->tag == tags::Barrier) kind = Item::Barrier;
         else continue;
         vec3 p = o->transform.position();
         float t = path->nearest(p);

@@ -4,6 +4,7 @@
 
 #include "engine/reflect_impl.h"
 #include "shell/keys.h"
+#include "shell/names.h"
 
 namespace menus {
 
@@ -79,7 +80,7 @@ ENG_REFLECT(carmodel, r) {
 
 void carmodel::start() {
     for (auto* o : rt().allObjects())
-        if (o->tag == "Player" && o->activeInHierarchy()) {
+        if (o->tag == shell::tags::Player && o->activeInHierarchy()) {
             player = o;
             return;
         }

@@ -5,6 +5,7 @@
 #include "ride/levelsScript_Race_multi.h"
 #include "ride/ride_util.h"
 #include "shell/keys.h"
+#include "shell/names.h"
 
 using eng::GameObject;
 using eng::rt;
@@ -141,12 +142,12 @@ void ChangeControl::AnimChange() {
 
 void ChangeControl::onTriggerEnter(GameObject& other) {
     const std::string& tag = other.tag;
-    if (tag == "coins") {
+    if (tag == shell::tags::Coins) {
         other.setActive(false);
         shell::add(Coin, 1);
         coinsound->play();
     }
-    if (tag == "barrier") {
+    if (tag == shell::tags::Barrier) {
         eng::componentOn<eng::MeshCollider>(other, "no mesh collider on the barrier").setEnabled(false);
         setShake(true);
         own().speed = 0;
@@ -155,17 +156,17 @@ void ChangeControl::onTriggerEnter(GameObject& other) {
         failsound->play();
         invoke("OffShake", 1.2);
     }
-    if (tag == "SkateBoard") {
+    if (tag == shell::tags::SkateBoard) {
         other.setActive(false);
         OnClickChange();
         completesound->play();
         invoke("OnClickChange", 10);
     }
-    if (tag == "Complete") {
+    if (tag == shell::tags::Complete) {
         other.setActive(false);
         invoke("LevelComplete", 2);
     }
-    if (tag == "levelone") {
+    if (tag == shell::tags::LevelOne) {
         int mode = shell::get(Mode);
         if (mode == 1 || mode == 3) {
             other.setActive(false);
@@ -174,11 +175,11 @@ void ChangeControl::onTriggerEnter(GameObject& other) {
             invoke("Leveloneoff", 5);
         }
     }
-    if (tag == "objectfreeleft" || tag == "Football") {
+    if (tag == shell::tags::ObjectFreeLeft || tag == shell::tags::Football) {
         eng::componentOn<eng::Animator>(other, "no animator on the object").setEnabled(true);
         if (eng::AudioSource* s = Ballsounds.get()) s->play();
     }
-    if (tag == "EnemyAi") {
+    if (tag == shell::tags::EnemyAi) {
         if (eng::AudioSource* s = Ducksounds.get()) s->play();
     }
 }

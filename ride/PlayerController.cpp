@@ -5,6 +5,10 @@
 #include "engine/reflect_impl.h"
 #include "ride/ride_util.h"
 #include "shell/keys.h"
+#include "shell/names.h"
+
+namespace tags = shell::tags;
+namespace names = shell::names;
 
 using eng::GameObject;
 using eng::rt;
@@ -157,51 +161,52 @@ void PlayerController::update() {
 }
 
 void PlayerController::onCollisionEnter(GameObject& other) {
-    if (other.tag == "duck") eng::componentOn<eng::Rigidbody>(other, "no rigid body on the duck").isKinematic = false;
-    if (other.tag == "objectfree") eng::componentOn<eng::Animator>(other, "no animator on the object").setEnabled(true);
+    if (other.tag == tags::Duck) eng::componentOn<eng::Rigidbody>(other, "no rigid body on the duck").isKinematic = false;
+    if (other.tag == tags::ObjectFree)
+        eng::componentOn<eng::Animator>(other, "no animator on the object").setEnabled(true);
 }
 
 void PlayerController::onTriggerEnter(GameObject& other) {
-    if (other.tag == "objectfree" || other.tag == "objectfreeleft")
+    if (other.tag == tags::ObjectFree || other.tag == tags::ObjectFreeLeft)
         eng::componentOn<eng::Animator>(other, "no animator on the object").setEnabled(true);
-    if (other.name == "Cube Collider") Dummybanda->setActive(true);
-    if (other.name == "Transform1") {
+    if (other.name == names::Bystander) Dummybanda->setActive(true);
+    if (other.name == names::Swap1) {
         Transformb->setActive(true);
         Transforma->setActive(false);
     }
-    if (other.name == "Transform2") {
+    if (other.name == names::Swap2) {
         Transformc->setActive(false);
         Transformd->setActive(true);
     }
-    if (other.name == "Transform3") {
+    if (other.name == names::Swap3) {
         Transforme->setActive(false);
         Transformf->setActive(true);
     }
-    if (other.name == "backet") {
+    if (other.name == names::Bucket) {
         first->setActive(true);
         other.setActive(false);
         invoke("wateroff", 1.5);
         ride::audioOn(env).play();
     }
-    if (other.tag == "baloon") {
+    if (other.tag == tags::Balloon) {
         other.setActive(false);
         countballoon += 1;
         setcountText();
         ballonsound->play();
     }
-    if (other.tag == "coin") {
+    if (other.tag == tags::Coin) {
         countcoin += 1;
         setcountcoinText();
         other.setActive(false);
         coinsound->play();
     }
-    if (other.name == "checkpoint") {
+    if (other.name == names::Checkpoint) {
         other.setActive(false);
         eng::AudioSource& a = ride::audioOn(cam);
         a.play();
         a.setVolume(0.3f);
     }
-    if (other.name == "hurdle") {
+    if (other.name == names::Hurdle) {
         hurdlecount -= 1;
         shake = true;
         other.setActive(false);
@@ -210,8 +215,8 @@ void PlayerController::onTriggerEnter(GameObject& other) {
         a.play();
         a.setVolume(0.3f);
     }
-    if (other.tag == "soundwaves") wavesound->play();
-    if (other.name == "finishLine") {
+    if (other.tag == tags::SoundWaves) wavesound->play();
+    if (other.name == names::FinishLine) {
         invoke("levelcomplete", 0.5);
         finishsound->play();
     }

@@ -7,6 +7,7 @@
 #include "engine/physics.h"
 #include "engine/spline.h"
 #include "ride/Finisnanim.h"
+#include "shell/names.h"
 #include "track/track_pieces.h"
 
 namespace scenes {
@@ -121,11 +122,11 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
     const float step = b.length / float(pieces);
     for (int i = 0; c.bed && i <= pieces; ++i) {
         GameObject& piece = place(rt, "SlidePiece", bed, frameAt(path, float(i) * step), 0, -0.7f);
-        piece.tag = "slide";
+        piece.tag = shell::tags::Slide;
         piece.add<eng::BoxCollider>(vec3(c.width, 0.3f, step + 0.4f));
     }
 
-    GameObject& start = place(rt, "Start", parent, frameAt(path, 0), 0, 0);
+    GameObject& start = place(rt, shell::names::Start, parent, frameAt(path, 0), 0, 0);
     b.start = &start;
 
     GameObject& items = rt.create("Items", &parent);
@@ -143,33 +144,33 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
         }
         case K::Balloon: {
             GameObject& o = place(rt, "Balloon", items, fr, it.side, 0.8f);
-            o.tag = "baloon";
+            o.tag = shell::tags::Balloon;
             mesh(o, "balloon", vec3(0.8f), {1, 0.3f, 0.4f, 1});
             o.add<eng::SphereCollider>(0.55f, true);
             break;
         }
         case K::Hurdle: {
-            GameObject& o = place(rt, "hurdle", items, fr, it.side, 0.2f);
+            GameObject& o = place(rt, shell::names::Hurdle, items, fr, it.side, 0.2f);
             mesh(o, "hurdle", vec3(1.6f, 0.8f, 0.3f), {1, 0.5f, 0.1f, 1});
             o.add<eng::BoxCollider>(vec3(1.6f, 1.0f, 0.4f), true);
             break;
         }
         case K::Barrier: {
             GameObject& o = place(rt, "Barrier", items, fr, it.side, 0.3f);
-            o.tag = "barrier";
+            o.tag = shell::tags::Barrier;
             mesh(o, "barrier", vec3(1.2f, 1.2f, 0.5f), {0.9f, 0.1f, 0.1f, 1});
             o.add<eng::MeshCollider>(vec3(1.2f, 1.2f, 0.6f));
             break;
         }
         case K::SkateBoard: {
             GameObject& o = place(rt, "SkateBoardPickup", items, fr, it.side, 0.3f);
-            o.tag = "SkateBoard";
+            o.tag = shell::tags::SkateBoard;
             mesh(o, "skateboard", vec3(0.5f, 0.15f, 1.2f), {0.2f, 0.9f, 0.4f, 1});
             o.add<eng::BoxCollider>(vec3(0.8f, 0.6f, 1.2f), true);
             break;
         }
         case K::Checkpoint: {
-            GameObject& o = place(rt, "checkpoint", items, fr, 0, 1.0f);
+            GameObject& o = place(rt, shell::names::Checkpoint, items, fr, 0, 1.0f);
             mesh(o, "arch", vec3(c.width + 1, 3, 0.3f), {1, 1, 1, 1});
             track::pieces::archCameraBlocks(o, vec3(c.width + 1, 3, 0.3f));
             o.add<eng::BoxCollider>(vec3(c.width, 3, 0.5f), true);
@@ -187,7 +188,7 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
                 anim.FinishFire.push_back(&fire);
             }
             if (finish.finishLine) {
-                GameObject& o = place(rt, "finishLine", items, fr, 0, 1.0f);
+                GameObject& o = place(rt, shell::names::FinishLine, items, fr, 0, 1.0f);
                 // The flag's pole stands beside the slide, its banner across it.
                 GameObject& flag = rt.create("Flag", &o);
                 flag.transform.localPosition = {-(c.width / 2 + 1), 0, 0};
@@ -198,7 +199,7 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
             }
             if (finish.complete) {
                 GameObject& o = place(rt, "Finish", items, fr, 0, 1.0f);
-                o.tag = "Complete";
+                o.tag = shell::tags::Complete;
                 mesh(o, "arch", vec3(c.width + 2, 4, 0.3f), {0.2f, 1, 0.3f, 1});
                 track::pieces::archCameraBlocks(o, vec3(c.width + 2, 4, 0.3f));
                 o.add<eng::BoxCollider>(vec3(c.width + 2, 4, 1.0f), true);

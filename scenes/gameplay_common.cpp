@@ -5,6 +5,7 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "menus/showcase.h"
+#include "shell/names.h"
 #include "track/steering.h"
 #include "promotion/AnalyticsScript.h"
 #include "ride/ChangeControl.h"
@@ -22,6 +23,9 @@
 #include "track/gamecontroller.h"
 #include "track/steering.h"
 #include "track/track_pieces.h"
+
+namespace tags = shell::tags;
+namespace names = shell::names;
 
 namespace scenes {
 
@@ -110,7 +114,7 @@ eng::AudioSource& sound(eng::Runtime& rt, const std::string& name, GameObject& p
 
 GameObject& opponent(eng::Runtime& rt, const std::string& name, float side, int look) {
     GameObject& o = rt.create(name);
-    o.tag = "EnemyAi";
+    o.tag = tags::EnemyAi;
     o.add<eng::SplineFollower>().offset.x = side;
     o.add<eng::SphereCollider>(0.6f, true);
     model(rt, "Tube", o, "torus", look, vec3(1.4f, 0.5f, 1.4f));
@@ -130,8 +134,8 @@ std::vector<int> complement(const std::vector<int>& modes) {
 
 Rider buildRider(eng::Runtime& rt) {
     Rider r;
-    GameObject& root = rt.create("Player");
-    root.tag = "Player";
+    GameObject& root = rt.create(names::Player);
+    root.tag = tags::Player;
     r.root = &root;
     r.follower = &root.add<eng::SplineFollower>();
     auto& body = root.add<eng::Rigidbody>();
@@ -148,7 +152,7 @@ Rider buildRider(eng::Runtime& rt) {
     r.body = &rider;
     r.pc = &rider.add<PlayerController>();
 
-    GameObject& modelRoot = rt.create("Model", &root);
+    GameObject& modelRoot = rt.create(names::Model, &root);
     GameObject& tubes = rt.create("Tubes", &modelRoot);
     for (int n = 1; n <= shell::kTubes; ++n) {
         GameObject& t = model(rt, "Tube" + std::to_string(n), tubes, "torus", n, vec3(1.4f, 0.5f, 1.4f));
@@ -207,7 +211,7 @@ Gameplay beginGameplay(eng::Runtime& rt, const GameplayOptions& opt) {
     g.mainCamera = rig.main;
 
     // The rider's two looks (PlayerController.changeplayer, and the model swap in tunnels).
-    GameObject& looks = rt.create("Looks", g.rider.root->find("Model"));
+    GameObject& looks = rt.create("Looks", g.rider.root->find(names::Model));
     GameObject& cap = model(rt, "Cap", looks, "cone", 1, vec3(0.3f), {0, 1.1f, 0});
     GameObject& visor = model(rt, "Visor", looks, "box", 2, vec3(0.4f, 0.1f, 0.3f), {0, 1.0f, 0.1f});
     visor.setActive(false);
@@ -476,7 +480,7 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     // ---- steering: the lean buttons (rotationplayer leans the model and steers the vehicle controller), inside
     // the in-ride panel so that whatever hides that panel hides them too, and the control-choice panel, which the
     // rider shows 3 seconds in as its `gameplay` entry 0; made before the panels below, which then draw over them
-    GameObject& riderModel = *r.root->find("Model");
+    GameObject& riderModel = *r.root->find(names::Model);
     track::pieces::Steering steer = track::pieces::steering(canvas, *r.root, riderModel, &play);
     steer.buttons->setActive(false);   // shown by the control choice
     pc.gameplay = {steer.choice};
@@ -597,8 +601,9 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     for (int i = 1; i <= 5; ++i) pc.levels.push_back(&rt.create("ClassicLevel" + std::to_string(i), &marks));
     const auto& roots = gm.Levels;
     for (size_t i = 0; i < 10; ++i) {
-        GameObject* start = i < roots.size() && roots[i] ? roots[i]->find("Start") : nullptr;
-        if (!start && !gm.LevelsModernn.empty() && i < gm.LevelsModernn.size()) start = gm.LevelsModernn[i]->find("Start");
+        GameObject* start = i < roots.size() && roots[i] ? roots[i]->find(names::Start) : nullptr;
+        if (!start && !gm.LevelsModernn.empty() && i < gm.LevelsModernn.size())
+            start = gm.LevelsModernn[i]->find(names::Start);
         if (!start) start = &rt.create("Start" + std::to_string(i + 1), &marks);
         pc.PlayerPositionTransform.push_back(&start->transform);
     }
@@ -606,7 +611,7 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     // ---- models
     std::vector<GameObject*> sixTubes(r.tubes.begin(), r.tubes.begin() + 6);
     if (g.opt.randomTube) {
-        GameObject& spare = rt.create("SpareTubes", r.root->find("Model"));
+        GameObject& spare = rt.create("SpareTubes", r.root->find(names::Model));
         for (int i = 0; i < 6; ++i) {
             sixTubes[size_t(i)] = &model(rt, "Spare" + std::to_string(i + 1), spare, "torus", i + 1, vec3(1.4f, 0.5f, 1.4f));
             sixTubes[size_t(i)]->setActive(false);
@@ -669,8 +674,8 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     if (!g.riderCoins.empty()) {
         auto& tags = g.composition->add<ModeTag>();
         tags.modes = riderFinishModes;
-        tags.tagInModes = "coin";
-        tags.tagOtherwise = "coins";
+        tags.tagInModes = tags::Coin;
+        tags.tagOtherwise = tags::Coins;
         for (auto* o : g.riderCoins) tags.objects.push_back(o);
     }
 }

@@ -16,6 +16,7 @@
 #include "scenes/level_file.h"
 #include "scenes/scenes.h"
 #include "shell/keys.h"
+#include "shell/names.h"
 #include "track/gamecontroller.h"
 #include "track/track_pieces.h"
 
@@ -35,7 +36,7 @@ int savedLevel(int mode, int count) {
 // with a start mark (the level manager activates entries by position, the rider reads their starts).
 eng::GameObject& placeholder(Gameplay& g, eng::GameObject& holder, const std::string& name) {
     eng::GameObject& root = g.rt.create(name, &holder);
-    g.rt.create("Start", &root);
+    g.rt.create(shell::names::Start, &root);
     root.setActive(false);
     return root;
 }
@@ -87,7 +88,7 @@ void addStartController(Gameplay& g, const std::vector<eng::GameObject*>& roots)
     in.world = &world;
     in.canvas = g.canvas;
     in.gameplay = play;
-    in.rider = g.rider.root->find("Model");
+    in.rider = g.rider.root->find(shell::names::Model);
     in.riderShown = in.rider;
     // In the challenge levels the rider keeps one look (the look button goes) and keeps its pose button.
     in.rotateButton0 = play->find("LookButton")->get<eng::Button>();

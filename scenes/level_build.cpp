@@ -8,6 +8,7 @@
 #include "engine/physics.h"
 #include "engine/reflect_impl.h"
 #include "scenes/gameplay_common.h"
+#include "shell/names.h"
 #include "track/track_pieces.h"
 #include "track/scenery.h"
 #include "track/triggers.h"
@@ -98,11 +99,11 @@ void placeRiderPiece(Gameplay& g, GameObject& group, const TrackItem& t, float w
         shape(rt, "BucketArm", holder, {(post + t.side) * 0.5f, 4.9f, 0}, "box", {post - t.side, 0.2f, 0.2f}, {0.9f, 0.9f, 0.95f, 1});
         shape(rt, "TippingBucket", holder, {t.side, 4.1f, 0}, "cylinder", {1.8f, 1.4f, 1.8f}, {1, 0.8f, 0.1f, 1})
             .add<eng::Animator>().clip = "wave";
-        gate(rt, "backet", holder, spot(t.at, 0, 0), width);
+        gate(rt, shell::names::Bucket, holder, spot(t.at, 0, 0), width);
         break;
     }
     case K::Bystander: {   // the figure stands beside the slide a little further on
-        gate(rt, "Cube Collider", group, spot(t.at, 0, 0), width);
+        gate(rt, shell::names::Bystander, group, spot(t.at, 0, 0), width);
         GameObject& figure = toy(rt, "Dummybanda", "Untagged", group, spot(t.at + 8, t.side, 0), "character", vec3(1.0f), {1, 1, 1, 1});
         figure.get<eng::MeshRenderer>()->variant = 3;
         figure.setActive(false);
@@ -111,7 +112,8 @@ void placeRiderPiece(Gameplay& g, GameObject& group, const TrackItem& t, float w
     }
     case K::Swap1: case K::Swap2: case K::Swap3: {
         int n = t.kind == K::Swap1 ? 1 : t.kind == K::Swap2 ? 2 : 3;
-        gate(rt, "Transform" + std::to_string(n), group, spot(t.at, 0, 0), width);
+        const char* swaps[] = {shell::names::Swap1, shell::names::Swap2, shell::names::Swap3};
+        gate(rt, swaps[n - 1], group, spot(t.at, 0, 0), width);
         parasols(g, group, n, spot(t.at + 6, t.side, 0));
         break;
     }

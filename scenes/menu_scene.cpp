@@ -18,6 +18,7 @@
 #include "scenes/store_config.h"
 #include "shell/keys.h"
 #include "shell/loading.h"
+#include "shell/names.h"
 
 namespace scenes {
 
@@ -102,7 +103,7 @@ void buildMenuScene(eng::Runtime& rt, const MenuOptions& options) {
 
     // The showroom turns under the player's finger; carmodel locks its tilt while it is held.
     GameObject& showroom = rt.create("Showroom");
-    showroom.tag = "Player";
+    showroom.tag = shell::tags::Player;
     showroom.transform.localPosition = vec3(2.6f, 1.0f, 0);
     auto& body = showroom.add<eng::Rigidbody>();
     body.isKinematic = true;

@@ -1,11 +1,12 @@
 #include "track/falloff.h"
 
 #include "engine/reflect_impl.h"
+#include "shell/names.h"
 
 namespace track {
 
 namespace {
-bool isSlide(const eng::GameObject& o) { return o.tag == "slide"; }
+bool isSlide(const eng::GameObject& o) { return o.tag == shell::tags::Slide; }
 }  // namespace
 
 ENG_REFLECT(touch, r) {

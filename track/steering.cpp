@@ -2,6 +2,7 @@
 
 #include "engine/math.h"
 #include "engine/reflect_impl.h"
+#include "shell/names.h"
 #include "track/track_util.h"
 
 namespace track {
@@ -123,7 +124,7 @@ void controller::update() {
 }
 
 void controller::onTriggerEnter(eng::GameObject& other) {
-    if (other.tag == "boost") Boost();
+    if (other.tag == shell::tags::Boost) Boost();
 }
 
 void controller::Boost() { transform().setPosition(transform().position() + transform().forward() * speed); }

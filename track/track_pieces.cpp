@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/math.h"
+#include "shell/names.h"
 #include "track/cameras.h"
 #include "track/falloff.h"
 #include "track/gamecontroller.h"
@@ -110,7 +111,7 @@ GameObject& slideColliders(GameObject& parent, const eng::SplinePath& path, floa
         vec3 fwd = path.tangent(t), right = path.right(t);
         vec3 up = glm::normalize(glm::cross(fwd, right));
         GameObject& box = R().create("slide", &group);
-        box.tag = "slide";
+        box.tag = shell::tags::Slide;
         box.transform.setPosition(path.point(t) + up * (top - thickness * 0.5f));
         box.transform.setRotation(eng::lookRotation(fwd, up));
         box.add<eng::BoxCollider>(vec3(width, thickness, piece * 1.15f));
@@ -134,11 +135,11 @@ GameObject& speedPad(GameObject& parent, const char* name, const Spot& at, GameO
 }  // namespace
 
 GameObject& boostPad(GameObject& parent, const Spot& at, GameObject& riderBody) {
-    return speedPad<boostspeed>(parent, "BoostPad", at, riderBody, 1.5f, {1.0f, 0.85f, 0.1f, 1});
+    return speedPad<boostspeed>(parent, shell::names::BoostPad, at, riderBody, 1.5f, {1.0f, 0.85f, 0.1f, 1});
 }
 
 GameObject& fastPad(GameObject& parent, const Spot& at, GameObject& riderBody) {
-    return speedPad<FAstestBoost>(parent, "FastPad", at, riderBody, 2.5f, {1.0f, 0.3f, 0.1f, 1});
+    return speedPad<FAstestBoost>(parent, shell::names::FastPad, at, riderBody, 2.5f, {1.0f, 0.3f, 0.1f, 1});
 }
 
 GameObject& cameraLift(GameObject& parent, const Spot& at, GameObject& mainCamera) {
@@ -239,7 +240,7 @@ Tunnel tunnel(GameObject& parent, const Spot& at, float length, const std::vecto
 
 GameObject& tutorialStop(GameObject& parent, const Spot& at) {
     GameObject& t = child(parent, "TutorialStop");
-    t.tag = "Tutorials";
+    t.tag = shell::tags::Tutorials;
     place(t, at);
     trigger(t, {4.0f, 3.0f, 1.0f}, {0, 1.5f, 0});
     return t;
@@ -247,7 +248,7 @@ GameObject& tutorialStop(GameObject& parent, const Spot& at) {
 
 GameObject& enemy(GameObject& parent, const Spot& at) {
     GameObject& e = child(parent, "Duck");
-    e.tag = "EnemyAi";
+    e.tag = shell::tags::EnemyAi;
     place(e, at);
     mesh(e, "sphere", {0.8f, 0.8f, 0.8f}, {1.0f, 0.9f, 0.1f, 1});
     trigger(e, {1.2f, 1.2f, 1.2f}, {0, 0.4f, 0});
@@ -283,7 +284,7 @@ RiderSensors riderSensors(GameObject& riderBody, GameObject& model, const FallOf
     trigger(side, {1.4f, 0.3f, 1.0f});
     side.add<sidedownfial>();
     GameObject& sensor = child(riderBody, "TunnelSensor", {0, 0.5f, 0});
-    sensor.tag = "tunnellight";
+    sensor.tag = shell::tags::TunnelLight;
     sensor.add<eng::SphereCollider>(0.3f, true);
     if (tutorialPanel) riderBody.add<TutorialsScript>().tutorials = *tutorialPanel;
     rs.contact = &contact;

@@ -14,6 +14,7 @@
 
 #include "engine/runtime.h"
 #include "engine/spline.h"
+#include "shell/names.h"
 
 namespace track {
 class gamecontroller;
@@ -137,7 +138,7 @@ void archCameraBlocks(eng::GameObject& arch, eng::vec3 size);
 void bannerCameraBlock(eng::GameObject& flag, eng::vec3 size);
 
 // Scenery. Spinning coins carry `tag` (the rider collects "coin", the control-mode script "coins").
-eng::GameObject& coin(eng::GameObject& parent, const Spot& at, const std::string& tag = "coin");
+eng::GameObject& coin(eng::GameObject& parent, const Spot& at, const std::string& tag = shell::tags::Coin);
 eng::GameObject& checkpointMarker(eng::GameObject& parent, const Spot& at);   // an arch with a turning flag
 eng::GameObject& fan(eng::GameObject& parent, eng::vec3 position);
 eng::GameObject& waterSurface(eng::GameObject& parent, eng::vec3 position, eng::vec2 size, float speed, bool reverse);

@@ -6,14 +6,15 @@
 #include "engine/reflect_impl.h"
 #include "engine/spline.h"
 #include "shell/keys.h"
+#include "shell/names.h"
 #include "track/ride_link.h"
 #include "track/track_util.h"
 
 namespace track {
 
 namespace {
-bool isPlayer(const eng::GameObject& o) { return o.tag == "Player"; }
-bool isTunnelLight(const eng::GameObject& o) { return o.tag == "tunnellight"; }
+bool isPlayer(const eng::GameObject& o) { return o.tag == shell::tags::Player; }
+bool isTunnelLight(const eng::GameObject& o) { return o.tag == shell::tags::TunnelLight; }
 void disableOwnBox(eng::Component& self) { eng::componentOn<eng::BoxCollider>(self.gameObject()).setEnabled(false); }
 void setSpeed(const eng::Ref<eng::GameObject>& rider, float v) { eng::componentOn<eng::SplineFollower>(rider).speed = v; }
 void setLights(const std::vector<eng::Ref<eng::GameObject>>& lights, bool on) {
@@ -146,7 +147,7 @@ void tunnellightoff::onTriggerEnter(eng::GameObject& other) {
 ENG_REFLECT(TutorialsScript, r) { r.field("tutorials", &TutorialsScript::tutorials); }
 
 void TutorialsScript::onTriggerEnter(eng::GameObject& other) {
-    if (shell::get(shell::keys::Tutorial) != 0 || other.tag != "Tutorials") return;
+    if (shell::get(shell::keys::Tutorial) != 0 || other.tag != shell::tags::Tutorials) return;
     rt().setTimeScale(0.1f);
     tutorials->setActive(true);
     shell::set(shell::keys::Tutorial, 1);
