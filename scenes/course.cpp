@@ -8,7 +8,7 @@
 #include "engine/spline.h"
 #include "ride/Finisnanim.h"
 #include "shell/names.h"
-#include "track/track_pieces.h"
+#include "scenes/track_pieces.h"
 
 namespace scenes {
 
@@ -172,7 +172,7 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
         case K::Checkpoint: {
             GameObject& o = place(rt, shell::names::Checkpoint, items, fr, 0, 1.0f);
             mesh(o, "arch", vec3(c.width + 1, 3, 0.3f), {1, 1, 1, 1});
-            track::pieces::archCameraBlocks(o, vec3(c.width + 1, 3, 0.3f));
+            scenes::pieces::archCameraBlocks(o, vec3(c.width + 1, 3, 0.3f));
             o.add<eng::BoxCollider>(vec3(c.width, 3, 0.5f), true);
             break;
         }
@@ -193,7 +193,7 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
                 GameObject& flag = rt.create("Flag", &o);
                 flag.transform.localPosition = {-(c.width / 2 + 1), 0, 0};
                 mesh(flag, "flag", vec3(c.width + 2, 4, 0.3f), {1, 1, 1, 1});
-                track::pieces::bannerCameraBlock(flag, vec3(c.width + 2, 4, 0.3f));
+                scenes::pieces::bannerCameraBlock(flag, vec3(c.width + 2, 4, 0.3f));
                 o.add<eng::BoxCollider>(vec3(c.width + 2, 4, 1.0f), true);
                 b.finishLine = &o;
             }
@@ -201,7 +201,7 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
                 GameObject& o = place(rt, "Finish", items, fr, 0, 1.0f);
                 o.tag = shell::tags::Complete;
                 mesh(o, "arch", vec3(c.width + 2, 4, 0.3f), {0.2f, 1, 0.3f, 1});
-                track::pieces::archCameraBlocks(o, vec3(c.width + 2, 4, 0.3f));
+                scenes::pieces::archCameraBlocks(o, vec3(c.width + 2, 4, 0.3f));
                 o.add<eng::BoxCollider>(vec3(c.width + 2, 4, 1.0f), true);
                 b.complete = &o;
             }

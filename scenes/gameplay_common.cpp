@@ -22,7 +22,7 @@
 #include "track/falloff.h"
 #include "track/gamecontroller.h"
 #include "track/steering.h"
-#include "track/track_pieces.h"
+#include "scenes/track_pieces.h"
 
 namespace tags = shell::tags;
 namespace names = shell::names;
@@ -203,7 +203,7 @@ Gameplay beginGameplay(eng::Runtime& rt, const GameplayOptions& opt) {
     // The chase camera with both shakes: CameraShake (hurdles) on the object the rider knows as `cam`, which
     // also sounds at checkpoints, and ShakeCamera (barriers) beside the chase camera for ChangeControl to wake.
     GameObject& holder = rt.create("CameraMount");   // left empty once the rig is a root
-    track::pieces::CameraRig rig = track::pieces::chaseCamera(holder, *g.rider.root);
+    scenes::pieces::CameraRig rig = scenes::pieces::chaseCamera(holder, *g.rider.root);
     rig.main->setParent(nullptr, true);
     rig.main->name = "CameraRig";
     rig.lens->name = "Main Camera";
@@ -301,7 +301,7 @@ GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSetup& setup, B
         styleSlide(b, *setup.data);
         placeTrackItems(g, root, b, *setup.data);
         addPark(rt, root, *setup.data);
-        if (setup.data->start > 0) track::pieces::place(*b.start, {b.path, setup.data->start / std::max(1.0f, b.length), 0, 0});
+        if (setup.data->start > 0) scenes::pieces::place(*b.start, {b.path, setup.data->start / std::max(1.0f, b.length), 0, 0});
     }
     // Where a level can finish either way, each finish is shown only with its own completion path.
     if (b.finishLine && b.complete) {
@@ -390,7 +390,7 @@ namespace {
 // At the level-one stop the tutorial panel shows the rider from the front (CAMERACHAL wakes the camera and the
 // question when the panel shows) and offers the lean buttons: "Yes" turns tilt steering off and shows them.
 // The camera is a child of the panel, so that it goes with it.
-void tutorialQuestion(Gameplay& g, GameObject& tutorial, const track::pieces::Steering& steer) {
+void tutorialQuestion(Gameplay& g, GameObject& tutorial, const scenes::pieces::Steering& steer) {
     eng::Runtime& rt = g.rt;
     GameObject& cam = rt.create("TutorialCamera", &tutorial);
     cam.add<eng::Camera>().depth = 6;
@@ -481,7 +481,7 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     // the in-ride panel so that whatever hides that panel hides them too, and the control-choice panel, which the
     // rider shows 3 seconds in as its `gameplay` entry 0; made before the panels below, which then draw over them
     GameObject& riderModel = *r.root->find(names::Model);
-    track::pieces::Steering steer = track::pieces::steering(canvas, *r.root, riderModel, &play);
+    scenes::pieces::Steering steer = scenes::pieces::steering(canvas, *r.root, riderModel, &play);
     steer.buttons->setActive(false);   // shown by the control choice
     pc.gameplay = {steer.choice};
     // Until the ride starts, neither tilt nor keys nor the lean buttons move the rider off its line.
@@ -548,13 +548,13 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     GameObject& spray = rt.create("WaterEffect", r.root);
     spray.add<eng::ParticleEffect>().kind = "splash";
     GameObject& underside = model(rt, "DownCube", *r.root, "box", 0, vec3(0.5f, 0.1f, 0.5f), {0, -0.3f, 0});
-    track::pieces::FallOffPanels fp;
+    scenes::pieces::FallOffPanels fp;
     fp.FailPanel = riderPanels.fail;
     fp.losepnl = &lose;
     fp.GamePlayButtons = &play;
     fp.watereffect = &spray;
     fp.downcube = &underside;
-    track::pieces::RiderSensors sensors = track::pieces::riderSensors(*r.root, riderModel, fp, &tiltTutorial);
+    scenes::pieces::RiderSensors sensors = scenes::pieces::riderSensors(*r.root, riderModel, fp, &tiltTutorial);
     sensors.contact->transform.localPosition = {0, -0.55f, 0};
 
     // ---- environment the rider uses

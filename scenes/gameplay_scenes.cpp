@@ -18,7 +18,7 @@
 #include "shell/keys.h"
 #include "shell/names.h"
 #include "track/gamecontroller.h"
-#include "track/track_pieces.h"
+#include "scenes/track_pieces.h"
 
 namespace scenes {
 
@@ -84,7 +84,7 @@ void addStartController(Gameplay& g, const std::vector<eng::GameObject*>& roots)
     eng::Runtime& rt = g.rt;
     eng::GameObject& world = rt.create("ChallengeLevels");
     eng::GameObject* play = g.canvas->find("GameplayUI");
-    track::pieces::ChallengeInputs in;
+    scenes::pieces::ChallengeInputs in;
     in.world = &world;
     in.canvas = g.canvas;
     in.gameplay = play;
@@ -96,7 +96,7 @@ void addStartController(Gameplay& g, const std::vector<eng::GameObject*>& roots)
     in.level = shell::get(shell::keys::level);
     if (in.level >= 1 && size_t(in.level) <= roots.size())
         if (eng::GameObject* slide = roots[size_t(in.level - 1)]->find("Slide")) in.path = slide->get<eng::SplinePath>();
-    track::pieces::ChallengeRig rig = track::pieces::challengeRig(in);
+    scenes::pieces::ChallengeRig rig = scenes::pieces::challengeRig(in);
     auto& ride = play->add<RideStartOnShow>();
     ride.control = g.rider.cc;
     ride.rider = g.rider.pc;
@@ -184,7 +184,7 @@ void buildGameplayModern(eng::Runtime& rt) {
         // The intro camera frames the three riders where the race script puts them.
         const RaceStart* row = raceStartFor(k);
         if (eng::GameObject* lane = roots.back()->find("multislides/Lane2/Slide"))
-            track::pieces::frameStart(*g.introCamera, {lane->get<eng::SplinePath>(), row ? row->player : 0, 0, 0},
+            scenes::pieces::frameStart(*g.introCamera, {lane->get<eng::SplinePath>(), row ? row->player : 0, 0, 0},
                                       *g.rider.root, 14, 8);
     }
     g.gm->LevelsModernn = refs(roots);

@@ -9,7 +9,7 @@
 #include "engine/reflect_impl.h"
 #include "scenes/gameplay_common.h"
 #include "shell/names.h"
-#include "track/track_pieces.h"
+#include "scenes/track_pieces.h"
 #include "track/scenery.h"
 #include "track/triggers.h"
 
@@ -17,7 +17,6 @@ namespace scenes {
 
 using eng::GameObject;
 using eng::vec3;
-namespace pieces = track::pieces;
 
 namespace {
 

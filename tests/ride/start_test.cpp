@@ -146,7 +146,7 @@ TEST_F(Opening, BannersBalloonsAndTheRotateButtons) {
                 ASSERT_TRUE(shown("Canvas/ChallengeUI/Mode2/Board"));
                 ASSERT_FALSE(overlap(rect(banner), rect("Canvas/ChallengeUI/Mode2/Board"))) << banner;
             }
-            if (level == 11 && rt->time.time < 20) ASSERT_EQ(balloons11(), 5) << rt->time.time;
+            if (level == 11 && rt->time.time < 20) { ASSERT_EQ(balloons11(), 5) << rt->time.time; }
             cmd("frames 1");
         }
         ASSERT_TRUE(ride::RideFlags::sliderCheck);
@@ -161,7 +161,7 @@ TEST_F(Opening, BannersBalloonsAndTheRotateButtons) {
         cmd("press Canvas/GameplayUI/PoseButton");
         EXPECT_NE(cc().player->getFloat("anim"), before);
         for (eng::GameObject* o : rt->allObjects())   // no label anywhere promises a turn
-            if (auto* t = o->get<eng::Text>(); t && o->activeInHierarchy()) EXPECT_NE(t->text, "Turn") << o->path();
+            if (auto* t = o->get<eng::Text>(); t && o->activeInHierarchy()) { EXPECT_NE(t->text, "Turn") << o->path(); }
     }
 }
 

@@ -1,6 +1,6 @@
 // The follow camera, the look-at and the two camera shakes.
 #include "track/cameras.h"
-#include "track/track_pieces.h"
+#include "scenes/track_pieces.h"
 #include "track_fixture.h"
 
 using namespace trackfix;
@@ -147,10 +147,10 @@ TEST_F(Shake, HurdleShakeWithNoAmountHoldsTheRestPosition) {
 
 TEST_F(World, ShakeShowsOnTheChaseCameraAndTheHurdleShakeCanBeRemovedByName) {
     Course c;
-    track::pieces::CameraRig rig;
+    scenes::pieces::CameraRig rig;
     rt.build([&] {
         c = makeCourse(rt);
-        rig = track::pieces::chaseCamera(*c.root, *c.rider);
+        rig = scenes::pieces::chaseCamera(*c.root, *c.rider);
     });
     c.follower->speed = 11;
     rt.step();

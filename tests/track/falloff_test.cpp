@@ -3,11 +3,11 @@
 #include "scenes/course.h"
 #include "track/falloff.h"
 #include "track/steering.h"
-#include "track/track_pieces.h"
+#include "scenes/track_pieces.h"
 #include "track_fixture.h"
 
 using namespace trackfix;
-namespace pieces = track::pieces;
+namespace pieces = scenes::pieces;
 
 namespace {
 

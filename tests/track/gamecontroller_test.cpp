@@ -1,7 +1,7 @@
 // The Classic start button and the scripted openings of levels 11 to 14, on the presentation rig.
 #include "shell/keys.h"
 #include "track/gamecontroller.h"
-#include "track/track_pieces.h"
+#include "scenes/track_pieces.h"
 #include "track_fixture.h"
 
 using namespace trackfix;
@@ -12,7 +12,7 @@ namespace {
 struct Opening : Stage {
     Course c;
     GameObject *gameplay = nullptr, *shown = nullptr;
-    track::pieces::ChallengeRig rig;
+    scenes::pieces::ChallengeRig rig;
     std::vector<std::pair<std::string, double>> calls;   // gamecontroller operations and when they ran
     double pressedAt = 0;
 
@@ -24,14 +24,14 @@ struct Opening : Stage {
             canvas.add<eng::Canvas>();
             gameplay = &obj("GameplayUI", &canvas);
             shown = &panelObj("ShownRider");
-            track::pieces::ChallengeInputs in;
+            scenes::pieces::ChallengeInputs in;
             in.world = c.root;
             in.canvas = &canvas;
             in.gameplay = gameplay;
             in.rider = c.rider;
             in.riderShown = shown;
             in.path = c.path;
-            rig = track::pieces::challengeRig(in);
+            rig = scenes::pieces::challengeRig(in);
         });
         rt.onOperation = [this](const eng::Script& s, const std::string& op) {
             if (&s == rig.controller) calls.push_back({op, rt.time.gameClock - pressedAt});

@@ -12,12 +12,12 @@
 #include "ride/ChangeControl.h"
 #include "shell/keys.h"
 #include "track/falloff.h"
-#include "track/track_pieces.h"
+#include "scenes/track_pieces.h"
 #include "track/triggers.h"
 #include "track_fixture.h"
 
 using namespace trackfix;
-namespace pieces = track::pieces;
+namespace pieces = scenes::pieces;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "track/track_pieces.h"
+#include "scenes/track_pieces.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -12,8 +12,9 @@
 #include "track/steering.h"
 #include "track/triggers.h"
 
-namespace track::pieces {
+namespace scenes::pieces {
 
+using namespace track;   // the track's scripts that these pieces carry
 using eng::GameObject;
 using eng::vec2;
 using eng::vec3;
@@ -644,4 +645,4 @@ ChallengeRig challengeRig(const ChallengeInputs& in) {
     return rig;
 }
 
-}  // namespace track::pieces
+}  // namespace scenes::pieces

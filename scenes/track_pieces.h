@@ -25,7 +25,7 @@ class CameraShake;
 class touch;
 }  // namespace track
 
-namespace track::pieces {
+namespace scenes::pieces {
 
 // A place on a course: a fraction of the path, a sideways offset along the path's right and a height.
 struct Spot {
@@ -93,7 +93,7 @@ struct RiderSensors {
     eng::GameObject* contact = nullptr;
     eng::GameObject* side = nullptr;
     eng::GameObject* tunnelSensor = nullptr;
-    touch* fallOff = nullptr;
+    track::touch* fallOff = nullptr;
 };
 RiderSensors riderSensors(eng::GameObject& riderBody, eng::GameObject& model, const FallOffPanels& panels,
                           eng::GameObject* tutorialPanel);
@@ -107,8 +107,8 @@ struct CameraRig {
     eng::GameObject* main = nullptr;
     eng::GameObject* mount = nullptr;
     eng::GameObject* lens = nullptr;
-    ShakeCamera* barrierShake = nullptr;
-    CameraShake* hurdleShake = nullptr;
+    track::ShakeCamera* barrierShake = nullptr;
+    track::CameraShake* hurdleShake = nullptr;
 };
 CameraRig chaseCamera(eng::GameObject& parent, eng::GameObject& riderBody);
 
@@ -121,8 +121,8 @@ struct Steering {
     eng::GameObject* left = nullptr;
     eng::GameObject* right = nullptr;
     eng::GameObject* choice = nullptr;
-    rotationplayer* lean = nullptr;
-    controlbutton* chooser = nullptr;
+    track::rotationplayer* lean = nullptr;
+    track::controlbutton* chooser = nullptr;
 };
 Steering steering(eng::GameObject& canvas, eng::GameObject& riderBody, eng::GameObject& model,
                   eng::GameObject* buttonsParent = nullptr);
@@ -193,9 +193,9 @@ struct ChallengeInputs {
 };
 struct ChallengeRig {
     eng::GameObject* root = nullptr;
-    gamecontroller* controller = nullptr;
+    track::gamecontroller* controller = nullptr;
     eng::GameObject* startButton = nullptr;
 };
 ChallengeRig challengeRig(const ChallengeInputs& in);
 
-}  // namespace track::pieces
+}  // namespace scenes::pieces
