@@ -107,6 +107,17 @@ void writeMarkdown(const std::string& path, const std::vector<Figure>& figs) {
             worst >= 0 ? timeText(worst) + " of work (" + which + "); deliberate waits " + fmt("%.2f s", waits) + " of game time" : "-",
             worst >= 0, worst <= 0.200);
     }
+    // The loading bars a player waits for: a returning player's start-up, and a level button's bar in the menu.
+    auto waitsOf = [&](const char* prefix) {
+        for (const Figure& f : figs)
+            if (startsWith(f.name, prefix) && f.error.empty()) return counter(f, "waits_s");
+        return -1.0;
+    };
+    double startup = waitsOf("BM_LaunchToMenu/1"), level = waitsOf("BM_MenuToLevel");
+    row("start-up loading bar at most 1 s (a returning player's launch to a usable menu, game time)",
+        startup >= 0 ? fmt("%.2f s", startup) : "-", startup >= 0, startup <= 1.0 + 1e-6);
+    row("the menu's level loading bar at most 2 s (level button to the gameplay scene, game time)",
+        level >= 0 ? fmt("%.2f s", level) : "-", level >= 0, level <= 2.0 + 1e-6);
 }
 
 }  // namespace

@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+
 #include "engine/runtime.h"
+#include "engine/scenario.h"
 #include "engine/ui.h"
 #include "scenes/game.h"
 #include "shell/keys.h"
@@ -259,5 +262,29 @@ void BM_LaunchToMenu(benchmark::State& state) {
     state.SetLabel(returning ? "returning player" : "first launch");
 }
 BENCHMARK(BM_LaunchToMenu)->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From a level button's press in the menu (its loading panel shown) to the gameplay scene: the menu's loading
+// bar, in game seconds (waits_s); the time is the work.
+void BM_MenuToLevel(benchmark::State& state) {
+    long frames = 0;
+    for (auto _ : state) {
+        Store store;
+        auto rt = newGame(store.path());
+        std::istringstream in("pref PolicyAccepted 1\npref Mode 1\nopen 1\nframes 2\ncall MainMenu.GamePlay\n");
+        std::ostringstream out;
+        eng::ScenarioRunner(*rt, out).run(in);
+        auto t0 = Clock::now();
+        frames = 0;
+        while (frames < 3600 && rt->sceneIndex() == 1) {
+            rt->step();
+            ++frames;
+        }
+        state.SetIterationTime(usSince(t0) / 1e6);
+        if (frames >= 3600) { state.SkipWithError("the level did not open within a minute of game time"); break; }
+        state.counters["waits_s"] = frames * rt->fixedDt;
+    }
+    state.SetLabel("level button to the gameplay scene");
+}
+BENCHMARK(BM_MenuToLevel)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Release (build-bench/), runs every benchmark and writes BENCHMARKS.md: the in-process figures of
 # Google Benchmark (bench/), the whole-process ones measured here (peak resident memory of a headless and of
-# a windowed ride, render frame time at 1280x720 under Mesa's software renderer, the executable's size),
-# the machine, the date, and each budget with "pass" or "falls short".
+# a windowed ride and of a trivial GL program at the same size (the driver's floor), render frame time at
+# 1280x720 under Mesa's software renderer on every core and on two, the CPU the idle menu's window takes, the
+# executable's size), the machine, the date, and each budget with "pass" or "falls short".
 # Usage: scripts/bench.sh [OUTPUT, default BENCHMARKS.md]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +13,7 @@ jobs="${SPLASH_JOBS:-$(nproc)}"
 bash scripts/deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPLASH_FRONTEND=ON -DSPLASH_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target splashride splash_bench
+cmake --build "$build" -j"$jobs" --target gl_floor 2>/dev/null || true
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -43,6 +45,8 @@ sampled() {
   run_x bash scripts/sample_memory.sh "$work/$name" "$@"
 }
 
+printf 'pref PolicyAccepted 1\nopen 1\nframes 30\n' >"$work/menu.txt"
+floor_kb="" idle_cpu=""
 windowed_kb="" render_ride="" render_menu="" render_race="" render_race2="" renderer_note="the build has no front end"
 if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make" 2>/dev/null; then
   run_x() { if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x720x24" "$@"; fi; }
@@ -80,7 +84,17 @@ EOF
        --script "$work/race.txt" >"$work/race2.out" 2>/dev/null; then
     render_race2="$(grep '^render' "$work/race2.out" | tail -1)"
   fi
-  printf 'pref PolicyAccepted 1\nopen 1\nframes 30\n' >"$work/menu.txt"
+  # The floor: a hidden window of the same size with a GL context and an off-screen target, drawing nothing.
+  if [ -x "$build/gl_floor" ] && sampled floor "$build/gl_floor" 300 1280x720 >"$work/floor.out" 2>&1; then
+    floor_kb="$(peak_kb "$work/floor.time")"
+  fi
+  # The idle menu in a real window for 10 s: the share of one core it takes (frames are capped at the display's
+  # rate where vsync does not hold them, and an unchanged picture is not drawn again).
+  "$build/splashride" --headless --data-dir "$work/idle" --script "$work/menu.txt" >/dev/null 2>&1 || true
+  if run_x /usr/bin/time -f "%U %S %e" -o "$work/idle.time" timeout -s INT 10 "$build/splashride" --windowed \
+       --data-dir "$work/idle" --scene 1 >/dev/null 2>&1 || [ -s "$work/idle.time" ]; then
+    idle_cpu="$(awk 'NF == 3 { printf "%.0f", ($1 + $2) / $3 * 100 }' "$work/idle.time")"
+  fi
   if run_x "$build/splashride" --bench-render --size 1280x720 --frames 300 --data-dir "$work/menu" \
        --script "$work/menu.txt" >"$work/menu.out" 2>/dev/null; then
     render_menu="$(grep '^render' "$work/menu.out" | tail -1)"
@@ -124,15 +138,23 @@ kept="$(sed -n '/^## Build time/,$p' "$out" 2>/dev/null || true)"
   echo "| render frame time, Modern race (level 6, the heaviest view) | ${render_race:-not measured: $renderer_note} |"
   echo "| the same race with the renderer on 2 threads (\`LP_NUM_THREADS=2\`, as on two cores) | ${render_race2:-not measured: $renderer_note} |"
   echo "| render frame time, menu | ${render_menu:-not measured: $renderer_note} |"
+  echo "| peak resident memory of a trivial GL program at 1280x720 (hidden window, GL 3.3 core, an off-screen target; the driver's floor) | ${floor_kb:+$(mb "$floor_kb")} |"
+  echo "| the idle main menu in a window for 10 s (share of one core, the X server's work apart) | ${idle_cpu:+$idle_cpu %} |"
   echo "| executable size | $(awk -v b="$exe_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') ($(awk -v b="$stripped_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') stripped) |"
   echo
   echo "### Whole-process budgets"
   echo
   echo "| budget | figure | result |"
   echo "|---|---|---|"
-  echo "| peak memory of a windowed ride at most 80 MB | ${windowed_text:--} | $(verdict "$windowed_kb" 81920) |"
+  above_kb=""
+  [ -n "$windowed_kb" ] && [ -n "$floor_kb" ] && above_kb=$((windowed_kb - floor_kb))
+  echo "| the windowed ride's peak memory above the trivial GL program's at most 30 MB | ${above_kb:+$(mb "$above_kb") ($windowed_text less $(mb "$floor_kb"))} | $(verdict "$above_kb" 30720) |"
+  race_med="$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$render_race")"
   race_p99="$(sed -n 's/.* p99 \([0-9.]*\) ms.*/\1/p' <<<"$render_race")"
-  echo "| 60 frames a second at 1280x720 in the heaviest view (99th percentile at most 16.7 ms) | ${race_p99:+$race_p99 ms} | $(verdict "$race_p99" 16.7) |"
+  race2_p99="$(sed -n 's/.* p99 \([0-9.]*\) ms.*/\1/p' <<<"$render_race2")"
+  echo "| the Modern race on every core: median at most 8 ms | ${race_med:+$race_med ms} | $(verdict "$race_med" 8) |"
+  echo "| the Modern race on every core: 99th percentile at most 12 ms | ${race_p99:+$race_p99 ms} | $(verdict "$race_p99" 12) |"
+  echo "| the Modern race on 2 threads (\`LP_NUM_THREADS=2\`): 99th percentile at most 16.7 ms (60 frames a second) | ${race2_p99:+$race2_p99 ms} | $(verdict "$race2_p99" 16.7) |"
   if [ -s "$work/windowed.maps" ]; then
     sw_kb="$(awk '$2 ~ /libLLVM|swrast_dri|libgallium/ { k += $1 } END { print k + 0 }' "$work/windowed.maps")"
     total_kb="$(awk '$2 == "TOTAL" { print $1 }' "$work/windowed.maps")"
