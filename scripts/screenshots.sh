@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Redraws the game's pictures in docs/screenshots/ (1-consent .. 9-level-complete, and the six moments of the
+# comparison sheet, game-*.png) from scenario scripts on a fresh data folder, under Xvfb with Mesa's software
+# renderer. Usage: scripts/screenshots.sh [BUILD_DIR, default build] [OUT_DIR, default docs/screenshots]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+out="${2:-docs/screenshots}"
+exe="$build/splashride"
+[ -x "$exe" ] || { echo "screenshots: no $exe; build first (cmake --build $build)" >&2; exit 2; }
+mkdir -p "$out"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export LIBGL_ALWAYS_SOFTWARE=1
+
+menu='pref PolicyAccepted 1
+open 1
+frames 30'
+tubes="$menu
+press @MainMenu.PlayBtn
+frames 20"
+chars="$tubes
+press @MainMenu.levelselection
+frames 20"
+modes="$chars
+press @MainMenu.char_selection
+frames 20"
+levels="$modes
+press @MainMenu.Mode_Slection(5)
+frames 20"
+# Race level 1 (the first coins are taken 3.45 s after the control choice) and the Modern race of level 6.
+race_start='pref PolicyAccepted 1
+pref Mode 2
+pref levelrace 1
+pref SelectTube 7
+open 2
+frames 5
+press Canvas/HUD/StartButton
+seconds 3.2
+press @controlbutton.Select_control(0)'
+modern='pref PolicyAccepted 1
+pref Mode 5
+pref levelModern 6
+pref SelectTube 2
+pref SelectChar 1
+open 4
+frames 5
+press @ChangeControl.startbtnclick
+seconds 3.2
+press @controlbutton.Select_control(0)
+seconds 5'
+boat='pref PolicyAccepted 1
+pref Mode 3
+pref levelboat 2
+open 3
+frames 5
+press @ChangeControl.startbtnclick
+seconds 3.2
+press @controlbutton.Select_control(0)
+seconds 9'
+complete="$race_start
+seconds 6
+call PlayerController.levelcomplete
+seconds 7"
+
+# shot NAME FRAMES SCRIPT: runs the script on a fresh data folder, then draws FRAMES more frames into NAME.png.
+shot() {
+  local name="$1" frames="$2" script="$3"
+  printf '%s\n' "$script" >"$work/$name.txt"
+  rm -rf "$work/data"
+  xvfb-run -a -s "-screen 0 1280x720x24" "$exe" --data-dir "$work/data" --script "$work/$name.txt" \
+    --screenshot "$out/$name.png" --frames "$frames" --size 1280x720 >/dev/null
+}
+
+shot 1-consent 30 'launch
+frames 30'
+shot 2-menu 10 "$menu"
+shot 3-tubes 10 "$tubes"
+shot 4-characters 25 "$chars"
+shot 5-modes 10 "$modes"
+shot 6-levels 10 "$levels"
+shot 7-ride 10 "$boat"
+shot 8-modern-race 10 "$modern"
+shot 9-level-complete 10 "$complete"
+# The moments of the comparison with another downhill game (scripts/compare.sh); the same pictures where the
+# moment is one of the above.
+cp "$out/2-menu.png" "$out/game-1-menu.png"
+cp "$out/6-levels.png" "$out/game-2-course.png"
+shot game-3-start 2 'pref PolicyAccepted 1
+pref Mode 5
+pref levelModern 3
+open 4
+frames 40'
+cp "$out/8-modern-race.png" "$out/game-4-mid-ride.png"
+shot game-5-pick-up 12 "$race_start
+seconds 3.3"
+cp "$out/9-level-complete.png" "$out/game-6-finish.png"
+echo "screenshots: wrote $(ls "$out" | wc -l) pictures to $out" >&2
