@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <unordered_map>
 
 #include "engine/object.h"
 
@@ -71,6 +73,115 @@ std::vector<int16_t> tune(int rate, float bpm, const int* melody, int steps, con
     return s.pcm();
 }
 
+// ---- the sounds by name
+
+std::vector<int16_t> makeCoin(int rate) {
+    Synth s(rate, 0.35f);
+    s.note(0.0f, 0.08f, 988, 988, 0.5f, 1, 8);
+    s.note(0.07f, 0.26f, 1319, 1319, 0.5f, 1, 9);
+    return s.pcm();
+}
+
+std::vector<int16_t> makeBalloon(int rate) {
+    Synth s(rate, 0.3f);
+    s.note(0, 0.25f, 3500, 1200, 1.0f, 3, 25);
+    s.note(0, 0.12f, 180, 60, 0.6f, 0, 20);
+    return s.pcm();
+}
+
+std::vector<int16_t> makeSplash(int rate) {
+    Synth s(rate, 0.9f);
+    s.note(0, 0.9f, 2500, 500, 0.9f, 3, 5);
+    s.note(0, 0.2f, 120, 50, 0.5f, 0, 12);
+    return s.pcm();
+}
+
+std::vector<int16_t> makeHurdle(int rate) {
+    Synth s(rate, 0.4f);
+    s.note(0, 0.35f, 160, 70, 0.9f, 0, 10);
+    s.note(0, 0.15f, 900, 300, 0.4f, 3, 25);
+    return s.pcm();
+}
+
+std::vector<int16_t> makeBarrier(int rate) {
+    Synth s(rate, 0.6f);
+    s.note(0, 0.55f, 4000, 800, 0.9f, 3, 8);
+    s.note(0, 0.4f, 110, 55, 0.7f, 1, 9);
+    return s.pcm();
+}
+
+std::vector<int16_t> makeFinish(int rate) {
+    Synth s(rate, 1.6f);
+    const int notes[5] = {72, 76, 79, 84, 88};
+    for (int i = 0; i < 5; ++i) s.note(i * 0.14f, i == 4 ? 1.0f : 0.2f, midi(notes[i]), midi(notes[i]), 0.45f, 2, 3);
+    return s.pcm();
+}
+
+std::vector<int16_t> makeCheckpoint(int rate) {
+    Synth s(rate, 0.5f);
+    s.note(0, 0.15f, midi(79), midi(79), 0.45f, 2, 6);
+    s.note(0.12f, 0.35f, midi(86), midi(86), 0.45f, 2, 6);
+    return s.pcm();
+}
+
+// 4 s of surf, the swell rising and falling once so the loop joins
+std::vector<int16_t> makeWaves(int rate) {
+    Synth s(rate, 4.0f);
+    s.note(0, 4.0f, 700, 700, 0.5f, 3, 0);
+    for (size_t i = 0; i < s.out.size(); ++i) s.out[i] *= 0.35f + 0.65f * std::pow(std::sin(kTau * 0.5f * i / s.out.size()), 2.0f);
+    return s.pcm();
+}
+
+// wheels on planks
+std::vector<int16_t> makeSkate(int rate) {
+    Synth s(rate, 0.8f);
+    s.note(0, 0.8f, 300, 250, 0.5f, 3, 2);
+    for (int i = 0; i < 6; ++i) s.note(i * 0.13f, 0.03f, 1800, 1500, 0.25f, 3, 60);
+    return s.pcm();
+}
+
+std::vector<int16_t> makeDuck(int rate) {
+    Synth s(rate, 0.45f);
+    s.note(0, 0.18f, 560, 420, 0.35f, 1, 6);
+    s.note(0.2f, 0.22f, 540, 380, 0.35f, 1, 6);
+    return s.pcm();
+}
+
+std::vector<int16_t> makeBounce(int rate) {
+    Synth s(rate, 0.5f);
+    s.note(0, 0.45f, 420, 110, 0.7f, 0, 5);
+    return s.pcm();
+}
+
+// 3 s of cheering that loops
+std::vector<int16_t> makeCrowd(int rate) {
+    Synth s(rate, 3.0f);
+    s.note(0, 3.0f, 1400, 1400, 0.4f, 3, 0);
+    s.note(0, 3.0f, 500, 500, 0.3f, 3, 0);
+    for (size_t i = 0; i < s.out.size(); ++i) s.out[i] *= 0.6f + 0.4f * std::sin(kTau * 2.0f * i / s.out.size());
+    return s.pcm();
+}
+
+std::vector<int16_t> makeMusicMenu(int rate) {
+    static const int mel[16] = {72, 0, 76, 79, 77, 0, 76, 74, 72, 0, 74, 76, 74, 0, 67, 0};
+    static const int bass[4] = {48, 53, 55, 48};
+    return tune(rate, 104, mel, 16, bass, 4, 0.28f);
+}
+
+std::vector<int16_t> makeMusicGameplay(int rate) {
+    static const int mel[32] = {76, 79, 81, 79, 76, 74, 72, 74, 76, 0, 76, 79, 84, 83, 81, 79,
+                                77, 81, 84, 81, 77, 76, 74, 76, 79, 0, 79, 81, 79, 76, 74, 72};
+    static const int bass[8] = {48, 48, 45, 45, 41, 41, 43, 43};
+    return tune(rate, 140, mel, 32, bass, 8, 0.25f);
+}
+
+// A soft blip for names without a sound of their own.
+std::vector<int16_t> makeBlip(int rate) {
+    Synth s(rate, 0.18f);
+    s.note(0, 0.16f, 660, 620, 0.25f, 0, 14);
+    return s.pcm();
+}
+
 }  // namespace
 
 std::string soundFor(const std::string& clip) {
@@ -78,109 +189,47 @@ std::string soundFor(const std::string& clip) {
     for (char ch : clip) c += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     auto has = [&](const char* w) { return c.find(w) != std::string::npos; };
     if (has("music") || has("bgm") || has("theme")) return has("menu") ? "music_menu" : "music_gameplay";
-    if (has("coin")) return "coin";
-    if (has("balloon") || has("pop")) return "balloon";
-    if (has("splash") || has("water_hit")) return "splash";
-    if (has("hurdle")) return "hurdle";
-    if (has("barrier") || has("crash") || has("hit")) return "barrier";
-    if (has("finish") || has("win") || has("complete")) return "finish";
-    if (has("checkpoint")) return "checkpoint";
-    if (has("wave") || has("water") || has("ambient")) return "waves";
-    if (has("skate")) return "skate";
-    if (has("duck") || has("quack")) return "duck";
-    if (has("ball") || has("bounce")) return "bounce";
-    if (has("crowd") || has("cheer")) return "crowd";
+    // The first row with a word in the clip's name gives its sound.
+    struct Row { const char* sound; std::initializer_list<const char*> words; };
+    static const Row rows[] = {
+        {"coin", {"coin"}},
+        {"balloon", {"balloon", "pop"}},
+        {"splash", {"splash", "water_hit"}},
+        {"hurdle", {"hurdle"}},
+        {"barrier", {"barrier", "crash", "hit"}},
+        {"finish", {"finish", "win", "complete"}},
+        {"checkpoint", {"checkpoint"}},
+        {"waves", {"wave", "water", "ambient"}},
+        {"skate", {"skate"}},
+        {"duck", {"duck", "quack"}},
+        {"bounce", {"ball", "bounce"}},
+        {"crowd", {"crowd", "cheer"}},
+    };
+    for (const Row& r : rows)
+        if (std::any_of(r.words.begin(), r.words.end(), has)) return r.sound;
     return "default";
 }
 
 std::vector<int16_t> synthesize(const std::string& clip, int rate) {
-    std::string k = soundFor(clip);
-    if (k == "coin") {
-        Synth s(rate, 0.35f);
-        s.note(0.0f, 0.08f, 988, 988, 0.5f, 1, 8);
-        s.note(0.07f, 0.26f, 1319, 1319, 0.5f, 1, 9);
-        return s.pcm();
-    }
-    if (k == "balloon") {
-        Synth s(rate, 0.3f);
-        s.note(0, 0.25f, 3500, 1200, 1.0f, 3, 25);
-        s.note(0, 0.12f, 180, 60, 0.6f, 0, 20);
-        return s.pcm();
-    }
-    if (k == "splash") {
-        Synth s(rate, 0.9f);
-        s.note(0, 0.9f, 2500, 500, 0.9f, 3, 5);
-        s.note(0, 0.2f, 120, 50, 0.5f, 0, 12);
-        return s.pcm();
-    }
-    if (k == "hurdle") {
-        Synth s(rate, 0.4f);
-        s.note(0, 0.35f, 160, 70, 0.9f, 0, 10);
-        s.note(0, 0.15f, 900, 300, 0.4f, 3, 25);
-        return s.pcm();
-    }
-    if (k == "barrier") {
-        Synth s(rate, 0.6f);
-        s.note(0, 0.55f, 4000, 800, 0.9f, 3, 8);
-        s.note(0, 0.4f, 110, 55, 0.7f, 1, 9);
-        return s.pcm();
-    }
-    if (k == "finish") {
-        Synth s(rate, 1.6f);
-        const int notes[5] = {72, 76, 79, 84, 88};
-        for (int i = 0; i < 5; ++i) s.note(i * 0.14f, i == 4 ? 1.0f : 0.2f, midi(notes[i]), midi(notes[i]), 0.45f, 2, 3);
-        return s.pcm();
-    }
-    if (k == "checkpoint") {
-        Synth s(rate, 0.5f);
-        s.note(0, 0.15f, midi(79), midi(79), 0.45f, 2, 6);
-        s.note(0.12f, 0.35f, midi(86), midi(86), 0.45f, 2, 6);
-        return s.pcm();
-    }
-    if (k == "waves") {   // 4 s of surf, the swell rising and falling once so the loop joins
-        Synth s(rate, 4.0f);
-        s.note(0, 4.0f, 700, 700, 0.5f, 3, 0);
-        for (size_t i = 0; i < s.out.size(); ++i) s.out[i] *= 0.35f + 0.65f * std::pow(std::sin(kTau * 0.5f * i / s.out.size()), 2.0f);
-        return s.pcm();
-    }
-    if (k == "skate") {   // wheels on planks
-        Synth s(rate, 0.8f);
-        s.note(0, 0.8f, 300, 250, 0.5f, 3, 2);
-        for (int i = 0; i < 6; ++i) s.note(i * 0.13f, 0.03f, 1800, 1500, 0.25f, 3, 60);
-        return s.pcm();
-    }
-    if (k == "duck") {
-        Synth s(rate, 0.45f);
-        s.note(0, 0.18f, 560, 420, 0.35f, 1, 6);
-        s.note(0.2f, 0.22f, 540, 380, 0.35f, 1, 6);
-        return s.pcm();
-    }
-    if (k == "bounce") {
-        Synth s(rate, 0.5f);
-        s.note(0, 0.45f, 420, 110, 0.7f, 0, 5);
-        return s.pcm();
-    }
-    if (k == "crowd") {   // 3 s of cheering that loops
-        Synth s(rate, 3.0f);
-        s.note(0, 3.0f, 1400, 1400, 0.4f, 3, 0);
-        s.note(0, 3.0f, 500, 500, 0.3f, 3, 0);
-        for (size_t i = 0; i < s.out.size(); ++i) s.out[i] *= 0.6f + 0.4f * std::sin(kTau * 2.0f * i / s.out.size());
-        return s.pcm();
-    }
-    if (k == "music_menu") {
-        static const int mel[16] = {72, 0, 76, 79, 77, 0, 76, 74, 72, 0, 74, 76, 74, 0, 67, 0};
-        static const int bass[4] = {48, 53, 55, 48};
-        return tune(rate, 104, mel, 16, bass, 4, 0.28f);
-    }
-    if (k == "music_gameplay") {
-        static const int mel[32] = {76, 79, 81, 79, 76, 74, 72, 74, 76, 0, 76, 79, 84, 83, 81, 79,
-                                    77, 81, 84, 81, 77, 76, 74, 76, 79, 0, 79, 81, 79, 76, 74, 72};
-        static const int bass[8] = {48, 48, 45, 45, 41, 41, 43, 43};
-        return tune(rate, 140, mel, 32, bass, 8, 0.25f);
-    }
-    Synth s(rate, 0.18f);   // a soft blip for names without a sound of their own
-    s.note(0, 0.16f, 660, 620, 0.25f, 0, 14);
-    return s.pcm();
+    using Make = std::vector<int16_t> (*)(int);
+    static const std::unordered_map<std::string, Make> sounds = {
+        {"coin", makeCoin},
+        {"balloon", makeBalloon},
+        {"splash", makeSplash},
+        {"hurdle", makeHurdle},
+        {"barrier", makeBarrier},
+        {"finish", makeFinish},
+        {"checkpoint", makeCheckpoint},
+        {"waves", makeWaves},
+        {"skate", makeSkate},
+        {"duck", makeDuck},
+        {"bounce", makeBounce},
+        {"crowd", makeCrowd},
+        {"music_menu", makeMusicMenu},
+        {"music_gameplay", makeMusicGameplay},
+    };
+    auto it = sounds.find(soundFor(clip));
+    return it != sounds.end() ? it->second(rate) : makeBlip(rate);
 }
 
 SdlAudio::~SdlAudio() { close(); }

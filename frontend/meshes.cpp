@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 #include "engine/spline.h"
 #include "frontend/figures.h"
@@ -128,6 +129,173 @@ std::vector<MeshPart> slide(vec3 s, const eng::SplinePath* path, float pieceLeng
     return parts;
 }
 
+// ---- the meshes by name
+
+// variant -1: a coarse one for sparkles, a few pixels across
+void makeSphere(Builder& b, vec3 s, int variant) {
+    if (variant < 0) b.sphere({0, 0, 0}, s * 0.5f, kWhite, 5, 3);
+    else b.sphere({0, 0, 0}, s * 0.5f, kWhite);
+}
+
+void makeCylinder(Builder& b, vec3 s, int /*variant*/) {
+    b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.y * 0.5f, s.y * 0.5f, kWhite);
+}
+
+void makeCone(Builder& b, vec3 s, int /*variant*/) {
+    b.cylinder({0, 0, 0}, s.x * 0.5f, 0, -s.y * 0.5f, s.y * 0.5f, kWhite);
+}
+
+void makeSkateboard(Builder& b, vec3 s, int variant) {
+    b.box({0, s.y * 0.7f, 0}, {s.x, s.y * 0.3f, s.z}, rgb(variant % 2 ? 0x2FB8FF : 0xFF6B35));
+    b.kind = kFixed;
+    b.box({0, s.y * 0.86f, 0}, {s.x * 0.8f, s.y * 0.04f, s.z * 0.7f}, kDark);
+    for (int i = 0; i < 4; ++i) {
+        float x = (i & 1 ? 0.35f : -0.35f) * s.x, z = (i & 2 ? 0.33f : -0.33f) * s.z;
+        b.sphere({x, s.y * 0.25f, z}, vec3(s.x * 0.12f, s.y * 0.25f, s.y * 0.25f), kWhite, 10, 6);
+    }
+}
+
+void makeCoin(Builder& b, vec3 s, int /*variant*/) {
+    b.kind = kTinted;   // the material's gold over a light paint: a rim a shade darker than the face
+    mat4 save = b.xf;
+    b.xf = glm::rotate(b.xf, kPi / 2, vec3(1, 0, 0));   // face +Z
+    b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.z * 0.06f, s.z * 0.06f, vec4(0.86f, 0.8f, 0.78f, 1), 24);
+    b.cylinder({0, 0, 0}, s.x * 0.36f, s.x * 0.36f, -s.z * 0.09f, s.z * 0.09f, vec4(1.0f, 1.0f, 0.92f, 1), 24);
+    b.xf = save;
+}
+
+void makeBalloon(Builder& b, vec3 s, int variant) {
+    static const int paints[5] = {0xFF3B5C, 0x3BA4FF, 0x43D65A, 0xFFD23F, 0xC061FF};
+    vec4 c = rgb(paints[((variant % 5) + 5) % 5]);
+    b.sphere({0, s.y * 0.1f, 0}, {s.x * 0.42f, s.y * 0.5f, s.x * 0.42f}, c);
+    b.cylinder({0, 0, 0}, s.x * 0.08f, 0.0f, -s.y * 0.46f, -s.y * 0.36f, c, 8);
+    b.kind = kFixed;
+    b.cylinder({0, 0, 0}, 0.015f, 0.015f, -s.y * 1.1f, -s.y * 0.42f, kWhite, 4, false);
+}
+
+void makeHurdle(Builder& b, vec3 s, int /*variant*/) {
+    b.kind = kFixed;
+    b.cylinder({-s.x * 0.5f, 0, 0}, 0.06f, 0.06f, 0, s.y, kWhite, 8);
+    b.cylinder({s.x * 0.5f, 0, 0}, 0.06f, 0.06f, 0, s.y, kWhite, 8);
+    b.kind = kTinted;
+    for (int i = 0; i < 6; ++i) {
+        float x0 = -s.x * 0.5f + s.x * i / 6.0f;
+        b.box({x0 + s.x / 12, s.y * 0.85f, 0}, {s.x / 6, s.y * 0.22f, std::min(0.15f, s.z)}, i % 2 ? kWhite : kRed);
+    }
+}
+
+void makeBarrier(Builder& b, vec3 s, int /*variant*/) {
+    for (int i = 0; i < 5; ++i) {
+        float x0 = -s.x * 0.5f + s.x * i / 5.0f;
+        b.box({x0 + s.x / 10, 0, 0}, {s.x / 5, s.y, s.z}, i % 2 ? kWhite : rgb(0xFF3030));
+    }
+}
+
+void makePad(Builder& b, vec3 s, int /*variant*/) {
+    b.box({0, 0, 0}, {s.x, std::min(s.y, 0.1f), s.z}, rgb(0xFF8A00));
+    b.kind = kFixed;
+    for (int i = 0; i < 3; ++i) {   // chevrons pointing forward (+Z)
+        float z = -s.z * 0.3f + s.z * 0.3f * i, y = std::min(s.y, 0.1f) * 0.5f + 0.01f;
+        b.quad({-s.x * 0.4f, y, z - s.z * 0.1f}, {-s.x * 0.4f, y, z}, {0, y, z + s.z * 0.12f}, {0, y, z + 0.02f},
+               rgb(0xFFF176));
+        b.quad({0, y, z + 0.02f}, {0, y, z + s.z * 0.12f}, {s.x * 0.4f, y, z}, {s.x * 0.4f, y, z - s.z * 0.1f},
+               rgb(0xFFF176));
+    }
+}
+
+void makeTunnel(Builder& b, vec3 s, int /*variant*/) {
+    std::vector<std::vector<vec3>> rings;
+    std::vector<float> v;
+    int n = std::max(2, static_cast<int>(s.z / 0.5f));
+    for (int i = 0; i <= n; ++i) {
+        float z = -s.z * 0.5f + s.z * i / n;
+        std::vector<vec3> r;
+        for (int k = 0; k <= 18; ++k) {
+            float th = kPi * k / 18.0f;
+            r.push_back({std::cos(th) * s.x * 0.5f, std::sin(th) * s.y, z});
+        }
+        rings.push_back(r);
+        v.push_back(z);
+    }
+    b.loft(rings, [&](size_t i, float) { return static_cast<int>(v[i] * 0.5f + 100) % 2 ? rgb(0x7E57C2) : rgb(0x9575CD); }, &v);
+}
+
+void makeArch(Builder& b, vec3 s, int /*variant*/) {
+    b.kind = kFixed;
+    float t = std::max(0.2f, s.x * 0.06f);
+    b.box({-s.x * 0.5f, s.y * 0.5f, 0}, {t, s.y, t}, kWhite);
+    b.box({s.x * 0.5f, s.y * 0.5f, 0}, {t, s.y, t}, kWhite);
+    int cols = 12;
+    for (int i = 0; i < cols; ++i)
+        for (int j = 0; j < 2; ++j)
+            b.box({-s.x * 0.5f + s.x * (i + 0.5f) / cols, s.y - t * (0.5f + j), 0}, {s.x / cols, t, t * 0.6f},
+                  (i + j) % 2 ? kWhite : kDark);
+}
+
+void makePool(Builder& b, vec3 s, int /*variant*/) {
+    float rim = std::min(0.5f, s.x * 0.05f);
+    b.kind = kTintedPlain;
+    b.box({0, s.y * 0.5f, s.z * 0.5f}, {s.x, s.y, rim}, kWhite);
+    b.box({0, s.y * 0.5f, -s.z * 0.5f}, {s.x, s.y, rim}, kWhite);
+    b.box({s.x * 0.5f, s.y * 0.5f, 0}, {rim, s.y, s.z}, kWhite);
+    b.box({-s.x * 0.5f, s.y * 0.5f, 0}, {rim, s.y, s.z}, kWhite);
+    b.kind = kWater;
+    b.quad({-s.x * 0.5f, s.y * 0.8f, -s.z * 0.5f}, {-s.x * 0.5f, s.y * 0.8f, s.z * 0.5f},
+           {s.x * 0.5f, s.y * 0.8f, s.z * 0.5f}, {s.x * 0.5f, s.y * 0.8f, -s.z * 0.5f}, kWaterBlue);
+}
+
+void makeTree(Builder& b, vec3 s, int variant) {
+    b.kind = kFixed;
+    b.cylinder({0, 0, 0}, s.x * 0.08f, s.x * 0.06f, 0, s.y * 0.45f, kWood, 8);
+    b.kind = kTintedPlain;
+    if (variant % 2) {
+        b.sphere({0, s.y * 0.65f, 0}, {s.x * 0.45f, s.y * 0.35f, s.x * 0.45f}, kLeaf, 12, 8);
+    } else {
+        for (int i = 0; i < 3; ++i)
+            b.cylinder({0, 0, 0}, s.x * (0.5f - i * 0.1f), 0, s.y * (0.3f + i * 0.2f), s.y * (0.65f + i * 0.17f),
+                       glm::mix(kLeaf, rgb(0x7BD96A), i * 0.3f), 12);
+    }
+}
+
+void makeFan(Builder& b, vec3 s, int /*variant*/) {
+    mat4 save = b.xf;
+    b.xf = glm::rotate(b.xf, kPi / 2, vec3(1, 0, 0));
+    b.cylinder({0, 0, 0}, s.x * 0.08f, s.x * 0.08f, -0.1f, 0.1f, kGrey, 12);
+    b.xf = save;
+    for (int i = 0; i < 4; ++i) {
+        b.xf = glm::rotate(save, kPi / 2 * i, vec3(0, 0, 1));
+        b.box({0, s.y * 0.27f, 0}, {s.x * 0.12f, s.y * 0.42f, 0.04f}, kWhite);
+    }
+    b.xf = save;
+}
+
+void makeFlag(Builder& b, vec3 s, int /*variant*/) {
+    b.kind = kFixed;
+    b.cylinder({0, 0, 0}, 0.05f, 0.05f, 0, s.y, kGrey, 8);
+    b.kind = kTinted;
+    b.box({s.x * 0.5f, s.y * 0.85f, 0}, {s.x, s.y * 0.25f, 0.03f}, kRed);
+}
+
+void makeWater(Builder& b, vec3 s, int /*variant*/) {
+    b.kind = kTinted;
+    int n = 8;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            float x0 = -s.x * 0.5f + s.x * i / n, x1 = x0 + s.x / n, z0 = -s.z * 0.5f + s.z * j / n, z1 = z0 + s.z / n;
+            uint32_t a = b.vert({x0, 0, z0}, {0, 1, 0}, kWaterBlue, {x0 / 4, z0 / 4});
+            uint32_t c = b.vert({x0, 0, z1}, {0, 1, 0}, kWaterBlue, {x0 / 4, z1 / 4});
+            uint32_t d = b.vert({x1, 0, z1}, {0, 1, 0}, kWaterBlue, {x1 / 4, z1 / 4});
+            uint32_t e = b.vert({x1, 0, z0}, {0, 1, 0}, kWaterBlue, {x1 / 4, z0 / 4});
+            b.tri(a, c, d);
+            b.tri(a, d, e);
+        }
+}
+
+// "box", and any unknown name: a typo still shows where the object is
+void makeBox(Builder& b, vec3 s, int /*variant*/) {
+    b.box({0, 0, 0}, s, kWhite);
+}
+
 }  // namespace
 
 TubeLook tubeLook(int variant) {
@@ -160,150 +328,39 @@ std::vector<MeshPart> buildMeshParts(const std::string& name, vec3 size, int var
 }
 
 MeshData buildMesh(const std::string& name, vec3 s, int variant, const eng::SplinePath* path, float detail) {
-    Builder b;
-    b.detail = std::clamp(detail, 0.1f, 1.0f);
     s = glm::max(glm::abs(s), vec3(0.01f));
-    if (name == "sphere") {   // variant -1: a coarse one for sparkles, a few pixels across
-        if (variant < 0) b.sphere({0, 0, 0}, s * 0.5f, kWhite, 5, 3);
-        else b.sphere({0, 0, 0}, s * 0.5f, kWhite);
-    } else if (name == "cylinder") {
-        b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.y * 0.5f, s.y * 0.5f, kWhite);
-    } else if (name == "cone") {
-        b.cylinder({0, 0, 0}, s.x * 0.5f, 0, -s.y * 0.5f, s.y * 0.5f, kWhite);
-    } else if (name == "torus") {
-        tube(b, s, variant);
-    } else if (name == "character") {
-        character(b, s, variant);
-    } else if (name == "skateboard") {
-        b.box({0, s.y * 0.7f, 0}, {s.x, s.y * 0.3f, s.z}, rgb(variant % 2 ? 0x2FB8FF : 0xFF6B35));
-        b.kind = kFixed;
-        b.box({0, s.y * 0.86f, 0}, {s.x * 0.8f, s.y * 0.04f, s.z * 0.7f}, kDark);
-        for (int i = 0; i < 4; ++i) {
-            float x = (i & 1 ? 0.35f : -0.35f) * s.x, z = (i & 2 ? 0.33f : -0.33f) * s.z;
-            b.sphere({x, s.y * 0.25f, z}, vec3(s.x * 0.12f, s.y * 0.25f, s.y * 0.25f), kWhite, 10, 6);
-        }
-    } else if (name == "boat") {
-        boat(b, s, variant);
-    } else if (name == "dolphin") {
-        dolphin(b, s, variant);
-    } else if (name == "coin") {
-        b.kind = kTinted;   // the material's gold over a light paint: a rim a shade darker than the face
-        mat4 save = b.xf;
-        b.xf = glm::rotate(b.xf, kPi / 2, vec3(1, 0, 0));   // face +Z
-        b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.z * 0.06f, s.z * 0.06f, vec4(0.86f, 0.8f, 0.78f, 1), 24);
-        b.cylinder({0, 0, 0}, s.x * 0.36f, s.x * 0.36f, -s.z * 0.09f, s.z * 0.09f, vec4(1.0f, 1.0f, 0.92f, 1), 24);
-        b.xf = save;
-    } else if (name == "balloon") {
-        static const int paints[5] = {0xFF3B5C, 0x3BA4FF, 0x43D65A, 0xFFD23F, 0xC061FF};
-        vec4 c = rgb(paints[((variant % 5) + 5) % 5]);
-        b.sphere({0, s.y * 0.1f, 0}, {s.x * 0.42f, s.y * 0.5f, s.x * 0.42f}, c);
-        b.cylinder({0, 0, 0}, s.x * 0.08f, 0.0f, -s.y * 0.46f, -s.y * 0.36f, c, 8);
-        b.kind = kFixed;
-        b.cylinder({0, 0, 0}, 0.015f, 0.015f, -s.y * 1.1f, -s.y * 0.42f, kWhite, 4, false);
-    } else if (name == "hurdle") {
-        b.kind = kFixed;
-        b.cylinder({-s.x * 0.5f, 0, 0}, 0.06f, 0.06f, 0, s.y, kWhite, 8);
-        b.cylinder({s.x * 0.5f, 0, 0}, 0.06f, 0.06f, 0, s.y, kWhite, 8);
-        b.kind = kTinted;
-        for (int i = 0; i < 6; ++i) {
-            float x0 = -s.x * 0.5f + s.x * i / 6.0f;
-            b.box({x0 + s.x / 12, s.y * 0.85f, 0}, {s.x / 6, s.y * 0.22f, std::min(0.15f, s.z)}, i % 2 ? kWhite : kRed);
-        }
-    } else if (name == "barrier") {
-        for (int i = 0; i < 5; ++i) {
-            float x0 = -s.x * 0.5f + s.x * i / 5.0f;
-            b.box({x0 + s.x / 10, 0, 0}, {s.x / 5, s.y, s.z}, i % 2 ? kWhite : rgb(0xFF3030));
-        }
-    } else if (name == "pad") {
-        b.box({0, 0, 0}, {s.x, std::min(s.y, 0.1f), s.z}, rgb(0xFF8A00));
-        b.kind = kFixed;
-        for (int i = 0; i < 3; ++i) {   // chevrons pointing forward (+Z)
-            float z = -s.z * 0.3f + s.z * 0.3f * i, y = std::min(s.y, 0.1f) * 0.5f + 0.01f;
-            b.quad({-s.x * 0.4f, y, z - s.z * 0.1f}, {-s.x * 0.4f, y, z}, {0, y, z + s.z * 0.12f}, {0, y, z + 0.02f},
-                   rgb(0xFFF176));
-            b.quad({0, y, z + 0.02f}, {0, y, z + s.z * 0.12f}, {s.x * 0.4f, y, z}, {s.x * 0.4f, y, z - s.z * 0.1f},
-                   rgb(0xFFF176));
-        }
-    } else if (name == "tunnel") {
-        std::vector<std::vector<vec3>> rings;
-        std::vector<float> v;
-        int n = std::max(2, static_cast<int>(s.z / 0.5f));
-        for (int i = 0; i <= n; ++i) {
-            float z = -s.z * 0.5f + s.z * i / n;
-            std::vector<vec3> r;
-            for (int k = 0; k <= 18; ++k) {
-                float th = kPi * k / 18.0f;
-                r.push_back({std::cos(th) * s.x * 0.5f, std::sin(th) * s.y, z});
-            }
-            rings.push_back(r);
-            v.push_back(z);
-        }
-        b.loft(rings, [&](size_t i, float) { return static_cast<int>(v[i] * 0.5f + 100) % 2 ? rgb(0x7E57C2) : rgb(0x9575CD); }, &v);
-    } else if (name == "arch") {
-        b.kind = kFixed;
-        float t = std::max(0.2f, s.x * 0.06f);
-        b.box({-s.x * 0.5f, s.y * 0.5f, 0}, {t, s.y, t}, kWhite);
-        b.box({s.x * 0.5f, s.y * 0.5f, 0}, {t, s.y, t}, kWhite);
-        int cols = 12;
-        for (int i = 0; i < cols; ++i)
-            for (int j = 0; j < 2; ++j)
-                b.box({-s.x * 0.5f + s.x * (i + 0.5f) / cols, s.y - t * (0.5f + j), 0}, {s.x / cols, t, t * 0.6f},
-                      (i + j) % 2 ? kWhite : kDark);
-    } else if (name == "pool") {
-        float rim = std::min(0.5f, s.x * 0.05f);
-        b.kind = kTintedPlain;
-        b.box({0, s.y * 0.5f, s.z * 0.5f}, {s.x, s.y, rim}, kWhite);
-        b.box({0, s.y * 0.5f, -s.z * 0.5f}, {s.x, s.y, rim}, kWhite);
-        b.box({s.x * 0.5f, s.y * 0.5f, 0}, {rim, s.y, s.z}, kWhite);
-        b.box({-s.x * 0.5f, s.y * 0.5f, 0}, {rim, s.y, s.z}, kWhite);
-        b.kind = kWater;
-        b.quad({-s.x * 0.5f, s.y * 0.8f, -s.z * 0.5f}, {-s.x * 0.5f, s.y * 0.8f, s.z * 0.5f},
-               {s.x * 0.5f, s.y * 0.8f, s.z * 0.5f}, {s.x * 0.5f, s.y * 0.8f, -s.z * 0.5f}, kWaterBlue);
-    } else if (name == "tree") {
-        b.kind = kFixed;
-        b.cylinder({0, 0, 0}, s.x * 0.08f, s.x * 0.06f, 0, s.y * 0.45f, kWood, 8);
-        b.kind = kTintedPlain;
-        if (variant % 2) {
-            b.sphere({0, s.y * 0.65f, 0}, {s.x * 0.45f, s.y * 0.35f, s.x * 0.45f}, kLeaf, 12, 8);
-        } else {
-            for (int i = 0; i < 3; ++i)
-                b.cylinder({0, 0, 0}, s.x * (0.5f - i * 0.1f), 0, s.y * (0.3f + i * 0.2f), s.y * (0.65f + i * 0.17f),
-                           glm::mix(kLeaf, rgb(0x7BD96A), i * 0.3f), 12);
-        }
-    } else if (name == "fan") {
-        mat4 save = b.xf;
-        b.xf = glm::rotate(b.xf, kPi / 2, vec3(1, 0, 0));
-        b.cylinder({0, 0, 0}, s.x * 0.08f, s.x * 0.08f, -0.1f, 0.1f, kGrey, 12);
-        b.xf = save;
-        for (int i = 0; i < 4; ++i) {
-            b.xf = glm::rotate(save, kPi / 2 * i, vec3(0, 0, 1));
-            b.box({0, s.y * 0.27f, 0}, {s.x * 0.12f, s.y * 0.42f, 0.04f}, kWhite);
-        }
-        b.xf = save;
-    } else if (name == "flag") {
-        b.kind = kFixed;
-        b.cylinder({0, 0, 0}, 0.05f, 0.05f, 0, s.y, kGrey, 8);
-        b.kind = kTinted;
-        b.box({s.x * 0.5f, s.y * 0.85f, 0}, {s.x, s.y * 0.25f, 0.03f}, kRed);
-    } else if (name == "water") {
-        b.kind = kTinted;
-        int n = 8;
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) {
-                float x0 = -s.x * 0.5f + s.x * i / n, x1 = x0 + s.x / n, z0 = -s.z * 0.5f + s.z * j / n, z1 = z0 + s.z / n;
-                uint32_t a = b.vert({x0, 0, z0}, {0, 1, 0}, kWaterBlue, {x0 / 4, z0 / 4});
-                uint32_t c = b.vert({x0, 0, z1}, {0, 1, 0}, kWaterBlue, {x0 / 4, z1 / 4});
-                uint32_t d = b.vert({x1, 0, z1}, {0, 1, 0}, kWaterBlue, {x1 / 4, z1 / 4});
-                uint32_t e = b.vert({x1, 0, z0}, {0, 1, 0}, kWaterBlue, {x1 / 4, z0 / 4});
-                b.tri(a, c, d);
-                b.tri(a, d, e);
-            }
-    } else if (name == "slide") {
+    if (name == "slide") {   // swept along its path, in one piece
         std::vector<MeshPart> parts = slide(s, path, 1e9f, kNoGround);
         return parts.empty() ? MeshData{} : std::move(parts.front().fine);
-    } else {
-        b.box({0, 0, 0}, s, kWhite);   // "box" and unknown names
     }
+    using Make = void (*)(Builder&, vec3, int);
+    static const std::unordered_map<std::string, Make> makers = {
+        {"sphere", makeSphere},
+        {"cylinder", makeCylinder},
+        {"cone", makeCone},
+        {"torus", tube},
+        {"character", character},
+        {"skateboard", makeSkateboard},
+        {"boat", boat},
+        {"dolphin", dolphin},
+        {"coin", makeCoin},
+        {"balloon", makeBalloon},
+        {"hurdle", makeHurdle},
+        {"barrier", makeBarrier},
+        {"pad", makePad},
+        {"tunnel", makeTunnel},
+        {"arch", makeArch},
+        {"pool", makePool},
+        {"tree", makeTree},
+        {"fan", makeFan},
+        {"flag", makeFlag},
+        {"water", makeWater},
+        {"box", makeBox},
+    };
+    Builder b;
+    b.detail = std::clamp(detail, 0.1f, 1.0f);
+    auto it = makers.find(name);
+    (it != makers.end() ? it->second : makeBox)(b, s, variant);
     return std::move(b.m);
 }
 
