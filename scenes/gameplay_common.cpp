@@ -5,6 +5,7 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "menus/showcase.h"
+#include "scenes/widgets.h"
 #include "shell/names.h"
 #include "track/steering.h"
 #include "promotion/AnalyticsScript.h"
@@ -33,33 +34,21 @@ using eng::GameObject;
 using eng::vec2;
 using eng::vec3;
 using eng::vec4;
+using widgets::flatButton;
+using widgets::rect;
 
 namespace {
 
 // ---- small builders
 
-GameObject& ui(eng::Runtime& rt, const std::string& name, GameObject& parent, vec2 mn, vec2 mx, vec4 color = {1, 1, 1, 0}) {
-    GameObject& o = rt.create(name, &parent);
-    o.add<eng::UiRect>(mn, mx, color);
-    return o;
-}
-
+// The ride's text: white at half the rectangle's height.
 eng::Text& label(eng::Runtime& rt, const std::string& name, GameObject& parent, vec2 mn, vec2 mx, const std::string& text) {
-    auto& t = ui(rt, name, parent, mn, mx).add<eng::Text>();
-    t.text = text;
-    return t;
-}
-
-eng::Button& button(eng::Runtime& rt, const std::string& name, GameObject& parent, vec2 mn, vec2 mx, const std::string& text) {
-    GameObject& o = ui(rt, name, parent, mn, mx, {0.1f, 0.45f, 0.9f, 1.0f});
-    o.get<eng::UiRect>()->corner = 0.3f;
-    label(rt, "Label", o, {0, 0}, {1, 1}, text);
-    return o.add<eng::Button>();
+    return widgets::label(rt, name, parent, mn, mx, text, widgets::colors::white, 0.5f);
 }
 
 // A full-screen panel, hidden until a script shows it.
 GameObject& panel(eng::Runtime& rt, const std::string& name, GameObject& canvas, const std::string& title) {
-    GameObject& p = ui(rt, name, canvas, {0, 0}, {1, 1}, {0, 0, 0, 0.55f});
+    GameObject& p = rect(rt, name, canvas, {0, 0}, {1, 1}, {0, 0, 0, 0.55f});
     label(rt, "Title", p, {0.1f, 0.7f}, {0.9f, 0.85f}, title);
     p.setActive(false);
     return p;
@@ -68,7 +57,7 @@ GameObject& panel(eng::Runtime& rt, const std::string& name, GameObject& canvas,
 // A FailPauseComp covers the panel with a loading screen for 2.5 real seconds each time it is shown. Added
 // after the panel's buttons: the last child draws on top and takes the presses.
 void cover(eng::Runtime& rt, GameObject& panel) {
-    GameObject& c = ui(rt, "LoadingScreen", panel, {0, 0}, {1, 1}, {0.05f, 0.1f, 0.2f, 1});
+    GameObject& c = rect(rt, "LoadingScreen", panel, {0, 0}, {1, 1}, {0.05f, 0.1f, 0.2f, 1});
     label(rt, "Label", c, {0.2f, 0.45f}, {0.8f, 0.55f}, "Loading...");
     panel.add<FailPauseComp>().LoadingScreen = &c;
 }
@@ -80,16 +69,16 @@ struct EndPanels { GameObject* pause; GameObject* complete; GameObject* fail; };
 
 EndPanels endPanels(eng::Runtime& rt, GameObject& canvas, eng::Script& s, PanelNames names, PanelOps ops) {
     GameObject& pause = panel(rt, names.pause, canvas, "Paused");
-    button(rt, "Resume", pause, {0.35f, 0.5f}, {0.65f, 0.6f}, "RESUME").click(s, ops.resume);
-    button(rt, "Restart", pause, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(s, ops.restart);
-    button(rt, "Home", pause, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(s, ops.home);
+    flatButton(rt, "Resume", pause, {0.35f, 0.5f}, {0.65f, 0.6f}, "RESUME").click(s, ops.resume);
+    flatButton(rt, "Restart", pause, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(s, ops.restart);
+    flatButton(rt, "Home", pause, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(s, ops.home);
     GameObject& complete = panel(rt, names.complete, canvas, names.completeTitle);
-    button(rt, "Next", complete, {0.35f, 0.5f}, {0.65f, 0.6f}, "NEXT").click(s, ops.next);
-    button(rt, "Restart", complete, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(s, ops.restart);
-    button(rt, "Home", complete, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(s, ops.home);
+    flatButton(rt, "Next", complete, {0.35f, 0.5f}, {0.65f, 0.6f}, "NEXT").click(s, ops.next);
+    flatButton(rt, "Restart", complete, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(s, ops.restart);
+    flatButton(rt, "Home", complete, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(s, ops.home);
     GameObject& fail = panel(rt, names.fail, canvas, "Level failed");
-    button(rt, "Restart", fail, {0.35f, 0.45f}, {0.65f, 0.55f}, "RESTART").click(s, ops.restart);
-    button(rt, "Home", fail, {0.35f, 0.33f}, {0.65f, 0.43f}, "HOME").click(s, ops.home);
+    flatButton(rt, "Restart", fail, {0.35f, 0.45f}, {0.65f, 0.55f}, "RESTART").click(s, ops.restart);
+    flatButton(rt, "Home", fail, {0.35f, 0.33f}, {0.65f, 0.43f}, "HOME").click(s, ops.home);
     for (GameObject* p : {&pause, &complete, &fail}) cover(rt, *p);
     return {&pause, &complete, &fail};
 }
@@ -404,16 +393,16 @@ void tutorialQuestion(Gameplay& g, GameObject& tutorial, const scenes::pieces::S
     }
     cam.add<track::Lookatplayer>().player = g.rider.root;
     cam.setActive(false);
-    GameObject& ask = ui(rt, "ControlsQuestion", tutorial, {0.3f, 0.12f}, {0.7f, 0.4f}, {0, 0, 0, 0.5f});
+    GameObject& ask = rect(rt, "ControlsQuestion", tutorial, {0.3f, 0.12f}, {0.7f, 0.4f}, {0, 0, 0, 0.5f});
     label(rt, "Title", ask, {0.05f, 0.6f}, {0.95f, 0.95f}, "Steer with the lean buttons?");
     auto& chal = tutorial.add<track::CAMERACHAL>();
     chal.camera_ = &cam;
     chal.popups = &ask;
     chal.buttons = {steer.left, steer.right};
-    button(rt, "Yes", ask, {0.08f, 0.1f}, {0.46f, 0.5f}, "YES")
+    flatButton(rt, "Yes", ask, {0.08f, 0.1f}, {0.46f, 0.5f}, "YES")
         .click(chal, "Select_control", 1)
         .click(*steer.chooser, "Select_control", 0);
-    button(rt, "No", ask, {0.54f, 0.1f}, {0.92f, 0.5f}, "NO").click(chal, "Select_control", 0);
+    flatButton(rt, "No", ask, {0.54f, 0.1f}, {0.92f, 0.5f}, "NO").click(chal, "Select_control", 0);
     ask.setActive(false);
 }
 }  // namespace
@@ -430,18 +419,18 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     canvas.add<eng::Canvas>();
     g.canvas = &canvas;
 
-    GameObject& hud = ui(rt, "HUD", canvas, {0, 0}, {1, 1});
+    GameObject& hud = rect(rt, "HUD", canvas, {0, 0}, {1, 1});
     hud::Counters counters = hud::counters(rt, hud);
     gm.CoinsText = counters.coins;
     gm.HealthText = counters.health;
     pc.countcoinText = counters.rideCoins;
     pc.countText = counters.balloons;
     pc.hurdleText = counters.lives;
-    GameObject& progress = ui(rt, "Progress", hud, {0.38f, 0.9f}, {0.62f, 0.95f}, {1, 1, 1, 0.4f});
+    GameObject& progress = rect(rt, "Progress", hud, {0.38f, 0.9f}, {0.62f, 0.95f}, {1, 1, 1, 0.4f});
     auto& slider = progress.add<eng::Slider>();
     slider.maxValue = 1100;
     pc.pos = &slider;
-    eng::Button& start = button(rt, "StartButton", hud, {0.35f, 0.4f}, {0.65f, 0.55f}, "START");
+    eng::Button& start = flatButton(rt, "StartButton", hud, {0.35f, 0.4f}, {0.65f, 0.55f}, "START");
     auto& second = g.composition->add<OpponentStart>();
     second.opponent = g.enemy2;
     second.speed = 10;
@@ -449,32 +438,32 @@ void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
     if (!g.opt.startController) start.click(cc, "startbtnclick").click(second, "go");
     start.click(pc, "flashoff");
     cc.startbtn = &start.gameObject();
-    GameObject& flash = ui(rt, "Flash", hud, {0, 0}, {1, 1}, {1, 1, 1, 0.3f});
+    GameObject& flash = rect(rt, "Flash", hud, {0, 0}, {1, 1}, {1, 1, 1, 0.3f});
     pc.flash = &flash;
 
-    GameObject& play = ui(rt, "GameplayUI", canvas, {0, 0}, {1, 1});
+    GameObject& play = rect(rt, "GameplayUI", canvas, {0, 0}, {1, 1});
     cc.GameplayUIPannal = &play;
     pc.GamePlayButtons = &play;
-    eng::Button& pauseMgr = button(rt, "PauseButton", play, hud::kPause.min, hud::kPause.max, "II");
+    eng::Button& pauseMgr = flatButton(rt, "PauseButton", play, hud::kPause.min, hud::kPause.max, "II");
     pauseMgr.click(gm, "OnPausebtnClik");
     if (g.opt.riderFinish) {
-        eng::Button& pauseRider = button(rt, "RiderPauseButton", play, hud::kPause.min, hud::kPause.max, "II");
+        eng::Button& pauseRider = flatButton(rt, "RiderPauseButton", play, hud::kPause.min, hud::kPause.max, "II");
         pauseRider.click(pc, "pause");
         g.riderOnly.push_back(&pauseRider.gameObject());
         g.managerOnly.push_back(&pauseMgr.gameObject());
     }
-    eng::Button& race = button(rt, "RaceButton", play, hud::kBoost.min, hud::kBoost.max, "BOOST");
+    eng::Button& race = flatButton(rt, "RaceButton", play, hud::kBoost.min, hud::kBoost.max, "BOOST");
     race.down(cc, "SpeedBoostButton_Pressed").up(cc, "SpeedBoostButton_Released");
     race.gameObject().add<eng::PedalControl>();
     race.gameObject().setActive(false);
     gm.Racebtn = &race.gameObject();
     pc.racebutton = &race.gameObject();
-    button(rt, "StyleButton", play, hud::kSkate.min, hud::kSkate.max, "SKATE").click(cc, "OnClickChange");
-    eng::Button& pose = button(rt, "PoseButton", play, hud::kPose.min, hud::kPose.max, "POSE");
+    flatButton(rt, "StyleButton", play, hud::kSkate.min, hud::kSkate.max, "SKATE").click(cc, "OnClickChange");
+    eng::Button& pose = flatButton(rt, "PoseButton", play, hud::kPose.min, hud::kPose.max, "POSE");
     pose.click(cc, "AnimChange");
     for (GameObject* c : r.lying) pose.click(c->add<track::rebuild>(), "resetkr");   // the new pose plays from its start
     cc.animbutton = &pose.gameObject();
-    button(rt, "LookButton", play, hud::kLook.min, hud::kLook.max, "LOOK").click(pc, "changeplayer").click(pc, "falseparticle");
+    flatButton(rt, "LookButton", play, hud::kLook.min, hud::kLook.max, "LOOK").click(pc, "changeplayer").click(pc, "falseparticle");
     play.setActive(false);
 
     // ---- steering: the lean buttons (rotationplayer leans the model and steers the vehicle controller), inside

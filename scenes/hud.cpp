@@ -1,24 +1,8 @@
 #include "scenes/hud.h"
 
+#include "scenes/widgets.h"
+
 namespace scenes::hud {
-namespace {
-
-eng::GameObject& rect(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx, eng::vec4 c) {
-    eng::GameObject& o = rt.create(name, &parent);
-    o.add<eng::UiRect>(mn, mx, c).corner = 0.25f;
-    return o;
-}
-
-eng::Text& text(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx, const std::string& s,
-                eng::vec4 colour, float size) {
-    auto& t = rect(rt, name, parent, mn, mx, {0, 0, 0, 0}).add<eng::Text>();
-    t.text = s;
-    t.color = colour;
-    t.size = size;
-    return t;
-}
-
-}  // namespace
 
 Counters counters(eng::Runtime& rt, eng::GameObject& hud) {
     struct Counter { const char* name; const char* caption; const char* start; float from, to; };
@@ -36,9 +20,11 @@ Counters counters(eng::Runtime& rt, eng::GameObject& hud) {
     eng::Text* made[5] = {};
     for (int i = 0; i < 5; ++i) {
         const Counter& c = row[i];
-        rect(rt, std::string(c.caption) + " plate", plates, {c.from, bottom}, {c.to, top}, plate);
-        text(rt, c.caption, captions, {c.from + 0.005f, bottom + 0.004f}, {c.to - 0.005f, split}, c.caption, caption, 0.78f);
-        made[i] = &text(rt, c.name, hud, {c.from, split - 0.004f}, {c.to, top - 0.006f}, c.start, number, 0.92f);
+        widgets::rect(rt, std::string(c.caption) + " plate", plates, {c.from, bottom}, {c.to, top}, plate, 0.25f);
+        widgets::label(rt, c.caption, captions, {c.from + 0.005f, bottom + 0.004f}, {c.to - 0.005f, split}, c.caption,
+                       caption, 0.78f);
+        made[i] = &widgets::label(rt, c.name, hud, {c.from, split - 0.004f}, {c.to, top - 0.006f}, c.start, number,
+                                  0.92f);
     }
     return {made[0], made[3], made[1], made[2], made[4]};
 }

@@ -13,7 +13,7 @@
 #include "scenes/menu_scene.h"
 
 #include "scenes/level_file.h"
-#include "scenes/menu_widgets.h"
+#include "scenes/widgets.h"
 #include "scenes/scenes.h"
 #include "scenes/store_config.h"
 #include "shell/keys.h"

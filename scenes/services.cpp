@@ -1,7 +1,7 @@
 // The launch services: the advertising service's object, created once per launch and kept across loads.
 #include "engine/runtime.h"
 #include "promotion/AdsManager.h"
-#include "scenes/menu_widgets.h"
+#include "scenes/widgets.h"
 #include "scenes/scenes.h"
 #include "shell/save_notice.h"
 

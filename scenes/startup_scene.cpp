@@ -2,7 +2,7 @@
 // advertising service shows once consent is given. The panel's bar and its splash timer open the menu.
 #include "engine/runtime.h"
 #include "promotion/AdsManager.h"
-#include "scenes/menu_widgets.h"
+#include "scenes/widgets.h"
 #include "scenes/scenes.h"
 #include "shell/loading.h"
 

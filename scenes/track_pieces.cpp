@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/math.h"
+#include "scenes/widgets.h"
 #include "shell/names.h"
 #include "track/cameras.h"
 #include "track/falloff.h"
@@ -19,6 +20,8 @@ using eng::GameObject;
 using eng::vec2;
 using eng::vec3;
 using eng::vec4;
+using widgets::flatButton;
+using widgets::rect;
 
 namespace {
 
@@ -42,27 +45,6 @@ eng::BoxCollider& trigger(GameObject& o, vec3 size, vec3 center = vec3(0.0f)) {
     auto& c = o.add<eng::BoxCollider>(size, true);
     c.center = center;
     return c;
-}
-
-GameObject& ui(GameObject& parent, const std::string& name, vec2 mn, vec2 mx, vec4 color = {1, 1, 1, 0}) {
-    GameObject& o = R().create(name, &parent);
-    o.add<eng::UiRect>(mn, mx, color);
-    return o;
-}
-
-eng::Text& label(GameObject& o, const std::string& text, float size = 0.6f) {
-    auto& t = o.add<eng::Text>();
-    t.text = text;
-    t.size = size;
-    return t;
-}
-
-GameObject& button(GameObject& parent, const std::string& name, const std::string& text, vec2 mn, vec2 mx) {
-    GameObject& b = ui(parent, name, mn, mx, {0.1f, 0.45f, 0.9f, 1.0f});
-    b.get<eng::UiRect>()->corner = 0.3f;
-    b.add<eng::Button>();
-    label(b, text, 0.5f);
-    return b;
 }
 
 GameObject& camera(GameObject& parent, const std::string& name, vec3 position, vec3 lookAt, int depth) {
@@ -332,21 +314,21 @@ Steering steering(GameObject& canvas, GameObject& riderBody, GameObject& model, 
     lean.Player = model;
     lean.vehicle = vehicle;
 
-    GameObject& panel = ui(buttonsParent ? *buttonsParent : canvas, "GamePlayButtons", {0, 0}, {1, 0.25f});
-    GameObject& left = button(panel, "Left", "<", {0.02f, 0.1f}, {0.17f, 0.9f});
+    GameObject& panel = rect(R(), "GamePlayButtons", buttonsParent ? *buttonsParent : canvas, {0, 0}, {1, 0.25f});
+    GameObject& left = flatButton(R(), "Left", panel, {0.02f, 0.1f}, {0.17f, 0.9f}, "<").gameObject();
     left.get<eng::Button>()->down(lean, "left_Down").up(lean, "left_up");
-    GameObject& right = button(panel, "Right", ">", {0.83f, 0.1f}, {0.98f, 0.9f});
+    GameObject& right = flatButton(R(), "Right", panel, {0.83f, 0.1f}, {0.98f, 0.9f}, ">").gameObject();
     right.get<eng::Button>()->down(lean, "right_Down").up(lean, "right_up");
 
-    GameObject& choice = ui(canvas, "ControlChoice", {0.2f, 0.3f}, {0.8f, 0.7f}, {0, 0, 0, 0.6f});
-    label(child(choice, "Title"), "Choose your controls", 0.6f);
+    GameObject& choice = rect(R(), "ControlChoice", canvas, {0.2f, 0.3f}, {0.8f, 0.7f}, {0, 0, 0, 0.6f});
+    widgets::textOn(child(choice, "Title"), "Choose your controls", 0.6f);
     choice.find("Title")->add<eng::UiRect>(vec2(0, 0.7f), vec2(1, 0.95f));
     auto& chooser = choice.add<controlbutton>();
     chooser.popup = choice;
     chooser.player.emplace_back(riderBody);
     chooser.gameplaybtns = {panel, left, right};
-    button(choice, "Tilt", "Tilt", {0.08f, 0.15f}, {0.46f, 0.55f}).get<eng::Button>()->click(chooser, "Select_control", 1);
-    button(choice, "Buttons", "Buttons", {0.54f, 0.15f}, {0.92f, 0.55f}).get<eng::Button>()->click(chooser, "Select_control", 0);
+    flatButton(R(), "Tilt", choice, {0.08f, 0.15f}, {0.46f, 0.55f}, "Tilt").click(chooser, "Select_control", 1);
+    flatButton(R(), "Buttons", choice, {0.54f, 0.15f}, {0.92f, 0.55f}, "Buttons").click(chooser, "Select_control", 0);
     choice.setActive(false);
     panel.add<controlbuttons>().buttons = {left, right};
 
@@ -587,56 +569,56 @@ ChallengeRig challengeRig(const ChallengeInputs& in) {
     gc.level12ingredient = ingredient;
 
     // The interface: start button, the challenge board (Mode2), countdown, panels and the flash.
-    GameObject& ui_ = ui(*in.canvas, "ChallengeUI", {0, 0}, {1, 1});
-    GameObject& start_ = hidden(button(ui_, "StartButton", "Start", {0.35f, 0.05f}, {0.65f, 0.2f}));
+    GameObject& ui_ = rect(R(), "ChallengeUI", *in.canvas, {0, 0}, {1, 1});
+    GameObject& start_ = hidden(flatButton(R(), "StartButton", ui_, {0.35f, 0.05f}, {0.65f, 0.2f}, "Start").gameObject());
     start_.get<eng::Button>()->click(gc, "startbtnclick");
     gc.startBtn = start_;
     rig.startButton = &start_;
 
     // The challenge board: the riders' table on the right, under the pause button, and the goals on the left.
-    GameObject& mode2 = hidden(ui(ui_, "Mode2", {0, 0}, {1, 1}));
+    GameObject& mode2 = hidden(rect(R(), "Mode2", ui_, {0, 0}, {1, 1}));
     gc.Mode2 = mode2;
-    GameObject& board = ui(mode2, "Board", {0.7f, 0.43f}, {0.98f, 0.78f}, {0, 0, 0, 0.45f});
+    GameObject& board = rect(R(), "Board", mode2, {0.7f, 0.43f}, {0.98f, 0.78f}, {0, 0, 0, 0.45f});
     for (int i = 0; i < 3; ++i) {
         float y0 = 0.7f - 0.3f * float(i);
-        GameObject& name = ui(board, "Player" + std::to_string(i), {0.05f, y0}, {0.6f, y0 + 0.25f});
-        gc.playerss.emplace_back(&label(name, "Rider " + std::to_string(i + 2), 0.6f));
-        GameObject& score = ui(board, "Coins" + std::to_string(i), {0.6f, y0}, {0.95f, y0 + 0.25f});
-        gc.coins.emplace_back(&label(score, std::to_string(40 - 10 * i), 0.6f));
+        GameObject& name = rect(R(), "Player" + std::to_string(i), board, {0.05f, y0}, {0.6f, y0 + 0.25f});
+        gc.playerss.emplace_back(&widgets::textOn(name, "Rider " + std::to_string(i + 2), 0.6f));
+        GameObject& score = rect(R(), "Coins" + std::to_string(i), board, {0.6f, y0}, {0.95f, y0 + 0.25f});
+        gc.coins.emplace_back(&widgets::textOn(score, std::to_string(40 - 10 * i), 0.6f));
     }
     for (int i = 0; i < 7; ++i) {
-        GameObject& e = ui(mode2, "Eligible" + std::to_string(i), {0.02f, 0.8f - 0.06f * float(i)},
+        GameObject& e = rect(R(), "Eligible" + std::to_string(i), mode2, {0.02f, 0.8f - 0.06f * float(i)},
                            {0.3f, 0.85f - 0.06f * float(i)});
-        label(e, i < 3 ? "Beat rider " + std::to_string(i + 2) : i == 3 ? "Collect the ingredient"
+        widgets::textOn(e, i < 3 ? "Beat rider " + std::to_string(i + 2) : i == 3 ? "Collect the ingredient"
                           : i == 4 ? "Two riders to beat" : i == 5 ? "Riders ahead" : "Last rider to beat", 0.7f);
         gc.elible.push_back(i < 3 ? e : hidden(e));
     }
-    GameObject& words = hidden(ui(mode2, "FinalWords", {0.32f, 0.79f}, {0.68f, 0.85f}));
-    gc.FINALWORDS = &label(words, "The final challenge!", 0.7f);
+    GameObject& words = hidden(rect(R(), "FinalWords", mode2, {0.32f, 0.79f}, {0.68f, 0.85f}));
+    gc.FINALWORDS = &widgets::textOn(words, "The final challenge!", 0.7f);
 
     const char* steps[4] = {"3", "2", "1", "GO!"};
     for (int i = 0; i < 4; ++i) {
-        GameObject& c = hidden(ui(ui_, std::string("Count") + steps[i], {0.4f, 0.4f}, {0.6f, 0.6f}));
-        label(c, steps[i], 0.8f);
+        GameObject& c = hidden(rect(R(), std::string("Count") + steps[i], ui_, {0.4f, 0.4f}, {0.6f, 0.6f}));
+        widgets::textOn(c, steps[i], 0.8f);
         gc.counting.push_back(c);
     }
     const char* panels[5] = {"Level 11: beat four riders to the finish", "Race!", "Level 12: beat three riders",
                              "Level 13: beat two riders", "Level 14: beat the champion"};
     for (int i = 0; i < 5; ++i) {
         // between the goals and the riders' table, so that neither is covered
-        GameObject& p = hidden(ui(ui_, "Challenge" + std::to_string(i), {0.32f, 0.62f}, {0.68f, 0.77f},
+        GameObject& p = hidden(rect(R(), "Challenge" + std::to_string(i), ui_, {0.32f, 0.62f}, {0.68f, 0.77f},
                                   {0.05f, 0.2f, 0.5f, 0.8f}));
-        label(p, panels[i], 0.45f);
+        widgets::textOn(p, panels[i], 0.45f);
         gc.chal.push_back(p);
     }
-    GameObject& flash = hidden(ui(ui_, "Flash", {0, 0}, {1, 1}, {1, 1, 1, 0.9f}));
+    GameObject& flash = hidden(rect(R(), "Flash", ui_, {0, 0}, {1, 1}, {1, 1, 1, 0.9f}));
     gc.splas_h = flash;
 
     // Rotate buttons: the ordinary one (hidden in the challenge levels) and the challenge one. Stand-ins carry
     // no label, since they are bound to nothing.
     auto rotateButton = [&](eng::Button* given, const std::string& name, float x) -> eng::Ref<eng::Button> {
         if (given) return given;
-        GameObject& b = ui(ui_, name, {x, 0.3f}, {x + 0.1f, 0.4f}, {0.1f, 0.45f, 0.9f, 1.0f});
+        GameObject& b = rect(R(), name, ui_, {x, 0.3f}, {x + 0.1f, 0.4f}, {0.1f, 0.45f, 0.9f, 1.0f});
         return &b.add<eng::Button>();
     };
     gc.rotatebutton.push_back(rotateButton(in.rotateButton0, "RotateButton0", 0.02f));

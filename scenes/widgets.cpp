@@ -1,4 +1,4 @@
-#include "scenes/menu_widgets.h"
+#include "scenes/widgets.h"
 
 namespace scenes::widgets {
 
@@ -9,6 +9,21 @@ eng::GameObject& canvas(eng::Runtime& rt, const std::string& name, eng::Canvas::
     cv.sortOrder = sortOrder;
     c.add<eng::UiRect>(vec2(0), vec2(1));
     return c;
+}
+
+eng::GameObject& rect(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx, vec4 fill,
+                      float corner) {
+    eng::GameObject& o = rt.create(name, &parent);
+    o.add<eng::UiRect>(mn, mx, fill).corner = corner;
+    return o;
+}
+
+eng::Text& textOn(eng::GameObject& o, const std::string& text, float size, vec4 color) {
+    auto& t = o.add<eng::Text>();
+    t.text = text;
+    t.size = size;
+    t.color = color;
+    return t;
 }
 
 eng::GameObject& panel(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
@@ -24,13 +39,7 @@ eng::GameObject& panel(eng::Runtime& rt, const std::string& name, eng::GameObjec
 
 eng::Text& label(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
                  const std::string& text, vec4 color, float size) {
-    eng::GameObject& o = rt.create(name, &parent);
-    o.add<eng::UiRect>(mn, mx);
-    auto& t = o.add<eng::Text>();
-    t.text = text;
-    t.color = color;
-    t.size = size;
-    return t;
+    return textOn(rect(rt, name, parent, mn, mx), text, size, color);
 }
 
 eng::Button& button(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
@@ -38,6 +47,13 @@ eng::Button& button(eng::Runtime& rt, const std::string& name, eng::GameObject& 
     eng::GameObject& b = panel(rt, name, parent, mn, mx, color, true, sprite);
     b.get<eng::UiRect>()->corner = 0.25f;
     label(rt, "Label", b, vec2(0.05f, 0.1f), vec2(0.95f, 0.9f), text, colors::white, 0.55f);
+    return b.add<eng::Button>();
+}
+
+eng::Button& flatButton(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
+                        const std::string& text, float textSize) {
+    eng::GameObject& b = rect(rt, name, parent, mn, mx, {0.1f, 0.45f, 0.9f, 1.0f}, 0.3f);
+    label(rt, "Label", b, {0, 0}, {1, 1}, text, colors::white, textSize);
     return b.add<eng::Button>();
 }
 

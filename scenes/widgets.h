@@ -1,5 +1,6 @@
-// Small builders for the start-up and menu scenes' UI: canvases, panels, labels and buttons placed by
-// anchors (0..1 of the parent). Every button gets a background image and a child "Label" at index 0.
+// The UI-builder kit of every scene: canvases, rectangles, panels, labels and buttons placed by anchors (0..1 of
+// the parent), always as (runtime, name, parent, min, max, then what the widget shows). Every button has a
+// child "Label" at index 0: the menu's buttons on a background image, the ride's on a flat rounded fill.
 #pragma once
 #include <string>
 
@@ -27,6 +28,10 @@ inline const vec4 dim{0.0f, 0.0f, 0.0f, 0.6f};
 
 eng::GameObject& canvas(eng::Runtime& rt, const std::string& name, eng::Canvas::RenderMode mode, int sortOrder = 0);
 
+// A rectangle with an optional flat fill (alpha 0 draws nothing) and rounded corners.
+eng::GameObject& rect(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
+                      vec4 fill = {1, 1, 1, 0}, float corner = 0.0f);
+
 // A rectangle with a background image (sprite "" is a plain fill).
 eng::GameObject& panel(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
                        vec4 color, bool active = true, const std::string& sprite = "");
@@ -36,6 +41,13 @@ eng::Text& label(eng::Runtime& rt, const std::string& name, eng::GameObject& par
 
 eng::Button& button(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
                     const std::string& text, vec4 color = colors::orange, const std::string& sprite = "button");
+
+// The text of a rectangle that already exists (a filled card, a counter cell).
+eng::Text& textOn(eng::GameObject& o, const std::string& text, float size = 0.5f, vec4 color = colors::white);
+
+// The in-ride look: a flat blue rounded rectangle, its "Label" filling it.
+eng::Button& flatButton(eng::Runtime& rt, const std::string& name, eng::GameObject& parent, vec2 mn, vec2 mx,
+                        const std::string& text, float textSize = 0.5f);
 
 // A loading bar: a white track at [mn, mx] holding the orange fill "LoadingBar" (fill 0), and the percentage
 // label "LoadingText" at [textMin, textMax] of the same parent.
