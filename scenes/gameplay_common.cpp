@@ -405,268 +405,330 @@ void tutorialQuestion(Gameplay& g, GameObject& tutorial, const scenes::pieces::S
     flatButton(rt, "No", ask, {0.54f, 0.1f}, {0.92f, 0.5f}, "NO").click(chal, "Select_control", 0);
     ask.setActive(false);
 }
+
+// The steps of finishGameplay, in the order their objects are made (which is the order in which they draw and
+// are dumped). Each builds one part of what every gameplay scene shares and wires it to the scripts; what one
+// step makes for a later one is kept here.
+struct Finisher {
+    Gameplay& g;
+    eng::Runtime& rt;
+    Rider& r;
+    GameManagerSlide& gm;
+    PlayerController& pc;
+    ChangeControl& cc;
+    GameObject* canvas = nullptr;
+    GameObject* play = nullptr;           // the in-ride buttons' panel
+    GameObject* riderModel = nullptr;
+    GameObject* lose = nullptr;           // the rider's "Ouch!" banner
+    GameObject* tiltTutorial = nullptr;
+    EndPanels riderPanels{};
+    scenes::pieces::Steering steer;
+
+    explicit Finisher(Gameplay& game)
+        : g(game), rt(game.rt), r(game.rider), gm(*game.gm), pc(*game.rider.pc), cc(*game.rider.cc) {}
+
+    // The canvas and the HUD: counters, progress bar, start button, flash.
+    void hud() {
+        canvas = &rt.create("Canvas");
+        canvas->add<eng::Canvas>();
+        g.canvas = canvas;
+
+        GameObject& hud = rect(rt, "HUD", *canvas, {0, 0}, {1, 1});
+        hud::Counters counters = hud::counters(rt, hud);
+        gm.CoinsText = counters.coins;
+        gm.HealthText = counters.health;
+        pc.countcoinText = counters.rideCoins;
+        pc.countText = counters.balloons;
+        pc.hurdleText = counters.lives;
+        GameObject& progress = rect(rt, "Progress", hud, {0.38f, 0.9f}, {0.62f, 0.95f}, {1, 1, 1, 0.4f});
+        auto& slider = progress.add<eng::Slider>();
+        slider.maxValue = 1100;
+        pc.pos = &slider;
+        eng::Button& start = flatButton(rt, "StartButton", hud, {0.35f, 0.4f}, {0.65f, 0.55f}, "START");
+        auto& second = g.composition->add<OpponentStart>();
+        second.opponent = g.enemy2;
+        second.speed = 10;
+        second.modes = {2, 3, 4};
+        if (!g.opt.startController) start.click(cc, "startbtnclick").click(second, "go");
+        start.click(pc, "flashoff");
+        cc.startbtn = &start.gameObject();
+        GameObject& flash = rect(rt, "Flash", hud, {0, 0}, {1, 1}, {1, 1, 1, 0.3f});
+        pc.flash = &flash;
+    }
+
+    // The in-ride buttons: the two pause buttons, boost, skate, pose and look.
+    void rideButtons() {
+        play = &rect(rt, "GameplayUI", *canvas, {0, 0}, {1, 1});
+        GameObject& ui = *play;
+        cc.GameplayUIPannal = play;
+        pc.GamePlayButtons = play;
+        eng::Button& pauseMgr = flatButton(rt, "PauseButton", ui, hud::kPause.min, hud::kPause.max, "II");
+        pauseMgr.click(gm, "OnPausebtnClik");
+        if (g.opt.riderFinish) {
+            eng::Button& pauseRider = flatButton(rt, "RiderPauseButton", ui, hud::kPause.min, hud::kPause.max, "II");
+            pauseRider.click(pc, "pause");
+            g.riderOnly.push_back(&pauseRider.gameObject());
+            g.managerOnly.push_back(&pauseMgr.gameObject());
+        }
+        eng::Button& race = flatButton(rt, "RaceButton", ui, hud::kBoost.min, hud::kBoost.max, "BOOST");
+        race.down(cc, "SpeedBoostButton_Pressed").up(cc, "SpeedBoostButton_Released");
+        race.gameObject().add<eng::PedalControl>();
+        race.gameObject().setActive(false);
+        gm.Racebtn = &race.gameObject();
+        pc.racebutton = &race.gameObject();
+        flatButton(rt, "StyleButton", ui, hud::kSkate.min, hud::kSkate.max, "SKATE").click(cc, "OnClickChange");
+        eng::Button& pose = flatButton(rt, "PoseButton", ui, hud::kPose.min, hud::kPose.max, "POSE");
+        pose.click(cc, "AnimChange");
+        // The new pose plays from its start.
+        for (GameObject* c : r.lying) pose.click(c->add<track::rebuild>(), "resetkr");
+        cc.animbutton = &pose.gameObject();
+        flatButton(rt, "LookButton", ui, hud::kLook.min, hud::kLook.max, "LOOK")
+            .click(pc, "changeplayer")
+            .click(pc, "falseparticle");
+        ui.setActive(false);
+    }
+
+    // The lean buttons (rotationplayer leans the model and steers the vehicle controller), inside the in-ride panel
+    // so that whatever hides that panel hides them too, and the control-choice panel, which the rider shows 3
+    // seconds in as its `gameplay` entry 0; made before the panels below, which then draw over them.
+    void steering() {
+        riderModel = r.root->find(names::Model);
+        steer = scenes::pieces::steering(*canvas, *r.root, *riderModel, play);
+        steer.buttons->setActive(false);   // shown by the control choice
+        pc.gameplay = {steer.choice};
+        // Until the ride starts, neither tilt nor keys nor the lean buttons move the rider off its line.
+        g.composition->add<HoldAtStart>().rider = r.root;
+    }
+
+    // The rider's panels: banners during its 3.1-second sequences, then its end panels.
+    void riderEndPanels() {
+        GameObject& win = panel(rt, "WinBanner", *canvas, "Level complete!");
+        lose = &panel(rt, "LoseBanner", *canvas, "Ouch!");
+        riderPanels = endPanels(rt, *canvas, pc, {"PausePanel", "CompletePanel", "FailPanel", "Well done!"},
+                                {"resume", "restart", "home", "next"});
+        pc.winpnl = &win;
+        pc.losepnl = lose;
+        pc.PausePanel = riderPanels.pause;
+        pc.CompletePanel = riderPanels.complete;
+        pc.FailPanel = riderPanels.fail;
+    }
+
+    void managerPanels() {
+        GameObject& congrats = panel(rt, "CongratsScreen", *canvas, "Congratulations!");
+        GameObject& loss = panel(rt, "LossScreen", *canvas, "Out of health!");
+        EndPanels mgrPanels = endPanels(rt, *canvas, gm, {"Pause", "Complete", "Fail", "Level complete"},
+                                        {"OnResumebtClik", "Restartgame", "OnHomebtnclikc", "OnNextbtnclick"});
+        GameObject& loading = panel(rt, "Loading", *canvas, "Loading next level...");
+        // The level manager's banners and panels leave the ride's buttons hidden behind them.
+        for (GameObject* p : {&congrats, &loss, mgrPanels.pause, mgrPanels.complete, mgrPanels.fail})
+            p->add<HidesRide>().ride = play;
+        gm.CongratsScreen = &congrats;
+        gm.LossScreen = &loss;
+        gm.Pause = mgrPanels.pause;
+        gm.Complete = mgrPanels.complete;
+        gm.Fail = mgrPanels.fail;
+        gm.loading = &loading;
+    }
+
+    void tutorials() {
+        GameObject& tutorial = panel(rt, "Tutorial", *canvas, "Tilt to steer, hold BOOST to speed up");
+        cc.Tutorial = &tutorial;
+        tutorialQuestion(g, tutorial, steer);
+        tiltTutorial = &panel(rt, "TutorialPanel", *canvas, "Lean with the arrows or tilt your phone!");
+        GameObject& splash = panel(rt, "Splash", *canvas, "Splash!");
+        pc.first = &splash;
+    }
+
+    void riderSounds() {
+        GameObject& sounds = rt.create("Sounds", r.root);
+        pc.coinsound = cc.coinsound = &sound(rt, "CoinSound", sounds, "coin");
+        pc.ballonsound = &sound(rt, "BalloonSound", sounds, "balloon");
+        pc.wavesound = &sound(rt, "WaveSound", sounds, "splash");
+        pc.finishsound = &sound(rt, "FinishSound", sounds, "finish");
+        cc.completesound = &sound(rt, "SkateSound", sounds, "skate");
+        cc.failsound = &sound(rt, "BarrierSound", sounds, "hit");
+        cc.Ducksounds = &sound(rt, "DuckSound", sounds, "duck");
+        cc.Ballsounds = &sound(rt, "BallSound", sounds, "ball");
+        GameObject& hurdleSound = rt.create("HurdleSound", &sounds);
+        hurdleSound.add<eng::AudioSource>().clip = "hit";
+        pc.finishline = &hurdleSound;
+        GameObject& effect = rt.create("SwitchEffect", r.root);
+        effect.add<eng::ParticleEffect>();
+        effect.setActive(false);
+        cc.particalEffect = &effect;
+        GameObject& sparkles = rt.create("SwitchParticles", r.root);
+        sparkles.add<eng::ParticleEffect>().kind = "splash";
+        pc.switchparticles = &sparkles;
+        pc.players = {g.riderLooks.at(0), g.riderLooks.at(1)};
+    }
+
+    // Falling off: the contact volume under the rider stays in the slide's bed while riding; the side volume on
+    // the model meets the bed only when the rider has toppled.
+    void fallingOff() {
+        GameObject& spray = rt.create("WaterEffect", r.root);
+        spray.add<eng::ParticleEffect>().kind = "splash";
+        GameObject& underside = model(rt, "DownCube", *r.root, "box", 0, vec3(0.5f, 0.1f, 0.5f), {0, -0.3f, 0});
+        scenes::pieces::FallOffPanels fp;
+        fp.FailPanel = riderPanels.fail;
+        fp.losepnl = lose;
+        fp.GamePlayButtons = play;
+        fp.watereffect = &spray;
+        fp.downcube = &underside;
+        scenes::pieces::RiderSensors sensors = scenes::pieces::riderSensors(*r.root, *riderModel, fp, tiltTutorial);
+        sensors.contact->transform.localPosition = {0, -0.55f, 0};
+    }
+
+    // The environment the rider uses: ambience, water surfaces, extra hurdles and its triggers' figures.
+    void environment() {
+        GameObject& env = rt.create("Environment");
+        GameObject& ambience = rt.create("Ambience", &env);
+        ambience.add<eng::AudioSource>().clip = "crowd";
+        ambience.setActive(false);
+        pc.env = &ambience;
+        GameObject& pool = model(rt, "PoolWater", env, "water", 0, vec3(60, 1, 60), {0, -2, 0});
+        pool.get<eng::MeshRenderer>()->texture = "water";
+        pc.water = &pool;
+        GameObject& sheet = model(rt, "SlideWater", env, "water", 1, vec3(8, 1, 8), {0, -1.5f, 0});
+        sheet.get<eng::MeshRenderer>()->texture = "water";
+        pc.slidewatertrans = sheet.get<eng::MeshRenderer>();
+        GameObject& extra = rt.create("ExtraHurdles", &env);
+        extra.setActive(false);
+        pc.level1hurdle = &extra;
+        // The figures of the rider's "Cube Collider" and "Transform1".."Transform3" triggers: those of the level
+        // where its course places them, else idle ones here.
+        GameObject* banda = g.bystander;
+        if (!banda) {
+            banda = &model(rt, "Dummybanda", env, "character", 3, vec3(1.0f), {8, 0, 0});
+            banda->setActive(false);
+        }
+        pc.Dummybanda = banda;
+        banda->add<track::Lookatplayer>().player = r.root;   // once shown, it watches the rider go by
+        std::array<GameObject*, 6> swaps = g.swaps;
+        for (int i = 0; i < 6; ++i) {
+            if (swaps[size_t(i)]) continue;
+            swaps[size_t(i)] = &model(rt, std::string("Transform") + char('a' + i), env, "tree", i, vec3(1.0f),
+                                      {-8.0f - i * 2, 0, 0});
+            swaps[size_t(i)]->setActive(i % 2 == 0);
+        }
+        pc.Transforma = swaps[0];
+        pc.Transformb = swaps[1];
+        pc.Transformc = swaps[2];
+        pc.Transformd = swaps[3];
+        pc.Transforme = swaps[4];
+        pc.Transformf = swaps[5];
+        pc.cam = g.cameraRig;
+    }
+
+    void riderMarks() {
+        // Classic start marks for the rider: the level manager owns level activation in every mode, so the rider's
+        // five-level list points at marks of its own; its start positions are the starts of the first ten levels.
+        GameObject& marks = rt.create("RiderMarks");
+        for (int i = 1; i <= 5; ++i) pc.levels.push_back(&rt.create("ClassicLevel" + std::to_string(i), &marks));
+        const auto& roots = gm.Levels;
+        for (size_t i = 0; i < 10; ++i) {
+            GameObject* start = i < roots.size() && roots[i] ? roots[i]->find(names::Start) : nullptr;
+            if (!start && !gm.LevelsModernn.empty() && i < gm.LevelsModernn.size())
+                start = gm.LevelsModernn[i]->find(names::Start);
+            if (!start) start = &rt.create("Start" + std::to_string(i + 1), &marks);
+            pc.PlayerPositionTransform.push_back(&start->transform);
+        }
+    }
+
+    // The models the rider and the level manager switch between.
+    void models() {
+        std::vector<GameObject*> sixTubes(r.tubes.begin(), r.tubes.begin() + 6);
+        if (g.opt.randomTube) {
+            GameObject& spare = rt.create("SpareTubes", r.root->find(names::Model));
+            for (int i = 0; i < 6; ++i) {
+                sixTubes[size_t(i)] =
+                    &model(rt, "Spare" + std::to_string(i + 1), spare, "torus", i + 1, vec3(1.4f, 0.5f, 1.4f));
+                sixTubes[size_t(i)]->setActive(false);
+            }
+            spare.setActive(false);
+        }
+        for (auto* t : sixTubes) pc.Tubes.push_back(t);
+        for (auto* c : r.lying) pc.Char.push_back(c);
+        cc.tube1 = sixTubes[0];
+        cc.tube2 = sixTubes[1];
+        cc.tube3 = sixTubes[2];
+        cc.tube4 = sixTubes[3];
+        cc.tube5 = sixTubes[4];
+        cc.tube6 = sixTubes[5];
+        cc.Char1 = r.lying[0];
+        cc.Char2 = r.lying[1];
+        cc.Charsket1 = r.standing[0];
+        cc.Charsket2 = r.standing[1];
+        cc.Char1Anim = r.lying[0]->get<eng::Animator>();
+        cc.Char2Anim = r.lying[1]->get<eng::Animator>();
+        // Character 3 keeps the scene's references.
+        cc.LayingPlayer = r.lying[2];
+        cc.SketingPlayer = r.standing[2];
+        cc.player = r.lying[2]->get<eng::Animator>();
+        cc.Sketboard = r.skateboard;
+        cc.EnemyAI = g.enemy;
+        cc.camscript = g.cameraRig->get<eng::ChaseCamera>();
+        pc.rb = r.root->get<eng::Rigidbody>();
+
+        for (size_t i = 0; i < 25; ++i) gm.tube(int(i)) = r.tubes[i];
+        gm.Boat = r.boat;
+        gm.Dolphin = r.dolphin;
+    }
+
+    // Analytics objects, one per level of Classic, Race, Boat and Dolphin.
+    void analytics() {
+        if (g.opt.analytics) {
+            GameObject& an = rt.create("Analytics");
+            auto& as = an.add<AnalyticsScript>();
+            auto fill = [&](const char* prefix, std::vector<eng::Ref<GameObject>>& list) {
+                for (int k = 1; k <= 10; ++k) {
+                    GameObject& o = rt.create(prefix + std::to_string(k), &an);
+                    o.setActive(false);
+                    list.push_back(&o);
+                }
+            };
+            fill("Classic", as.Levels);
+            fill("Race", as.LevelsRace);
+            fill("Boat", as.LevelBoat);
+            fill("Dolphin", as.LevelDolphin);
+        }
+    }
+
+    // Which finish, pause button and coin tag each mode uses where modes share a level.
+    void composition(const std::vector<int>& riderFinishModes) {
+        if (!g.riderOnly.empty()) {
+            auto& riderSide = g.composition->add<ModeOnly>();
+            riderSide.modes = riderFinishModes;
+            for (auto* o : g.riderOnly) riderSide.objects.push_back(o);
+            auto& managerSide = g.composition->add<ModeOnly>();
+            managerSide.modes = complement(riderFinishModes);
+            for (auto* o : g.managerOnly) managerSide.objects.push_back(o);
+        }
+        if (!g.riderCoins.empty()) {
+            auto& tags = g.composition->add<ModeTag>();
+            tags.modes = riderFinishModes;
+            tags.tagInModes = tags::Coin;
+            tags.tagOtherwise = tags::Coins;
+            for (auto* o : g.riderCoins) tags.objects.push_back(o);
+        }
+    }
+};
 }  // namespace
 
 void finishGameplay(Gameplay& g, const std::vector<int>& riderFinishModes) {
-    eng::Runtime& rt = g.rt;
-    Rider& r = g.rider;
-    GameManagerSlide& gm = *g.gm;
-    PlayerController& pc = *r.pc;
-    ChangeControl& cc = *r.cc;
-
-    // ---- interface
-    GameObject& canvas = rt.create("Canvas");
-    canvas.add<eng::Canvas>();
-    g.canvas = &canvas;
-
-    GameObject& hud = rect(rt, "HUD", canvas, {0, 0}, {1, 1});
-    hud::Counters counters = hud::counters(rt, hud);
-    gm.CoinsText = counters.coins;
-    gm.HealthText = counters.health;
-    pc.countcoinText = counters.rideCoins;
-    pc.countText = counters.balloons;
-    pc.hurdleText = counters.lives;
-    GameObject& progress = rect(rt, "Progress", hud, {0.38f, 0.9f}, {0.62f, 0.95f}, {1, 1, 1, 0.4f});
-    auto& slider = progress.add<eng::Slider>();
-    slider.maxValue = 1100;
-    pc.pos = &slider;
-    eng::Button& start = flatButton(rt, "StartButton", hud, {0.35f, 0.4f}, {0.65f, 0.55f}, "START");
-    auto& second = g.composition->add<OpponentStart>();
-    second.opponent = g.enemy2;
-    second.speed = 10;
-    second.modes = {2, 3, 4};
-    if (!g.opt.startController) start.click(cc, "startbtnclick").click(second, "go");
-    start.click(pc, "flashoff");
-    cc.startbtn = &start.gameObject();
-    GameObject& flash = rect(rt, "Flash", hud, {0, 0}, {1, 1}, {1, 1, 1, 0.3f});
-    pc.flash = &flash;
-
-    GameObject& play = rect(rt, "GameplayUI", canvas, {0, 0}, {1, 1});
-    cc.GameplayUIPannal = &play;
-    pc.GamePlayButtons = &play;
-    eng::Button& pauseMgr = flatButton(rt, "PauseButton", play, hud::kPause.min, hud::kPause.max, "II");
-    pauseMgr.click(gm, "OnPausebtnClik");
-    if (g.opt.riderFinish) {
-        eng::Button& pauseRider = flatButton(rt, "RiderPauseButton", play, hud::kPause.min, hud::kPause.max, "II");
-        pauseRider.click(pc, "pause");
-        g.riderOnly.push_back(&pauseRider.gameObject());
-        g.managerOnly.push_back(&pauseMgr.gameObject());
-    }
-    eng::Button& race = flatButton(rt, "RaceButton", play, hud::kBoost.min, hud::kBoost.max, "BOOST");
-    race.down(cc, "SpeedBoostButton_Pressed").up(cc, "SpeedBoostButton_Released");
-    race.gameObject().add<eng::PedalControl>();
-    race.gameObject().setActive(false);
-    gm.Racebtn = &race.gameObject();
-    pc.racebutton = &race.gameObject();
-    flatButton(rt, "StyleButton", play, hud::kSkate.min, hud::kSkate.max, "SKATE").click(cc, "OnClickChange");
-    eng::Button& pose = flatButton(rt, "PoseButton", play, hud::kPose.min, hud::kPose.max, "POSE");
-    pose.click(cc, "AnimChange");
-    for (GameObject* c : r.lying) pose.click(c->add<track::rebuild>(), "resetkr");   // the new pose plays from its start
-    cc.animbutton = &pose.gameObject();
-    flatButton(rt, "LookButton", play, hud::kLook.min, hud::kLook.max, "LOOK").click(pc, "changeplayer").click(pc, "falseparticle");
-    play.setActive(false);
-
-    // ---- steering: the lean buttons (rotationplayer leans the model and steers the vehicle controller), inside
-    // the in-ride panel so that whatever hides that panel hides them too, and the control-choice panel, which the
-    // rider shows 3 seconds in as its `gameplay` entry 0; made before the panels below, which then draw over them
-    GameObject& riderModel = *r.root->find(names::Model);
-    scenes::pieces::Steering steer = scenes::pieces::steering(canvas, *r.root, riderModel, &play);
-    steer.buttons->setActive(false);   // shown by the control choice
-    pc.gameplay = {steer.choice};
-    // Until the ride starts, neither tilt nor keys nor the lean buttons move the rider off its line.
-    g.composition->add<HoldAtStart>().rider = r.root;
-
-    // ---- the rider's panels: banners during its 3.1-second sequences, then its end panels
-    GameObject& win = panel(rt, "WinBanner", canvas, "Level complete!");
-    GameObject& lose = panel(rt, "LoseBanner", canvas, "Ouch!");
-    EndPanels riderPanels = endPanels(rt, canvas, pc, {"PausePanel", "CompletePanel", "FailPanel", "Well done!"},
-                                      {"resume", "restart", "home", "next"});
-    pc.winpnl = &win;
-    pc.losepnl = &lose;
-    pc.PausePanel = riderPanels.pause;
-    pc.CompletePanel = riderPanels.complete;
-    pc.FailPanel = riderPanels.fail;
-
-    // ---- the level manager's panels
-    GameObject& congrats = panel(rt, "CongratsScreen", canvas, "Congratulations!");
-    GameObject& loss = panel(rt, "LossScreen", canvas, "Out of health!");
-    EndPanels mgrPanels = endPanels(rt, canvas, gm, {"Pause", "Complete", "Fail", "Level complete"},
-                                    {"OnResumebtClik", "Restartgame", "OnHomebtnclikc", "OnNextbtnclick"});
-    GameObject& loading = panel(rt, "Loading", canvas, "Loading next level...");
-    // The level manager's banners and panels leave the ride's buttons hidden behind them.
-    for (GameObject* p : {&congrats, &loss, mgrPanels.pause, mgrPanels.complete, mgrPanels.fail})
-        p->add<HidesRide>().ride = &play;
-    gm.CongratsScreen = &congrats;
-    gm.LossScreen = &loss;
-    gm.Pause = mgrPanels.pause;
-    gm.Complete = mgrPanels.complete;
-    gm.Fail = mgrPanels.fail;
-    gm.loading = &loading;
-
-    GameObject& tutorial = panel(rt, "Tutorial", canvas, "Tilt to steer, hold BOOST to speed up");
-    cc.Tutorial = &tutorial;
-    tutorialQuestion(g, tutorial, steer);
-    GameObject& tiltTutorial = panel(rt, "TutorialPanel", canvas, "Lean with the arrows or tilt your phone!");
-    GameObject& splash = panel(rt, "Splash", canvas, "Splash!");
-    pc.first = &splash;
-
-    // ---- sounds and effects of the rider
-    GameObject& sounds = rt.create("Sounds", r.root);
-    pc.coinsound = cc.coinsound = &sound(rt, "CoinSound", sounds, "coin");
-    pc.ballonsound = &sound(rt, "BalloonSound", sounds, "balloon");
-    pc.wavesound = &sound(rt, "WaveSound", sounds, "splash");
-    pc.finishsound = &sound(rt, "FinishSound", sounds, "finish");
-    cc.completesound = &sound(rt, "SkateSound", sounds, "skate");
-    cc.failsound = &sound(rt, "BarrierSound", sounds, "hit");
-    cc.Ducksounds = &sound(rt, "DuckSound", sounds, "duck");
-    cc.Ballsounds = &sound(rt, "BallSound", sounds, "ball");
-    GameObject& hurdleSound = rt.create("HurdleSound", &sounds);
-    hurdleSound.add<eng::AudioSource>().clip = "hit";
-    pc.finishline = &hurdleSound;
-    GameObject& effect = rt.create("SwitchEffect", r.root);
-    effect.add<eng::ParticleEffect>();
-    effect.setActive(false);
-    cc.particalEffect = &effect;
-    GameObject& sparkles = rt.create("SwitchParticles", r.root);
-    sparkles.add<eng::ParticleEffect>().kind = "splash";
-    pc.switchparticles = &sparkles;
-    pc.players = {g.riderLooks.at(0), g.riderLooks.at(1)};
-
-    // ---- falling off: the contact volume under the rider stays in the slide's bed while riding; the side
-    // volume on the model meets the bed only when the rider has toppled
-    GameObject& spray = rt.create("WaterEffect", r.root);
-    spray.add<eng::ParticleEffect>().kind = "splash";
-    GameObject& underside = model(rt, "DownCube", *r.root, "box", 0, vec3(0.5f, 0.1f, 0.5f), {0, -0.3f, 0});
-    scenes::pieces::FallOffPanels fp;
-    fp.FailPanel = riderPanels.fail;
-    fp.losepnl = &lose;
-    fp.GamePlayButtons = &play;
-    fp.watereffect = &spray;
-    fp.downcube = &underside;
-    scenes::pieces::RiderSensors sensors = scenes::pieces::riderSensors(*r.root, riderModel, fp, &tiltTutorial);
-    sensors.contact->transform.localPosition = {0, -0.55f, 0};
-
-    // ---- environment the rider uses
-    GameObject& env = rt.create("Environment");
-    GameObject& ambience = rt.create("Ambience", &env);
-    ambience.add<eng::AudioSource>().clip = "crowd";
-    ambience.setActive(false);
-    pc.env = &ambience;
-    GameObject& pool = model(rt, "PoolWater", env, "water", 0, vec3(60, 1, 60), {0, -2, 0});
-    pool.get<eng::MeshRenderer>()->texture = "water";
-    pc.water = &pool;
-    GameObject& sheet = model(rt, "SlideWater", env, "water", 1, vec3(8, 1, 8), {0, -1.5f, 0});
-    sheet.get<eng::MeshRenderer>()->texture = "water";
-    pc.slidewatertrans = sheet.get<eng::MeshRenderer>();
-    GameObject& extra = rt.create("ExtraHurdles", &env);
-    extra.setActive(false);
-    pc.level1hurdle = &extra;
-    // The figures of the rider's "Cube Collider" and "Transform1".."Transform3" triggers: those of the level
-    // where its course places them, else idle ones here.
-    GameObject* banda = g.bystander;
-    if (!banda) {
-        banda = &model(rt, "Dummybanda", env, "character", 3, vec3(1.0f), {8, 0, 0});
-        banda->setActive(false);
-    }
-    pc.Dummybanda = banda;
-    banda->add<track::Lookatplayer>().player = r.root;   // once shown, it watches the rider go by
-    std::array<GameObject*, 6> swaps = g.swaps;
-    for (int i = 0; i < 6; ++i) {
-        if (swaps[size_t(i)]) continue;
-        swaps[size_t(i)] = &model(rt, std::string("Transform") + char('a' + i), env, "tree", i, vec3(1.0f), {-8.0f - i * 2, 0, 0});
-        swaps[size_t(i)]->setActive(i % 2 == 0);
-    }
-    pc.Transforma = swaps[0];
-    pc.Transformb = swaps[1];
-    pc.Transformc = swaps[2];
-    pc.Transformd = swaps[3];
-    pc.Transforme = swaps[4];
-    pc.Transformf = swaps[5];
-    pc.cam = g.cameraRig;
-
-    // Classic start marks for the rider: the level manager owns level activation in every mode, so the rider's
-    // five-level list points at marks of its own; its start positions are the starts of the first ten levels.
-    GameObject& marks = rt.create("RiderMarks");
-    for (int i = 1; i <= 5; ++i) pc.levels.push_back(&rt.create("ClassicLevel" + std::to_string(i), &marks));
-    const auto& roots = gm.Levels;
-    for (size_t i = 0; i < 10; ++i) {
-        GameObject* start = i < roots.size() && roots[i] ? roots[i]->find(names::Start) : nullptr;
-        if (!start && !gm.LevelsModernn.empty() && i < gm.LevelsModernn.size())
-            start = gm.LevelsModernn[i]->find(names::Start);
-        if (!start) start = &rt.create("Start" + std::to_string(i + 1), &marks);
-        pc.PlayerPositionTransform.push_back(&start->transform);
-    }
-
-    // ---- models
-    std::vector<GameObject*> sixTubes(r.tubes.begin(), r.tubes.begin() + 6);
-    if (g.opt.randomTube) {
-        GameObject& spare = rt.create("SpareTubes", r.root->find(names::Model));
-        for (int i = 0; i < 6; ++i) {
-            sixTubes[size_t(i)] = &model(rt, "Spare" + std::to_string(i + 1), spare, "torus", i + 1, vec3(1.4f, 0.5f, 1.4f));
-            sixTubes[size_t(i)]->setActive(false);
-        }
-        spare.setActive(false);
-    }
-    for (auto* t : sixTubes) pc.Tubes.push_back(t);
-    for (auto* c : r.lying) pc.Char.push_back(c);
-    cc.tube1 = sixTubes[0];
-    cc.tube2 = sixTubes[1];
-    cc.tube3 = sixTubes[2];
-    cc.tube4 = sixTubes[3];
-    cc.tube5 = sixTubes[4];
-    cc.tube6 = sixTubes[5];
-    cc.Char1 = r.lying[0];
-    cc.Char2 = r.lying[1];
-    cc.Charsket1 = r.standing[0];
-    cc.Charsket2 = r.standing[1];
-    cc.Char1Anim = r.lying[0]->get<eng::Animator>();
-    cc.Char2Anim = r.lying[1]->get<eng::Animator>();
-    // Character 3 keeps the scene's references.
-    cc.LayingPlayer = r.lying[2];
-    cc.SketingPlayer = r.standing[2];
-    cc.player = r.lying[2]->get<eng::Animator>();
-    cc.Sketboard = r.skateboard;
-    cc.EnemyAI = g.enemy;
-    cc.camscript = g.cameraRig->get<eng::ChaseCamera>();
-    pc.rb = r.root->get<eng::Rigidbody>();
-
-    for (size_t i = 0; i < 25; ++i) gm.tube(int(i)) = r.tubes[i];
-    gm.Boat = r.boat;
-    gm.Dolphin = r.dolphin;
-
-    // ---- analytics objects, one per level of Classic, Race, Boat and Dolphin
-    if (g.opt.analytics) {
-        GameObject& an = rt.create("Analytics");
-        auto& as = an.add<AnalyticsScript>();
-        auto fill = [&](const char* prefix, std::vector<eng::Ref<GameObject>>& list) {
-            for (int k = 1; k <= 10; ++k) {
-                GameObject& o = rt.create(prefix + std::to_string(k), &an);
-                o.setActive(false);
-                list.push_back(&o);
-            }
-        };
-        fill("Classic", as.Levels);
-        fill("Race", as.LevelsRace);
-        fill("Boat", as.LevelBoat);
-        fill("Dolphin", as.LevelDolphin);
-    }
-
-    // ---- composition: which finish, pause button and coin tag each mode uses where modes share a level
-    if (!g.riderOnly.empty()) {
-        auto& riderSide = g.composition->add<ModeOnly>();
-        riderSide.modes = riderFinishModes;
-        for (auto* o : g.riderOnly) riderSide.objects.push_back(o);
-        auto& managerSide = g.composition->add<ModeOnly>();
-        managerSide.modes = complement(riderFinishModes);
-        for (auto* o : g.managerOnly) managerSide.objects.push_back(o);
-    }
-    if (!g.riderCoins.empty()) {
-        auto& tags = g.composition->add<ModeTag>();
-        tags.modes = riderFinishModes;
-        tags.tagInModes = tags::Coin;
-        tags.tagOtherwise = tags::Coins;
-        for (auto* o : g.riderCoins) tags.objects.push_back(o);
-    }
+    Finisher f(g);
+    f.hud();
+    f.rideButtons();
+    f.steering();
+    f.riderEndPanels();
+    f.managerPanels();
+    f.tutorials();
+    f.riderSounds();
+    f.fallingOff();
+    f.environment();
+    f.riderMarks();
+    f.models();
+    f.analytics();
+    f.composition(riderFinishModes);
 }
 
 }  // namespace scenes
