@@ -174,7 +174,7 @@ void Effects::spray(eng::Runtime& rt, float now) {
     boost_ += (target - boost_) * std::min(1.0f, dt * 4.0f);
     if (!rider || rider->speed < 1 || rt.time.timeScale < 0.5f) return;
     vec3 back = -riderAhead_, side = glm::normalize(glm::cross(vec3(0, 1, 0), riderAhead_) + vec3(1e-6f));
-    int n = 18 + static_cast<int>(boost_ * 18);
+    int n = 12 + static_cast<int>(boost_ * 16);
     for (int i = 0; i < n; ++i) {
         float ph = std::fmod(now * 2.2f + hash01(i, 7) , 1.0f);   // each drop's place in its short flight
         float s = (hash01(i, 11) - 0.5f) * 2;

@@ -86,8 +86,8 @@ void hair(Builder& b, const Look& look, float head, vec3 c) {
     vec4 col = rgb(look.hair);
     switch (look.hairStyle) {
         case 1:   // long, with a ponytail
-            b.sphere(c + vec3(0, head * 0.42f, -head * 0.2f), vec3(head * 1.04f, head * 0.7f, head * 0.98f), col, 14, 8);
-            b.sphere(c + vec3(0, -head * 0.25f, -head * 0.55f), vec3(head * 0.9f, head * 1.0f, head * 0.5f), col, 12, 8);
+            b.sphere(c + vec3(0, head * 0.42f, -head * 0.2f), vec3(head * 1.04f, head * 0.7f, head * 0.98f), col, 11, 7);
+            b.sphere(c + vec3(0, -head * 0.25f, -head * 0.55f), vec3(head * 0.9f, head * 1.0f, head * 0.5f), col, 10, 6);
             b.sphere(c + vec3(0, head * 0.35f, -head * 1.25f), vec3(head * 0.35f, head * 0.3f, head * 0.5f), col, 10, 6);
             b.sphere(c + vec3(0, head * 0.35f, -head * 1.0f), vec3(head * 0.2f), rgb(look.trim), 8, 5);   // the band
             break;
@@ -101,8 +101,8 @@ void hair(Builder& b, const Look& look, float head, vec3 c) {
             b.sphere(c + vec3(0, head * 0.85f, -head * 0.1f), vec3(head * 0.55f), col, 8, 5);
             break;
         default:   // short, with a tuft over the brow
-            b.sphere(c + vec3(0, head * 0.45f, -head * 0.18f), vec3(head * 1.03f, head * 0.7f, head * 0.98f), col, 14, 8);
-            b.sphere(c + vec3(0, head * 0.05f, -head * 0.32f), vec3(head * 0.98f, head * 0.85f, head * 0.75f), col, 12, 8);
+            b.sphere(c + vec3(0, head * 0.45f, -head * 0.18f), vec3(head * 1.03f, head * 0.7f, head * 0.98f), col, 11, 7);
+            b.sphere(c + vec3(0, head * 0.05f, -head * 0.32f), vec3(head * 0.98f, head * 0.85f, head * 0.75f), col, 10, 6);
             b.sphere(c + vec3(head * 0.2f, head * 0.82f, head * 0.55f), vec3(head * 0.45f, head * 0.22f, head * 0.3f), col, 8, 5);
             break;
     }
@@ -130,8 +130,8 @@ void character(Builder& b, vec3 s, int variant) {
     // Legs and feet.
     for (float side : {-1.0f, 1.0f}) {
         vec3 hip(side * h * 0.07f, h * 0.45f, 0), knee(side * h * 0.075f, h * 0.24f, h * 0.01f), ankle(side * h * 0.075f, h * 0.05f, 0);
-        limb(b, hip, knee, h * 0.055f, h * 0.045f, skin, 10);
-        limb(b, knee, ankle, h * 0.045f, h * 0.035f, skin, 10);
+        limb(b, hip, knee, h * 0.055f, h * 0.045f, skin, 7);
+        limb(b, knee, ankle, h * 0.045f, h * 0.035f, skin, 7);
         b.box(ankle + vec3(0, -h * 0.02f, h * 0.04f), vec3(h * 0.07f, h * 0.04f, h * 0.14f), rgb(0xFFFFFF) * 0.92f);   // flip-flops
     }
     // Trunks or the suit's lower half.
@@ -159,13 +159,13 @@ void character(Builder& b, vec3 s, int variant) {
         vec3 shoulder(side * h * 0.16f, h * 0.71f, 0);
         vec3 up = glm::normalize(a.upper * vec3(side, 1, 1)), fore = glm::normalize(a.fore * vec3(side, 1, 1));
         vec3 elbow = shoulder + up * (h * 0.16f), hand = elbow + fore * (h * 0.15f);
-        limb(b, shoulder, elbow, h * 0.038f, h * 0.032f, skin, 8);
-        limb(b, elbow, hand, h * 0.032f, h * 0.036f, skin, 8);
+        limb(b, shoulder, elbow, h * 0.038f, h * 0.032f, skin, 6);
+        limb(b, elbow, hand, h * 0.032f, h * 0.036f, skin, 6);
     }
     // The head, its face towards +Z, and the hair.
     float head = h * 0.14f;
     vec3 c(0, h * 0.88f, 0);
-    b.sphere(c, vec3(head, head * 1.06f, head), skin, 16, 10);
+    b.sphere(c, vec3(head, head * 1.06f, head), skin, 12, 8);
     face(b, look, head, c);
     hair(b, look, head, c);
 }

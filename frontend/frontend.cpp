@@ -196,11 +196,12 @@ struct Frontend::Impl {
     int samplesOverride = -1;  // $SPLASH_MSAA (-1: chosen from the renderer)
 
     // The ride's 3D scene is drawn at this share of the frame's width and height: a software renderer keeps to
-    // about 480,000 pixels (1280x720 at 0.72), a GPU draws every pixel.
+    // about a million pixels (1920x1080 at 0.77; 1280x720 whole: there the frame waits on its vertices, and a
+    // smaller picture saved nothing once stretched back), a GPU draws every pixel.
     float renderScale(int w, int h) const {
         if (scaleOverride > 0) return std::clamp(scaleOverride, 0.25f, 1.0f);
         if (!software || picture) return 1.0f;
-        return std::clamp(std::sqrt(480000.0f / float(std::max(1, w * h))), 0.4f, 1.0f);
+        return std::clamp(std::sqrt(1000000.0f / float(std::max(1, w * h))), 0.4f, 1.0f);
     }
     // 4x multisampling on a GPU and in pictures; a software renderer spends 1.7 to 1.9 times as long on a frame
     // with it, so live frames there go without (the stretch from the render scale softens their edges a little).

@@ -133,7 +133,7 @@ std::vector<MeshPart> slide(vec3 s, const eng::SplinePath* path, float pieceLeng
 
 // variant -1: a coarse one for sparkles, a few pixels across
 void makeSphere(Builder& b, vec3 s, int variant) {
-    if (variant < 0) b.sphere({0, 0, 0}, s * 0.5f, kWhite, 5, 3);
+    if (variant < 0) b.sphere({0, 0, 0}, s * 0.5f, kWhite, 4, 3);
     else b.sphere({0, 0, 0}, s * 0.5f, kWhite);
 }
 
@@ -159,8 +159,8 @@ void makeCoin(Builder& b, vec3 s, int /*variant*/) {
     b.kind = kTinted;   // the material's gold over a light paint: a rim a shade darker than the face
     mat4 save = b.xf;
     b.xf = glm::rotate(b.xf, kPi / 2, vec3(1, 0, 0));   // face +Z
-    b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.z * 0.06f, s.z * 0.06f, vec4(0.86f, 0.8f, 0.78f, 1), 24);
-    b.cylinder({0, 0, 0}, s.x * 0.36f, s.x * 0.36f, -s.z * 0.09f, s.z * 0.09f, vec4(1.0f, 1.0f, 0.92f, 1), 24);
+    b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.z * 0.06f, s.z * 0.06f, vec4(0.86f, 0.8f, 0.78f, 1), 16);
+    b.cylinder({0, 0, 0}, s.x * 0.36f, s.x * 0.36f, -s.z * 0.09f, s.z * 0.09f, vec4(1.0f, 1.0f, 0.92f, 1), 16);
     b.xf = save;
 }
 

@@ -291,7 +291,7 @@ void paths(const ParkLayout& p, const ParkLook& look, std::vector<MeshPart>& out
             if (glm::length(d) < 1e-3f) continue;
             vec3 side = glm::normalize(vec3(-d.z, 0, d.x)) * 2.0f;
             b.quad(pts[i] - side, pts[i] + side, pts[i + 1] + side, pts[i + 1] - side, look.path);
-            if (b.m.verts.size() > 4000) {
+            if (b.m.verts.size() > 60000) {
                 out.push_back({std::move(b.m), {}, {}});
                 b.m = MeshData{};
             }
@@ -336,7 +336,7 @@ void palm(Builder& b, const ParkLayout::Palm& q) {
     b.kind = kFixed;
     const vec4 bark = rgb(0x9C7048), barkDark = rgb(0x7A5434), leaf = rgb(0x2FA84F), leafTip = rgb(0x7FD65A);
     vec3 lean(std::cos(q.turn) * q.lean, 0, std::sin(q.turn) * q.lean);
-    const int segs = 5;
+    const int segs = b.detail >= 1.0f ? 3 : 2;
     vec3 at = q.base;
     for (int i = 0; i < segs; ++i) {   // a trunk that bends away as it rises
         float f = float(i + 1) / segs;
@@ -348,16 +348,16 @@ void palm(Builder& b, const ParkLayout::Palm& q) {
         float ang = std::asin(std::min(1.0f, glm::length(axis)));
         b.xf = glm::translate(mat4(1.0f), at);
         if (glm::length(axis) > 1e-4f) b.xf = glm::rotate(b.xf, ang, glm::normalize(axis));
-        b.cylinder({0, 0, 0}, r0, r1, 0, glm::length(d), i % 2 ? bark : barkDark, 7, false);
+        b.cylinder({0, 0, 0}, r0, r1, 0, glm::length(d), i % 2 ? bark : barkDark, 5, false);
         b.xf = save;
         at = next;
     }
-    const int leaves = 7;
+    const int leaves = 6;
     for (int l = 0; l < leaves; ++l) {   // drooping fronds, each a strip of four quads
         float a = q.turn + l * 2 * kPi / leaves;
         vec3 dir(std::cos(a), 0, std::sin(a)), side = vec3(-dir.z, 0, dir.x);
         vec3 prev = at;
-        const int steps = b.detail >= 1.0f ? 4 : 2;   // far palms: two quads a frond
+        const int steps = b.detail >= 1.0f ? 2 : 1;   // far palms: one quad a frond
         for (int k = 1; k <= steps; ++k) {
             float f = float(k) / float(steps);
             vec3 p = at + dir * (f * 4.2f) + vec3(0, 0.9f * f - 2.4f * f * f, 0);
@@ -368,16 +368,13 @@ void palm(Builder& b, const ParkLayout::Palm& q) {
             prev = p;
         }
     }
-    if (b.detail >= 1.0f) {   // coconuts, near by only
-        b.sphere(at + vec3(0.25f, -0.3f, 0), vec3(0.28f), rgb(0x6B4A2B), 5, 3);
-        b.sphere(at + vec3(-0.2f, -0.35f, 0.2f), vec3(0.26f), rgb(0x5E3F22), 5, 3);
-    }
+    if (b.detail >= 1.0f) b.sphere(at + vec3(0.2f, -0.3f, 0.1f), vec3(0.45f, 0.3f, 0.45f), rgb(0x6B4A2B), 4, 2);   // coconuts
 }
 
 void hill(Builder& b, const ParkLayout::Hill& h, const ParkLook& look) {
     b.kind = kFixed;
     std::vector<std::vector<vec3>> rings;
-    const int around = 18, up = look.spires ? 6 : 5;
+    const int around = 12, up = look.spires ? 5 : 4;
     for (int j = 0; j <= up; ++j) {
         float f = float(j) / up;
         float r = look.spires ? h.radius * (1.0f - 0.55f * f) * (j == up ? 0.4f : 1.0f) : h.radius * std::cos(f * kPi * 0.5f);
@@ -421,12 +418,12 @@ std::vector<MeshPart> buildPark(const ParkLayout& p) {
     const ParkLook& look = parkLook(p.look);
     vec2 lo = p.lo - vec2(25.0f), hi = p.hi + vec2(25.0f);
     Ground g{p, look, (p.lo + p.hi) * 0.5f, (p.hi - p.lo) * 0.5f};
-    const float tile = 80;
+    const float tile = 160;   // few, large pieces: each draw has its cost on a software renderer
     for (float z = lo.y; z < hi.y; z += tile)
         for (float x = lo.x; x < hi.x; x += tile) {
             vec2 a(x, z), b(std::min(x + tile, hi.x), std::min(z + tile, hi.y));
             if (g.rim(std::clamp(g.c.x, a.x, b.x), std::clamp(g.c.y, a.y, b.y)) > 1.12f) continue;   // all under the sea
-            out.push_back({groundTile(g, a, b, 8.0f), {}, groundTile(g, a, b, 20.0f)});
+            out.push_back({groundTile(g, a, b, 10.0f), {}, groundTile(g, a, b, 32.0f)});
         }
     paths(p, look, out);
     {
@@ -440,7 +437,7 @@ std::vector<MeshPart> buildPark(const ParkLayout& p) {
     std::vector<std::vector<const ParkLayout::Palm*>> patches;
     std::vector<vec2> corners;
     for (auto& q : p.palms) {
-        vec2 cell(std::floor((q.base.x - lo.x) / 110.0f), std::floor((q.base.z - lo.y) / 110.0f));
+        vec2 cell(std::floor((q.base.x - lo.x) / 100.0f), std::floor((q.base.z - lo.y) / 100.0f));
         auto it = std::find(corners.begin(), corners.end(), cell);
         if (it == corners.end()) {
             corners.push_back(cell);
@@ -456,13 +453,16 @@ std::vector<MeshPart> buildPark(const ParkLayout& p) {
             palm(fine, *q);
             palm(coarse, *q);
         }
-        out.push_back({std::move(fine.m), {}, std::move(coarse.m), 200.0f});   // a few pixels tall further off
+        out.push_back({std::move(fine.m), {}, std::move(coarse.m), 160.0f});   // a few pixels tall further off
     }
+    Builder sectors[4];   // the hills in four pieces, by their side of the island
+    vec2 mid = (p.lo + p.hi) * 0.5f;
     for (auto& h : p.hills) {
-        Builder b;
-        hill(b, h, look);
-        out.push_back({std::move(b.m), {}, {}});
+        float a = std::atan2(h.base.z - mid.y, h.base.x - mid.x) + kPi;
+        hill(sectors[std::clamp(static_cast<int>(a / (kPi * 0.5f)), 0, 3)], h, look);
     }
+    for (Builder& b : sectors)
+        if (!b.m.empty()) out.push_back({std::move(b.m), {}, {}});
     return out;
 }
 
@@ -502,7 +502,7 @@ MeshData buildClouds(const ParkLook& look, float radius) {
             vec3 off(r.in(-1.6f, 1.6f) * size, r.in(-0.1f, 0.35f) * size, r.in(-0.6f, 0.6f) * size);
             vec3 rad = vec3(r.in(0.8f, 1.2f), r.in(0.45f, 0.6f), r.in(0.7f, 1.0f)) * size;
             vec4 top = look.cloud, bottom = glm::mix(look.cloud, vec4(0.72f, 0.76f, 0.85f, 1), 0.6f);
-            b.sphere(c + off, rad, [&](vec3 n) { return glm::mix(bottom, top, glm::smoothstep(-0.6f, 0.5f, n.y)); }, 8, 5);
+            b.sphere(c + off, rad, [&](vec3 n) { return glm::mix(bottom, top, glm::smoothstep(-0.6f, 0.5f, n.y)); }, 6, 3);
         }
     }
     return std::move(b.m);

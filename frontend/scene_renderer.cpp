@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/runtime.h"
@@ -679,7 +680,7 @@ void SceneRenderer::updatePark(eng::Runtime& rt, float farClip) {
         p.hi = piece.fine.hi;
         p.center = (p.lo + p.hi) * 0.5f;
         p.radius = glm::length(p.hi - p.lo) * 0.5f;
-        p.coarseFrom = 70.0f;
+        p.coarseFrom = piece.hideFrom > 0 ? 25.0f : 70.0f;   // palms: coarse unless among them
         p.hideFrom = piece.hideFrom;
         p.water = std::any_of(piece.fine.verts.begin(), piece.fine.verts.end(), [](const Vertex& x) { return x.kind > 0.5f && x.kind < 1.5f; });
         park_.parts.push_back(std::move(p));

@@ -40,9 +40,18 @@ void main() {
     if (vLocal.x > uFill * size.x) discard;
     vec2 p = vLocal - size * 0.5;
     vec4 c = uColor;
-    if (MODE == 1) {
+    if (MODE == 1) {   // text; uShadow.x > 0: ringed by an outline of that many pixels in uColor2
         vec2 uv = vec2(vLocal.x / size.x, 1.0 - vLocal.y / size.y);
-        c.w *= texture(uTex, uv).w;
+        float a = texture(uTex, uv).w;
+        if (uShadow.x > 0.0) {
+            vec2 o = uShadow.x / size;
+            float ring = max(max(texture(uTex, uv + vec2(o.x, 0.0)).w, texture(uTex, uv - vec2(o.x, 0.0)).w),
+                             max(texture(uTex, uv + vec2(0.0, o.y)).w, texture(uTex, uv - vec2(0.0, o.y)).w));
+            float outline = max(ring, a) * uColor2.w;
+            c = vec4(mix(uColor2.rgb, uColor.rgb, a), a * uColor.w + outline * (1.0 - a));
+        } else {
+            c.w *= a;
+        }
     } else if (MODE >= 2 && MODE <= 4) {
         float R = min(size.x, size.y) * 0.5;
         float d = length(p);
@@ -137,7 +146,7 @@ void UiRenderer::quad(const Rect& fillRect, vec4 color, Mode mode, float radius,
     if (current_ != mode) glUseProgram(p.id);
     current_ = mode;
     glUniform4f(p.rect, r.x, r.y, r.w, r.h);
-    if (mode == kShadowed) glUniform2f(p.shadow, shadow.x, shadow.y);
+    if (mode == kShadowed || mode == kText) glUniform2f(p.shadow, shadow.x, shadow.y);
     glUniform4f(p.color, color.x, color.y, color.z, color.w);
     glUniform4f(p.color2, color2.x, color2.y, color2.z, color2.w);
     glUniform1f(p.radius, radius);
@@ -195,12 +204,11 @@ void UiRenderer::label(const UiItem& it, const eng::Text& t) {
         vec4 flash = p.up ? vec4(1.0f, 0.85f, 0.2f, c.w) : vec4(1.0f, 0.22f, 0.18f, c.w);
         c = glm::mix(flash, c, k * k);
     }
-    if (luma(c) > 0.55f) {   // a dark outline and a drop shadow keep light text readable on the pale sky
+    if (luma(c) > 0.55f) {   // a drop shadow and a dark outline (drawn with the text) keep light text readable
         float o = std::max(1.0f, h * 0.035f), off = std::max(1.0f, h * 0.06f);
         quad({q.x + off * 0.6f, q.y - off, q.w, q.h}, vec4(0, 0, 0, 0.35f * c.w), kText, 0, 1, vec4(1), tex.id);
-        const vec4 ring(0.02f, 0.08f, 0.2f, 0.55f * c.w);
-        for (eng::vec2 d : {eng::vec2(-o, 0), eng::vec2(o, 0), eng::vec2(0, -o), eng::vec2(0, o)})
-            quad({q.x + d.x, q.y + d.y, q.w, q.h}, ring, kText, 0, 1, vec4(1), tex.id);
+        quad(q, c, kText, 0, 1, vec4(0.02f, 0.08f, 0.2f, 0.55f * c.w), tex.id, eng::vec2(o, 0));
+        return;
     }
     quad(q, c, kText, 0, 1, vec4(1), tex.id);
 }
