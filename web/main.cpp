@@ -5,17 +5,20 @@
 #include <SDL2/SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/runtime.h"
+#include "engine/scenario.h"
 #include "engine/ui.h"
 #include "frontend/frontend.h"
 #include "frontend/ui_layout.h"
@@ -41,38 +44,44 @@ EM_JS(int, screenAngle, (), {
     return ((a % 360) + 360) % 360;
 });
 
-// Marks a moment on the page's performance timeline (the benchmark reads them).
-EM_JS(void, markTime, (const char* name), { performance.mark(UTF8ToString(name)); });
+// Marks a moment on the page's performance timeline (the benchmark reads them), with a number as its detail.
+EM_JS(void, markTime, (const char* name, double detail), { performance.mark(UTF8ToString(name), {detail: detail}); });
 
 struct Game {
     eng::Runtime rt;
     fe::Frontend front;
-    struct stat saved {};
+    std::map<std::string, eng::PrefValue> saved;   // the stored values last written back
     long frames = 0;
     int scene = -1;
+    double lastStart = 0;
+    std::vector<float> intervals, work;   // milliseconds between frame starts and inside a frame (benchmark)
     Game() : rt(std::string(kSaveDir) + "/prefs.sqlite"), front(rt) {}
 };
 std::unique_ptr<Game> session;
 
-// Whether the save file differs from what was last written back (its size or modification time).
+// Whether the store holds other values than when the save was last written back. The store commits every
+// change by the end of the frame that made it, so a change seen here is in the file. (The file's modification
+// time cannot tell: it counts whole seconds here.)
 bool saveChanged(Game& g) {
-    struct stat now {};
-    if (stat(g.rt.prefs().path().c_str(), &now) != 0) return false;
-    bool changed = now.st_size != g.saved.st_size || now.st_mtim.tv_sec != g.saved.st_mtim.tv_sec ||
-                   now.st_mtim.tv_nsec != g.saved.st_mtim.tv_nsec;
-    g.saved = now;
-    return changed;
+    if (g.rt.prefs().all() == g.saved) return false;
+    g.saved = g.rt.prefs().all();
+    return true;
 }
 
 void frame(void*) {
     Game& g = *session;
+    double start = emscripten_get_now();
+    if (g.lastStart > 0 && g.intervals.size() < 100000) g.intervals.push_back(float(start - g.lastStart));
+    g.lastStart = start;
+    double sceneTime = g.rt.time.time;   // game seconds the scene has run, before this frame
     bool going = g.front.frame();
-    if (++g.frames == 1) markTime("splash-first-frame");
-    if (g.rt.sceneIndex() != g.scene) {
+    if (++g.frames == 1) markTime("splash-first-frame", 0);
+    if (g.rt.sceneIndex() != g.scene) {   // detail: the game seconds that the scene before ran
         g.scene = g.rt.sceneIndex();
-        markTime(("splash-scene-" + std::to_string(g.scene)).c_str());
+        markTime(("splash-scene-" + std::to_string(g.scene)).c_str(), sceneTime);
     }
-    if (saveChanged(g) || !g.rt.prefs().movedAside().empty()) persistSave();
+    if (saveChanged(g)) persistSave();
+    if (g.work.size() < 100000) g.work.push_back(float(emscripten_get_now() - start));
     if (!going) {   // the quit dialog was confirmed: a page cannot close itself, so it says the game has ended
         emscripten_cancel_main_loop();
         g.rt.prefs().commit();
@@ -147,6 +156,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* splash_inspect() {
     j["held"] = held;
     j["tilt"] = rt.input.acceleration.x;
     j["quit"] = rt.quitRequested;
+    out = j.dump();
+    return out.c_str();
+}
+
+// Runs scenario commands between two frames (the desktop's --script language: pref, open, press, dump...), for
+// tests and benchmarks that start from a given state; returns what the commands printed.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* splash_scenario(const char* commands) {
+    static std::string out;
+    if (!session) return "";
+    std::ostringstream printed;
+    std::istringstream in(commands ? commands : "");
+    eng::ScenarioRunner(session->rt, printed).run(in);
+    out = printed.str();
+    return out.c_str();
+}
+
+// The frame times recorded since the last call (milliseconds): between frame starts and inside frame().
+extern "C" EMSCRIPTEN_KEEPALIVE const char* splash_frame_times() {
+    static std::string out;
+    if (!session) return "{}";
+    nlohmann::json j;
+    j["intervals"] = session->intervals;
+    j["work"] = session->work;
+    session->intervals.clear();
+    session->work.clear();
     out = j.dump();
     return out.c_str();
 }

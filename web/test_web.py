@@ -59,6 +59,15 @@ class Game:
         time.sleep(0.1)
         return c
 
+    def held_becomes(self, held, timeout=3):
+        """The state once the held buttons are `held` (events reach the game on its next frame), or at the timeout."""
+        deadline = time.time() + timeout
+        while True:
+            s = self.state()
+            if s["held"] == held or time.time() > deadline:
+                return s
+            time.sleep(0.03)
+
     def wait_scene(self, index, timeout):
         deadline = time.time() + timeout
         while self.state()["scene"]["index"] != index:
@@ -168,6 +177,24 @@ def main():
             coins_after, s["prefs"].get("coinscore")))
         check(s["prefs"].get("levelcomplete") == done_after, "after a reload the completion counter is still %d" % done_after)
         check(s["prefs"].get("PolicyAccepted") == 1, "after a reload the consent is remembered (no consent panel)")
+
+        # A damaged save is moved aside, kept, and play goes on from a fresh store.
+        browser.eval("""new Promise(function (done) {
+            FS.writeFile("/save/prefs.sqlite", "this is not a database, it only sits where one should be");
+            FS.syncfs(false, done); })""")
+        browser.navigate(server.url)
+        time.sleep(0.3)
+        g.wait_running()
+        g.control("AdsManager.accept", timeout=20)
+        check(g.state()["prefs"].get("coinscore", 0) == 0, "a damaged save: play starts from a fresh store (consent asked)")
+        browser.wait_for("!Module.splashSave.busy", 10, "the write-back")
+        browser.navigate(server.url)
+        time.sleep(0.3)
+        g.wait_running()
+        kept = browser.eval("""(function () { try { return FS.readFile("/save/prefs.sqlite.damaged-1",
+            {encoding: "utf8"}); } catch (e) { return null; } })()""")
+        check(kept and kept.startswith("this is not a database"),
+              "the damaged file is kept beside it as prefs.sqlite.damaged-1, in IndexedDB too")
     except Exception as e:  # noqa: BLE001 - every failure is reported with the page's console
         check(False, "%s: %s" % (type(e).__name__, e))
         try:
@@ -216,13 +243,11 @@ def ride(g, browser, shots):
             browser.touch("touchStart", [(lx, ly, 1)])
             time.sleep(0.2)
             browser.touch("touchStart", [(lx, ly, 1), (bx, by, 2)])
-            time.sleep(0.1)
-            mid = g.state()
+            mid = g.held_becomes(sorted([left["path"], boost["path"]]))
             check(mid["held"] == sorted([left["path"], boost["path"]]),
                   "two fingers: the lean button held while BOOST is tapped (held: %s)" % mid["held"])
             browser.lift((bx, by, 2), [(lx, ly, 1)])
-            time.sleep(0.2)
-            mid = g.state()
+            mid = g.held_becomes([left["path"]])
             check(mid["held"] == [left["path"]], "BOOST let go while the lean button is still held (held: %s)" % mid["held"])
             browser.touch("touchEnd", [])
             held_tap = True
