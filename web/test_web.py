@@ -195,6 +195,7 @@ def main():
             {encoding: "utf8"}); } catch (e) { return null; } })()""")
         check(kept and kept.startswith("this is not a database"),
               "the damaged file is kept beside it as prefs.sqlite.damaged-1, in IndexedDB too")
+        phone_and_old_browser(server)
     except Exception as e:  # noqa: BLE001 - every failure is reported with the page's console
         check(False, "%s: %s" % (type(e).__name__, e))
         try:
@@ -220,6 +221,8 @@ def ride(g, browser, shots):
     # Hold a lean button with one finger and tap BOOST with another, then let go; repeat until the end.
     deadline = time.time() + 150
     held_tap = False
+    shot = None
+    attempts = 0
     while time.time() < deadline:
         s = g.state()
         paths = {c["path"]: c for c in s["controls"] if c["usable"]}
@@ -234,22 +237,29 @@ def ride(g, browser, shots):
         left = next((c for p, c in paths.items() if p.endswith("GamePlayButtons/Left") and c["reachable"]), None)
         boost = next((c for p, c in paths.items() if p.endswith("/RaceButton") and c["reachable"]), None)
         if left and boost and not held_tap:
-            time.sleep(0.5)
-            ride_png = os.path.join(shots, "web-ride.png")
-            browser.screenshot(ride_png)
-            check_ride(ride_png, g.state())
+            if shot is None:
+                time.sleep(0.5)
+                shot = os.path.join(shots, "web-ride.png")
+                browser.screenshot(shot)
+                check_ride(shot, g.state())
             lx, ly = centre(left)
             bx, by = centre(boost)
+            both = sorted([left["path"], boost["path"]])
             browser.touch("touchStart", [(lx, ly, 1)])
             time.sleep(0.2)
             browser.touch("touchStart", [(lx, ly, 1), (bx, by, 2)])
-            mid = g.held_becomes(sorted([left["path"], boost["path"]]))
-            check(mid["held"] == sorted([left["path"], boost["path"]]),
-                  "two fingers: the lean button held while BOOST is tapped (held: %s)" % mid["held"])
+            first = g.held_becomes(both)
             browser.lift((bx, by, 2), [(lx, ly, 1)])
-            mid = g.held_becomes([left["path"]])
-            check(mid["held"] == [left["path"]], "BOOST let go while the lean button is still held (held: %s)" % mid["held"])
+            second = g.held_becomes([left["path"]])
             browser.touch("touchEnd", [])
+            attempts += 1
+            # A hurdle's or barrier's panel may hide the ride's buttons meanwhile: then the next try counts.
+            if (first["held"] != both or second["held"] != [left["path"]]) and attempts < 5:
+                time.sleep(0.5)
+                continue
+            check(first["held"] == both, "two fingers: the lean button held while BOOST is tapped (held: %s)" % first["held"])
+            check(second["held"] == [left["path"]],
+                  "BOOST let go while the lean button is still held (held: %s)" % second["held"])
             held_tap = True
             # Tilt: the motion sensor's gravity along the screen's X axis, in g, like the keys' stand-in.
             motion = """window.dispatchEvent(new DeviceMotionEvent("devicemotion", {accelerationIncludingGravity:
@@ -263,6 +273,36 @@ def ride(g, browser, shots):
     else:
         raise AssertionError("the ride did not reach its end in 150 s")
     check(True, "the ride reaches the level-complete panel")
+
+
+def phone_and_old_browser(server):
+    """A phone held upright gets the turn-your-phone card, in landscape the game at its device pixel ratio; a
+    browser without WebGL 2 gets a clear message instead of the game."""
+    phone = Browser(390, 844)
+    try:
+        phone.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=3, mobile=True)
+        phone.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        phone.navigate(server.url)
+        Game(phone).wait_running()
+        card = "getComputedStyle(document.getElementById('turn')).display"
+        check(phone.eval(card) != "none", "a phone held upright shows the turn-your-phone card")
+        phone.call("Emulation.setDeviceMetricsOverride", width=844, height=390, deviceScaleFactor=3, mobile=True)
+        canvas = phone.wait_for("""(function () { var c = JSON.parse(Module.ccall('splash_inspect', 'string', [], [])).canvas;
+            return c.width === 844 ? c : null; })()""", 10, "the canvas to follow the turn")
+        check(phone.eval(card) == "none", "turned to landscape, the card goes")
+        check(canvas["pixelWidth"] == 844 * 3 and canvas["pixelHeight"] == 390 * 3,
+              "the canvas is drawn at the device pixel ratio (%dx%d pixels for 844x390 at 3)" % (
+                  canvas["pixelWidth"], canvas["pixelHeight"]))
+    finally:
+        phone.close()
+    old = Browser(extra_args=["--disable-3d-apis"])
+    try:
+        old.navigate(server.url)
+        why = old.wait_for("getComputedStyle(document.getElementById('problem')).display !== 'none' && document.getElementById('why').textContent",
+                           10, "the message")
+        check("WebGL 2" in why and not old.eval("!!window.Module"), "without WebGL 2 the page says so and loads nothing")
+    finally:
+        old.close()
 
 
 def check_menu(path, s):
