@@ -480,32 +480,36 @@ Furnished furnish(const Furnishing& f) {
 
 // ---- the challenge levels' presentation rig
 
-ChallengeRig challengeRig(const ChallengeInputs& in) {
-    if (!in.world || !in.canvas || !in.gameplay || !in.rider)
-        throw std::logic_error("challengeRig: world, canvas, gameplay and rider are required");
+namespace {
+
+// The steps of challengeRig, with the places they share: a spot `ahead` of the start (so far along the path,
+// so far to its right, so high), the figures in a row ahead, and the shots of them.
+struct ChallengeBuilder {
+    const ChallengeInputs& in;
     ChallengeRig rig;
-    GameObject& root = child(*in.world, "Challenge");
-    auto& gc = root.add<gamecontroller>();
-    rig.root = &root;
-    rig.controller = &gc;
+    GameObject* root = nullptr;
+    gamecontroller* gc_ = nullptr;
+    GameObject* presented = nullptr;   // riders standing in a row ahead of the start
+    GameObject* racing = nullptr;      // riders riding the course from the start
+    GameObject* balloonGroup = nullptr;
+    GameObject* ui_ = nullptr;
+    vec3 base{0.0f}, fwd{0, 0, 1}, right{1, 0, 0};
 
-    Spot start{in.path, in.startAt, 0, 0};
-    vec3 base = positionOf(start);
-    vec3 fwd = in.path ? in.path->tangent(in.startAt) : vec3(0, 0, 1);
-    vec3 right = in.path ? in.path->right(in.startAt) : vec3(1, 0, 0);
-    auto ahead = [&](float f, float s, float u = 0) { return base + fwd * f + right * s + vec3(0, u, 0); };
+    explicit ChallengeBuilder(const ChallengeInputs& inputs) : in(inputs) {
+        Spot start{in.path, in.startAt, 0, 0};
+        base = positionOf(start);
+        if (in.path) {
+            fwd = in.path->tangent(in.startAt);
+            right = in.path->right(in.startAt);
+        }
+    }
+    vec3 ahead(float f, float s, float u = 0) const { return base + fwd * f + right * s + vec3(0, u, 0); }
 
-    gc.gameplay = *in.gameplay;
-    gc.players = {*in.rider, in.riderShown ? *in.riderShown : *in.rider};
-
-    // Presented riders stand in a row ahead of the start; racing riders ride the course from the start.
-    GameObject& presented = child(root, "Presented");
-    GameObject& racing = child(root, "Racing");
-    auto presentedRider = [&](const std::string& name, int i) -> eng::Ref<GameObject> {
-        return hidden(figure(presented, name, 2 + i, ahead(6.0f + 3.0f * float(i), (i % 2 ? 1.5f : -1.5f))));
-    };
-    auto racingRider = [&](const std::string& name, int i) -> eng::Ref<GameObject> {
-        GameObject& r = figure(racing, name, 2 + i, ahead(2.0f + 2.0f * float(i), 0));
+    eng::Ref<GameObject> presentedRider(const std::string& name, int i) {
+        return hidden(figure(*presented, name, 2 + i, ahead(6.0f + 3.0f * float(i), (i % 2 ? 1.5f : -1.5f))));
+    }
+    eng::Ref<GameObject> racingRider(const std::string& name, int i) {
+        GameObject& r = figure(*racing, name, 2 + i, ahead(2.0f + 2.0f * float(i), 0));
         if (in.path) {
             auto& f = r.add<eng::SplineFollower>();
             f.setPath(in.path);
@@ -514,117 +518,170 @@ ChallengeRig challengeRig(const ChallengeInputs& in) {
             f.speed = in.raceSpeed - 0.5f * float(i);
         }
         return hidden(r);
-    };
-    auto shotOf = [&](const std::string& name, int i, int depth) -> eng::Ref<GameObject> {
+    }
+    // A shot of presented rider i.
+    eng::Ref<GameObject> shotOf(const std::string& name, int i, int depth) {
         vec3 subject = ahead(6.0f + 3.0f * float(i), (i % 2 ? 1.5f : -1.5f), 0.8f);
-        return hidden(camera(root, name, subject + fwd * 4.0f + vec3(0, 1.5f, 0) + right * (i % 2 ? 2.0f : -2.0f),
+        return hidden(camera(*root, name, subject + fwd * 4.0f + vec3(0, 1.5f, 0) + right * (i % 2 ? 2.0f : -2.0f),
                              subject, depth));
-    };
-
-    for (int i = 0; i < 4; ++i) gc.waypoints.push_back(presentedRider("Rider11_" + std::to_string(i), i));
-    for (int i = 0; i < 4; ++i) gc.waypoints.push_back(racingRider("Racer11_" + std::to_string(i), i));
-    for (int i = 0; i < 3; ++i) gc.playerelevel12.push_back(racingRider("Racer12_" + std::to_string(i), i));
-    for (int i = 0; i < 3; ++i) gc.playerelevel12.push_back(presentedRider("Rider12_" + std::to_string(i), i));
-    for (int i = 0; i < 2; ++i) gc.playerelevel13.push_back(presentedRider("Rider13_" + std::to_string(i), i));
-    for (int i = 0; i < 2; ++i) gc.playerelevel13.push_back(racingRider("Racer13_" + std::to_string(i), i));
-    gc.playerlast.push_back(presentedRider("Rider14_0", 0));
-    gc.playerlast.push_back(racingRider("Racer14_0", 0));
-
-    // Cameras: level 11 shot 0 looks back at the rider, shots 1..4 at the presented riders (0, 3, 2, 1).
-    vec3 riderAt = in.rider->transform.position();
-    gc.cameras.push_back(hidden(camera(root, "Cam11_0", riderAt + fwd * 6.0f + vec3(0, 2.5f, 0), riderAt, 10)));
-    const int order11[4] = {0, 3, 2, 1};
-    for (int k = 0; k < 4; ++k) gc.cameras.push_back(shotOf("Cam11_" + std::to_string(k + 1), order11[k], 10));
-    for (int k = 0; k < 3; ++k) gc.level_12_cameras.push_back(shotOf("Cam12_" + std::to_string(k), k, 10));
-    gc.level_12_cameras.push_back(hidden(camera(root, "Cam12_3", riderAt + fwd * 6.0f + vec3(0, 2.5f, 0), riderAt, 10)));
-    gc.level_13_cameras.push_back(hidden(camera(root, "Cam13_0", riderAt + fwd * 6.0f + vec3(0, 2.5f, 0), riderAt, 10)));
-    gc.level_13_cameras.push_back(shotOf("Cam13_1", 1, 10));
-    gc.level_13_cameras.push_back(shotOf("Cam13_2", 0, 10));
-    gc.level_14_cameras.push_back(shotOf("Cam14_0", 0, 10));
-    gc.level_14_cameras.push_back(hidden(camera(root, "Cam14_1", riderAt + fwd * 6.0f + vec3(0, 2.5f, 0), riderAt, 10)));
-
-    // The animated rider of the first seconds, and the balloons floating over the start.
-    GameObject& anim = hidden(figure(root, "PlayerAnim", 1, ahead(3.0f, 0)));
-    auto& a = anim.add<eng::Animator>();
-    a.clip = "wave";
-    anim.add<controller>();   // the right arrow makes it hop while it is shown
-    gc.Player_anim = anim;
-    GameObject& balloons = child(root, "Balloons");
-    auto balloon = [&](const std::string& name, int i) -> eng::Ref<GameObject> {
-        GameObject& b = R().create(name, &balloons);
+    }
+    eng::Ref<GameObject> balloon(const std::string& name, int i) {
+        GameObject& b = R().create(name, balloonGroup);
         b.transform.setPosition(ahead(8.0f + 2.0f * float(i), -3.0f + 1.5f * float(i), 3.0f));
         mesh(b, "balloon", {0.8f, 1.0f, 0.8f}, {1.0f, 0.3f + 0.15f * float(i), 0.4f, 1});
         return hidden(b);
-    };
-    for (int i = 0; i < 5; ++i) {
-        gc.ballons.push_back(balloon("Balloon11_" + std::to_string(i), i));
-        if (in.level == 11) gc.ballons.back()->setActive(true);   // level 11's set-up leaves them as built
     }
-    for (int i = 0; i < 4; ++i) gc.blloonslevel12.push_back(balloon("Balloon12_" + std::to_string(i), i));
-    for (int i = 0; i < 3; ++i) gc.blloonslevel13.push_back(balloon("Balloon13_" + std::to_string(i), i));
-    for (int i = 0; i < 2; ++i) gc.ballonslast.push_back(balloon("Balloon14_" + std::to_string(i), i));
-    GameObject& ingredient = hidden(child(root, "Level12Ingredient"));
-    ingredient.transform.setPosition(ahead(12.0f, 0, 2.0f));
-    mesh(ingredient, "flag", {1.5f, 1.0f, 0.05f}, {0.3f, 0.9f, 0.4f, 1});
-    gc.level12ingredient = ingredient;
 
-    // The interface: start button, the challenge board (Mode2), countdown, panels and the flash.
-    GameObject& ui_ = rect(R(), "ChallengeUI", *in.canvas, {0, 0}, {1, 1});
-    GameObject& start_ = hidden(flatButton(R(), "StartButton", ui_, {0.35f, 0.05f}, {0.65f, 0.2f}, "Start").gameObject());
-    start_.get<eng::Button>()->click(gc, "startbtnclick");
-    gc.startBtn = start_;
-    rig.startButton = &start_;
+    void rootAndController() {
+        root = &child(*in.world, "Challenge");
+        gc_ = &root->add<gamecontroller>();
+        rig.root = root;
+        rig.controller = gc_;
+        gc_->gameplay = *in.gameplay;
+        gc_->players = {*in.rider, in.riderShown ? *in.riderShown : *in.rider};
+        presented = &child(*root, "Presented");
+        racing = &child(*root, "Racing");
+    }
+
+    void riders() {
+        gamecontroller& gc = *gc_;
+        for (int i = 0; i < 4; ++i) gc.waypoints.push_back(presentedRider("Rider11_" + std::to_string(i), i));
+        for (int i = 0; i < 4; ++i) gc.waypoints.push_back(racingRider("Racer11_" + std::to_string(i), i));
+        for (int i = 0; i < 3; ++i) gc.playerelevel12.push_back(racingRider("Racer12_" + std::to_string(i), i));
+        for (int i = 0; i < 3; ++i) gc.playerelevel12.push_back(presentedRider("Rider12_" + std::to_string(i), i));
+        for (int i = 0; i < 2; ++i) gc.playerelevel13.push_back(presentedRider("Rider13_" + std::to_string(i), i));
+        for (int i = 0; i < 2; ++i) gc.playerelevel13.push_back(racingRider("Racer13_" + std::to_string(i), i));
+        gc.playerlast.push_back(presentedRider("Rider14_0", 0));
+        gc.playerlast.push_back(racingRider("Racer14_0", 0));
+    }
+
+    // Level 11's shot 0 looks back at the rider, shots 1..4 at the presented riders (0, 3, 2, 1).
+    void cameras() {
+        gamecontroller& gc = *gc_;
+        vec3 riderAt = in.rider->transform.position();
+        auto backAtRider = [&](const char* name) {   // a shot from ahead, back at the rider
+            return eng::Ref<GameObject>(hidden(camera(*root, name, riderAt + fwd * 6.0f + vec3(0, 2.5f, 0), riderAt, 10)));
+        };
+        gc.cameras.push_back(backAtRider("Cam11_0"));
+        const int order11[4] = {0, 3, 2, 1};
+        for (int k = 0; k < 4; ++k) gc.cameras.push_back(shotOf("Cam11_" + std::to_string(k + 1), order11[k], 10));
+        for (int k = 0; k < 3; ++k) gc.level_12_cameras.push_back(shotOf("Cam12_" + std::to_string(k), k, 10));
+        gc.level_12_cameras.push_back(backAtRider("Cam12_3"));
+        gc.level_13_cameras.push_back(backAtRider("Cam13_0"));
+        gc.level_13_cameras.push_back(shotOf("Cam13_1", 1, 10));
+        gc.level_13_cameras.push_back(shotOf("Cam13_2", 0, 10));
+        gc.level_14_cameras.push_back(shotOf("Cam14_0", 0, 10));
+        gc.level_14_cameras.push_back(backAtRider("Cam14_1"));
+    }
+
+    // The animated rider of the first seconds, and the balloons floating over the start.
+    void figureAndBalloons() {
+        gamecontroller& gc = *gc_;
+        GameObject& anim = hidden(figure(*root, "PlayerAnim", 1, ahead(3.0f, 0)));
+        auto& a = anim.add<eng::Animator>();
+        a.clip = "wave";
+        anim.add<controller>();   // the right arrow makes it hop while it is shown
+        gc.Player_anim = anim;
+        balloonGroup = &child(*root, "Balloons");
+        for (int i = 0; i < 5; ++i) {
+            gc.ballons.push_back(balloon("Balloon11_" + std::to_string(i), i));
+            if (in.level == 11) gc.ballons.back()->setActive(true);   // level 11's set-up leaves them as built
+        }
+        for (int i = 0; i < 4; ++i) gc.blloonslevel12.push_back(balloon("Balloon12_" + std::to_string(i), i));
+        for (int i = 0; i < 3; ++i) gc.blloonslevel13.push_back(balloon("Balloon13_" + std::to_string(i), i));
+        for (int i = 0; i < 2; ++i) gc.ballonslast.push_back(balloon("Balloon14_" + std::to_string(i), i));
+        GameObject& ingredient = hidden(child(*root, "Level12Ingredient"));
+        ingredient.transform.setPosition(ahead(12.0f, 0, 2.0f));
+        mesh(ingredient, "flag", {1.5f, 1.0f, 0.05f}, {0.3f, 0.9f, 0.4f, 1});
+        gc.level12ingredient = ingredient;
+    }
+
+    // The interface: the start button, then the challenge board, countdown, panels and flash.
+    void startButton() {
+        gamecontroller& gc = *gc_;
+        ui_ = &rect(R(), "ChallengeUI", *in.canvas, {0, 0}, {1, 1});
+        eng::Button& button = flatButton(R(), "StartButton", *ui_, {0.35f, 0.05f}, {0.65f, 0.2f}, "Start");
+        button.click(gc, "startbtnclick");
+        GameObject& start_ = hidden(button.gameObject());
+        gc.startBtn = start_;
+        rig.startButton = &start_;
+    }
 
     // The challenge board: the riders' table on the right, under the pause button, and the goals on the left.
-    GameObject& mode2 = hidden(rect(R(), "Mode2", ui_, {0, 0}, {1, 1}));
-    gc.Mode2 = mode2;
-    GameObject& board = rect(R(), "Board", mode2, {0.7f, 0.43f}, {0.98f, 0.78f}, {0, 0, 0, 0.45f});
-    for (int i = 0; i < 3; ++i) {
-        float y0 = 0.7f - 0.3f * float(i);
-        GameObject& name = rect(R(), "Player" + std::to_string(i), board, {0.05f, y0}, {0.6f, y0 + 0.25f});
-        gc.playerss.emplace_back(&widgets::textOn(name, "Rider " + std::to_string(i + 2), 0.6f));
-        GameObject& score = rect(R(), "Coins" + std::to_string(i), board, {0.6f, y0}, {0.95f, y0 + 0.25f});
-        gc.coins.emplace_back(&widgets::textOn(score, std::to_string(40 - 10 * i), 0.6f));
+    void board() {
+        gamecontroller& gc = *gc_;
+        GameObject& mode2 = hidden(rect(R(), "Mode2", *ui_, {0, 0}, {1, 1}));
+        gc.Mode2 = mode2;
+        GameObject& board = rect(R(), "Board", mode2, {0.7f, 0.43f}, {0.98f, 0.78f}, {0, 0, 0, 0.45f});
+        for (int i = 0; i < 3; ++i) {
+            float y0 = 0.7f - 0.3f * float(i);
+            GameObject& name = rect(R(), "Player" + std::to_string(i), board, {0.05f, y0}, {0.6f, y0 + 0.25f});
+            gc.playerss.emplace_back(&widgets::textOn(name, "Rider " + std::to_string(i + 2), 0.6f));
+            GameObject& score = rect(R(), "Coins" + std::to_string(i), board, {0.6f, y0}, {0.95f, y0 + 0.25f});
+            gc.coins.emplace_back(&widgets::textOn(score, std::to_string(40 - 10 * i), 0.6f));
+        }
+        for (int i = 0; i < 7; ++i) {
+            GameObject& e = rect(R(), "Eligible" + std::to_string(i), mode2, {0.02f, 0.8f - 0.06f * float(i)},
+                               {0.3f, 0.85f - 0.06f * float(i)});
+            widgets::textOn(e, i < 3 ? "Beat rider " + std::to_string(i + 2) : i == 3 ? "Collect the ingredient"
+                              : i == 4 ? "Two riders to beat" : i == 5 ? "Riders ahead" : "Last rider to beat", 0.7f);
+            gc.elible.push_back(i < 3 ? e : hidden(e));
+        }
+        GameObject& words = hidden(rect(R(), "FinalWords", mode2, {0.32f, 0.79f}, {0.68f, 0.85f}));
+        gc.FINALWORDS = &widgets::textOn(words, "The final challenge!", 0.7f);
     }
-    for (int i = 0; i < 7; ++i) {
-        GameObject& e = rect(R(), "Eligible" + std::to_string(i), mode2, {0.02f, 0.8f - 0.06f * float(i)},
-                           {0.3f, 0.85f - 0.06f * float(i)});
-        widgets::textOn(e, i < 3 ? "Beat rider " + std::to_string(i + 2) : i == 3 ? "Collect the ingredient"
-                          : i == 4 ? "Two riders to beat" : i == 5 ? "Riders ahead" : "Last rider to beat", 0.7f);
-        gc.elible.push_back(i < 3 ? e : hidden(e));
-    }
-    GameObject& words = hidden(rect(R(), "FinalWords", mode2, {0.32f, 0.79f}, {0.68f, 0.85f}));
-    gc.FINALWORDS = &widgets::textOn(words, "The final challenge!", 0.7f);
 
-    const char* steps[4] = {"3", "2", "1", "GO!"};
-    for (int i = 0; i < 4; ++i) {
-        GameObject& c = hidden(rect(R(), std::string("Count") + steps[i], ui_, {0.4f, 0.4f}, {0.6f, 0.6f}));
-        widgets::textOn(c, steps[i], 0.8f);
-        gc.counting.push_back(c);
+    void countdownAndPanels() {
+        gamecontroller& gc = *gc_;
+        const char* steps[4] = {"3", "2", "1", "GO!"};
+        for (int i = 0; i < 4; ++i) {
+            GameObject& c = hidden(rect(R(), std::string("Count") + steps[i], *ui_, {0.4f, 0.4f}, {0.6f, 0.6f}));
+            widgets::textOn(c, steps[i], 0.8f);
+            gc.counting.push_back(c);
+        }
+        const char* panels[5] = {"Level 11: beat four riders to the finish", "Race!", "Level 12: beat three riders",
+                                 "Level 13: beat two riders", "Level 14: beat the champion"};
+        for (int i = 0; i < 5; ++i) {
+            // between the goals and the riders' table, so that neither is covered
+            GameObject& p = hidden(rect(R(), "Challenge" + std::to_string(i), *ui_, {0.32f, 0.62f}, {0.68f, 0.77f},
+                                      {0.05f, 0.2f, 0.5f, 0.8f}));
+            widgets::textOn(p, panels[i], 0.45f);
+            gc.chal.push_back(p);
+        }
+        GameObject& flash = hidden(rect(R(), "Flash", *ui_, {0, 0}, {1, 1}, {1, 1, 1, 0.9f}));
+        gc.splas_h = flash;
     }
-    const char* panels[5] = {"Level 11: beat four riders to the finish", "Race!", "Level 12: beat three riders",
-                             "Level 13: beat two riders", "Level 14: beat the champion"};
-    for (int i = 0; i < 5; ++i) {
-        // between the goals and the riders' table, so that neither is covered
-        GameObject& p = hidden(rect(R(), "Challenge" + std::to_string(i), ui_, {0.32f, 0.62f}, {0.68f, 0.77f},
-                                  {0.05f, 0.2f, 0.5f, 0.8f}));
-        widgets::textOn(p, panels[i], 0.45f);
-        gc.chal.push_back(p);
-    }
-    GameObject& flash = hidden(rect(R(), "Flash", ui_, {0, 0}, {1, 1}, {1, 1, 1, 0.9f}));
-    gc.splas_h = flash;
 
     // Rotate buttons: the ordinary one (hidden in the challenge levels) and the challenge one. Stand-ins carry
     // no label, since they are bound to nothing.
-    auto rotateButton = [&](eng::Button* given, const std::string& name, float x) -> eng::Ref<eng::Button> {
-        if (given) return given;
-        GameObject& b = rect(R(), name, ui_, {x, 0.3f}, {x + 0.1f, 0.4f}, {0.1f, 0.45f, 0.9f, 1.0f});
-        return &b.add<eng::Button>();
-    };
-    gc.rotatebutton.push_back(rotateButton(in.rotateButton0, "RotateButton0", 0.02f));
-    gc.rotatebutton.push_back(rotateButton(in.rotateButton1, "RotateButton1", 0.88f));
-    if (!in.rotateButton1) gc.rotatebutton.back()->gameObject().setActive(false);
-    return rig;
+    void rotateButtons() {
+        gamecontroller& gc = *gc_;
+        auto rotateButton = [&](eng::Button* given, const std::string& name, float x) -> eng::Ref<eng::Button> {
+            if (given) return given;
+            GameObject& b = rect(R(), name, *ui_, {x, 0.3f}, {x + 0.1f, 0.4f}, {0.1f, 0.45f, 0.9f, 1.0f});
+            return &b.add<eng::Button>();
+        };
+        gc.rotatebutton.push_back(rotateButton(in.rotateButton0, "RotateButton0", 0.02f));
+        gc.rotatebutton.push_back(rotateButton(in.rotateButton1, "RotateButton1", 0.88f));
+        if (!in.rotateButton1) gc.rotatebutton.back()->gameObject().setActive(false);
+    }
+};
+
+}  // namespace
+
+ChallengeRig challengeRig(const ChallengeInputs& in) {
+    if (!in.world || !in.canvas || !in.gameplay || !in.rider)
+        throw std::logic_error("challengeRig: world, canvas, gameplay and rider are required");
+    ChallengeBuilder b(in);
+    b.rootAndController();
+    b.riders();
+    b.cameras();
+    b.figureAndBalloons();
+    b.startButton();
+    b.board();
+    b.countdownAndPanels();
+    b.rotateButtons();
+    return b.rig;
 }
 
 }  // namespace scenes::pieces
