@@ -330,6 +330,16 @@ struct Frontend::Impl {
 
     void drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window, &w, &h); }
 
+    // The window may not grow past kMaxDrawable pixels (its buffers live in the driver's memory, in ours under
+    // a software renderer); the limit in points follows the display's pixels per point.
+    void capWindowSize() {
+        int ww, wh, dw, dh;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        const double ratio = ww > 0 && dw > ww ? double(dw) / ww : 1.0;
+        SDL_SetWindowMaximumSize(window, int(kMaxDrawableWidth / ratio), int(kMaxDrawableHeight / ratio));
+    }
+
     void render(int w, int h) {
         glViewport(0, 0, w, h);
         drawLayers(layoutUi(rt, w, h), w, h);
@@ -503,12 +513,13 @@ bool Frontend::open(const WindowOptions& o, std::string& error) {
     if (o.fullscreen && !o.hidden) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     d_->fullscreen = o.fullscreen && !o.hidden;
     d_->window = SDL_CreateWindow("Splash Ride", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  std::max(320, o.width), std::max(200, o.height), flags);
+                                  std::clamp(o.width, 320, kMaxDrawableWidth), std::clamp(o.height, 200, kMaxDrawableHeight), flags);
     if (!d_->window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
     SDL_SetWindowMinimumSize(d_->window, 320, 200);
+    d_->capWindowSize();
     d_->gl = SDL_GL_CreateContext(d_->window);
     const char* wanted = o.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
     if (!d_->gl) {
@@ -625,7 +636,10 @@ void Frontend::handleEvent(const SDL_Event& e) {
         }
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) d.releaseEverything();
-            if (e.window.event == SDL_WINDOWEVENT_MOVED) d.readRefreshRate();   // perhaps onto another display
+            if (e.window.event == SDL_WINDOWEVENT_MOVED) {   // perhaps onto another display
+                d.readRefreshRate();
+                d.capWindowSize();
+            }
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 d.canvasValid = false;   // the window's picture may be lost: the next frame is drawn whole
             break;

@@ -13,6 +13,9 @@ namespace eng { class Runtime; }
 
 namespace fe {
 
+// The largest drawable a window may have (8K UHD): a window stretched further keeps this size.
+inline constexpr int kMaxDrawableWidth = 7680, kMaxDrawableHeight = 4320;
+
 struct WindowOptions {
     int width = 1280, height = 720;
     bool fullscreen = false;

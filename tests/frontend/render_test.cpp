@@ -129,6 +129,21 @@ TEST(Render, CameraCanvasBehindTheSceneOverlayAboveAndTheFillAmount) {
 }
 
 // Phones and browsers have OpenGL ES 3.0 only: every shader builds there and the picture is the same.
+// A window stretched far past any screen keeps a drawable of at most 8K: its buffers are not gigabytes.
+TEST(Render, AHugeWindowKeepsItsDrawableWithinTheCap) {
+    Fixture f;
+    OPEN_OR_SKIP(f);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, 40000, 30000);
+    f.front.frame(1.0f / 60);
+    int ww, wh, dw, dh;
+    f.front.sizes(ww, wh, dw, dh);
+    EXPECT_LE(dw, fe::kMaxDrawableWidth);
+    EXPECT_LE(dh, fe::kMaxDrawableHeight);
+    EXPECT_GE(dw, 320);
+}
+
 TEST(Render, TheSamePictureThroughOpenGLES) {
     Fixture f;
     std::string why;
