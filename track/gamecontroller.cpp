@@ -16,6 +16,34 @@ template <class T>
 void range(const std::vector<eng::Ref<T>>& list, long from, long to, bool shown) {
     for (long i = from; i <= to; ++i) show(list, i, shown);
 }
+// How each challenge level opens: the riders' table rows already beaten, the goals it hides and shows, its
+// balloons, the figure, the ingredient, the final words, and the call that starts its presentation; `race` is
+// where the countdown's "GO!" leads.
+struct ChallengeOpening {
+    int level;
+    int beaten;
+    std::vector<int> goalsOff, goalsOn;
+    gamecontroller::Objs gamecontroller::*balloons;
+    int balloonCount;
+    bool figure, ingredient, finalWords;
+    void (*present)(gamecontroller&);   // starts the presentation
+    void (*race)(gamecontroller&);      // after the countdown
+};
+const ChallengeOpening kOpenings[] = {
+    {11, 0, {}, {}, nullptr, 0, true, false, false,
+     [](gamecontroller& g) { g.invoke("Playerfalse", 5); }, [](gamecontroller& g) { g.invoke("level14", 1); }},
+    {12, 1, {0, 1}, {3}, &gamecontroller::blloonslevel12, 4, true, true, false,
+     [](gamecontroller& g) { g.invoke("playerfalse_12", 1); }, [](gamecontroller& g) { g.invoke("level12", 1); }},
+    {13, 2, {0, 1, 2}, {4}, &gamecontroller::blloonslevel13, 3, true, false, false,
+     [](gamecontroller& g) { g.invoke("level_13", 3); }, [](gamecontroller& g) { g.invoke("level13", 1); }},
+    {14, 3, {0, 1, 2, 5}, {6}, &gamecontroller::ballonslast, 2, false, false, true,
+     [](gamecontroller& g) { g.invoke("level_14", 1); }, [](gamecontroller& g) { g.invoke("level14", 1); }},
+};
+const ChallengeOpening* openingOf(int level) {
+    for (const ChallengeOpening& o : kOpenings)
+        if (o.level == level) return &o;
+    return nullptr;
+}
 }  // namespace
 
 ENG_REFLECT(gamecontroller, r) {
@@ -62,56 +90,20 @@ void gamecontroller::start() {
         Mode2->setActive(true);
         gameplay->setActive(false);
     }
-    switch (lv) {
-        case 11:
-            off(rotatebutton, 0);
-            on(rotatebutton, 1);
-            off(players, 0);
-            Player_anim->setActive(true);
-            invoke("Playerfalse", 5);
-            break;
-        case 12:
-            level12ingredient->setActive(true);
-            off(rotatebutton, 0);
-            on(rotatebutton, 1);
-            off(players, 0);
-            off(playerss, 0);
-            off(coins, 0);
-            off(elible, 0);
-            off(elible, 1);
-            on(elible, 3);
-            Player_anim->setActive(true);
-            range(blloonslevel12, 0, 3, true);
-            invoke("playerfalse_12", 1);
-            break;
-        case 13:
-            off(rotatebutton, 0);
-            on(rotatebutton, 1);
-            off(players, 0);
-            range(playerss, 0, 1, false);
-            range(coins, 0, 1, false);
-            on(elible, 4);
-            range(elible, 0, 2, false);
-            Player_anim->setActive(true);
-            range(blloonslevel13, 0, 2, true);
-            invoke("level_13", 3);
-            break;
-        case 14:
-            FINALWORDS->gameObject().setActive(true);
-            range(playerss, 0, 2, false);
-            range(coins, 0, 2, false);
-            range(elible, 0, 2, false);
-            off(elible, 5);
-            on(elible, 6);
-            off(rotatebutton, 0);
-            on(rotatebutton, 1);
-            off(players, 0);
-            range(ballonslast, 0, 1, true);
-            invoke("level_14", 1);
-            break;
-        default:
-            break;
-    }
+    const ChallengeOpening* o = openingOf(lv);
+    if (!o) return;
+    off(rotatebutton, 0);
+    on(rotatebutton, 1);
+    off(players, 0);
+    if (o->ingredient) level12ingredient->setActive(true);
+    if (o->finalWords) FINALWORDS->gameObject().setActive(true);
+    range(playerss, 0, o->beaten - 1, false);   // the riders beaten in the levels before leave the table
+    range(coins, 0, o->beaten - 1, false);
+    for (int g : o->goalsOff) off(elible, g);
+    for (int g : o->goalsOn) on(elible, g);
+    if (o->figure) Player_anim->setActive(true);
+    if (o->balloons) range(this->*o->balloons, 0, o->balloonCount - 1, true);
+    o->present(*this);
 }
 
 void gamecontroller::startbtnclick() {
@@ -411,8 +403,8 @@ void gamecontroller::counting1() {
 void gamecontroller::counting0() {
     off(counting, 2);
     on(counting, 3);
-    int lv = level();
-    invoke(lv == 13 ? "level13" : lv == 12 ? "level12" : "level14", 1);
+    if (const ChallengeOpening* o = openingOf(level())) o->race(*this);
+    else invoke("level14", 1);
 }
 
 }  // namespace track
