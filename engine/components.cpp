@@ -1,5 +1,7 @@
 #include "engine/components.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/reflect.h"
@@ -98,11 +100,32 @@ void ChaseCamera::frameLate(float dt) {
     transform().lookAt(look);
 }
 
-vec3 ChaseCamera::clearWay(vec3 from, vec3 to) const {
+vec3 ChaseCamera::clearWay(vec3 from, vec3 to) {
+    Runtime& rt = gameObject().runtime();
+    if (rt.colliderCount() != solidsFrom_ || rt.sceneLoads() != solidsScene_) {
+        solids_.clear();
+        for (Collider* c : rt.colliders()) {
+            if (c->isTrigger || c->body()) continue;
+            Solid s{c->weak_from_this()};
+            boundingSphere(*c, s.centre, s.radius);
+            solids_.push_back(s);
+        }
+        solidsFrom_ = rt.colliderCount();
+        solidsScene_ = rt.sceneLoads();
+    } else if (!solids_.empty()) {
+        Solid& s = solids_[nextRefresh_++ % solids_.size()];
+        if (auto c = s.collider.lock()) boundingSphere(static_cast<Collider&>(*c), s.centre, s.radius);
+    }
+    const vec3 d = to - from;
+    const float dd = std::max(glm::dot(d, d), 1e-9f);
     float first = 2;
-    for (Collider* c : gameObject().runtime().colliders()) {
-        if (c->isTrigger || !c->enabled() || !c->gameObject().activeInHierarchy() || c->body()) continue;
-        first = std::min(first, segmentHit(*c, from, to));
+    for (const Solid& s : solids_) {
+        float u = std::clamp(glm::dot(s.centre - from, d) / dd, 0.0f, 1.0f);
+        vec3 gap = from + d * u - s.centre;
+        if (glm::dot(gap, gap) > s.radius * s.radius) continue;   // the segment passes outside its sphere
+        auto c = s.collider.lock();
+        if (!c || c->removed() || !c->enabled() || !c->gameObject().activeInHierarchy()) continue;
+        first = std::min(first, segmentHit(static_cast<Collider&>(*c), from, to));
     }
     if (first > 1) return to;
     float len = glm::length(to - from);

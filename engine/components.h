@@ -149,7 +149,18 @@ public:
 
 private:
     bool placed_ = false;       // the first placement takes the camera straight to its place
-    vec3 clearWay(vec3 from, vec3 to) const;
+    // The solid colliders without a body, each with a sphere around it (one sphere is brought up to date per
+    // frame, so that a moved one is found again); the list is made again when colliders come or go.
+    struct Solid {
+        std::weak_ptr<Component> collider;
+        vec3 centre{0.0f};
+        float radius = 0;
+    };
+    std::vector<Solid> solids_;
+    size_t solidsFrom_ = size_t(-1);   // the runtime's collider count the list was made from
+    int solidsScene_ = -1;
+    size_t nextRefresh_ = 0;
+    vec3 clearWay(vec3 from, vec3 to);
 };
 
 }  // namespace eng

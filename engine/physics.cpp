@@ -150,6 +150,16 @@ bool overlaps(const Collider& a, const Collider& b) {
     return boxBox(worldBox(a), worldBox(b));
 }
 
+void boundingSphere(const Collider& c, vec3& centre, float& radius) {
+    if (c.shape == Collider::Shape::Sphere) {
+        worldSphere(c, centre, radius);
+        return;
+    }
+    Obb box = worldBox(c);
+    centre = box.c;
+    radius = glm::length(box.half);
+}
+
 float segmentHit(const Collider& c, vec3 from, vec3 to) {
     constexpr float kMiss = 2.0f;
     vec3 d = to - from;

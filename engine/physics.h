@@ -70,6 +70,9 @@ bool overlaps(const Collider& a, const Collider& b);
 // starts inside); a value above 1 when it does not meet it.
 float segmentHit(const Collider& c, vec3 from, vec3 to);
 
+// A sphere around the collider's shape in the world.
+void boundingSphere(const Collider& c, vec3& centre, float& radius);
+
 class Physics {
 public:
     void step(Runtime& rt);          // find contacts and deliver events

@@ -149,6 +149,7 @@ public:
     }
     std::vector<Script*> scriptsOf(const std::string& className) const;
     std::vector<Collider*> colliders() const;               // every collider, shown or not, in creation order
+    size_t colliderCount() const { return colliders_.size(); }   // changes when colliders come or go
     std::vector<Rigidbody*> rigidbodies() const;            // every rigid body, shown or not, in creation order
 
     // --- scenes

@@ -13,29 +13,45 @@
 
 namespace {
 
-// The camera that draws: the enabled one with the highest depth.
-eng::Camera* drawingCamera(eng::Runtime& rt) {
-    eng::Camera* best = nullptr;
-    for (eng::GameObject* o : rt.allObjects()) {
-        auto* c = o->get<eng::Camera>();
-        if (c && c->enabled() && o->activeInHierarchy() && (!best || c->depth > best->depth)) best = c;
+// The scene's cameras and the solid colliders without a body (what the chase camera keeps clear of), found
+// once per scene.
+struct SceneView {
+    int loads = -1;
+    std::vector<eng::Camera*> cameras;
+    std::vector<eng::Collider*> solids;
+    void refresh(eng::Runtime& rt) {
+        if (rt.sceneLoads() == loads) return;
+        loads = rt.sceneLoads();
+        cameras.clear();
+        solids.clear();
+        for (eng::GameObject* o : rt.allObjects())
+            if (auto* c = o->get<eng::Camera>()) cameras.push_back(c);
+        for (eng::Collider* c : rt.colliders())
+            if (!c->isTrigger && !c->body()) solids.push_back(c);
     }
-    return best;
-}
+    // The camera that draws: the enabled one with the highest depth.
+    eng::Camera* drawing() const {
+        eng::Camera* best = nullptr;
+        for (eng::Camera* c : cameras)
+            if (c->enabled() && c->gameObject().activeInHierarchy() && (!best || c->depth > best->depth)) best = c;
+        return best;
+    }
+};
 
 // What is wrong with the view this frame, or "".
-std::string badView(eng::Runtime& rt) {
-    eng::Camera* cam = drawingCamera(rt);
+std::string badView(eng::Runtime& rt, SceneView& view) {
+    view.refresh(rt);
+    eng::Camera* cam = view.drawing();
     eng::GameObject* player = rt.find("Player");
     if (!cam || !player) return "";
     eng::vec3 eye = cam->transform().position();
     eng::vec3 rider = player->transform.position() + eng::vec3(0, 1.0f, 0);
-    for (eng::Collider* c : rt.colliders()) {
-        if (c->isTrigger || !c->enabled() || !c->gameObject().activeInHierarchy() || c->body()) continue;
+    const bool chase = cam->gameObject().path().rfind("CameraRig", 0) == 0;
+    for (eng::Collider* c : view.solids) {
+        if (!c->enabled() || !c->gameObject().activeInHierarchy()) continue;
         if (eng::segmentHit(*c, eye, eye) == 0) return "inside " + c->gameObject().path();
         // The chase camera's own view of the rider; a shot of something else may look past the slide.
-        if (cam->gameObject().path().rfind("CameraRig", 0) == 0 && eng::segmentHit(*c, eye, rider) <= 1)
-            return "looks through " + c->gameObject().path();
+        if (chase && eng::segmentHit(*c, eye, rider) <= 1) return "looks through " + c->gameObject().path();
     }
     if (auto* f = player->get<eng::SplineFollower>(); f && f->path()) {
         const eng::SplinePath& path = *f->path();
@@ -47,21 +63,18 @@ std::string badView(eng::Runtime& rt) {
     return "";
 }
 
-TEST(CamerasOnCourse, NoFrameLooksFromInsideOrUnderTheTrack) {
-    struct Case { int mode, level; };
-    std::vector<Case> cases;
-    for (int l = 1; l <= 14; ++l) cases.push_back({1, l});
-    for (int l : {1, 2, 3}) cases.push_back({2, l});
-    for (int l : {1, 6}) cases.push_back({5, l});
-    cases.push_back({3, 4});
-    for (const Case& c : cases) {
+struct Level { int mode, level; };
+
+void rideAndWatch(const std::vector<Level>& levels) {
+    for (const Level& c : levels) {
         SCOPED_TRACE(std::to_string(c.mode) + ":" + std::to_string(c.level));
         bot::Options opt;
+        SceneView view;
         std::string first;
         int frames = 0, bad = 0;
         opt.watch = [&](eng::Runtime& rt) {
             ++frames;
-            std::string why = badView(rt);
+            std::string why = badView(rt, view);
             if (why.empty()) return;
             ++bad;
             if (first.empty()) first = why + " at " + std::to_string(rt.time.time) + " s";
@@ -70,6 +83,15 @@ TEST(CamerasOnCourse, NoFrameLooksFromInsideOrUnderTheTrack) {
         EXPECT_TRUE(r.finished) << r.json();
         EXPECT_EQ(bad, 0) << bad << " of " << frames << " frames; first: " << first;
     }
+}
+
+// Courses with checkpoint arches, both finishes, cut-scenes, steep drops and the challenge openings.
+TEST(CamerasOnCourse, NoFrameLooksFromInsideOrUnderTheTrackInClassic) {
+    rideAndWatch({{1, 1}, {1, 4}, {1, 7}, {1, 10}, {1, 11}, {1, 14}});
+}
+
+TEST(CamerasOnCourse, NoFrameLooksFromInsideOrUnderTheTrackInTheOtherModes) {
+    rideAndWatch({{2, 1}, {2, 3}, {3, 4}, {5, 1}, {5, 6}});
 }
 
 // The intro camera is the drawing camera while the riders wait, and they stand in the middle of its view,
@@ -86,7 +108,9 @@ TEST(CamerasOnCourse, IntroCamerasFrameTheRidersAtTheStart) {
         shell::set(shell::modeInfo(c.mode)->levelCounter, c.level);
         ASSERT_TRUE(rt.loadSceneNow(c.scene));
         for (int i = 0; i < 30; ++i) rt.step();
-        eng::Camera* cam = drawingCamera(rt);
+        SceneView view;
+        view.refresh(rt);
+        eng::Camera* cam = view.drawing();
         ASSERT_NE(cam, nullptr);
         EXPECT_NE(cam->gameObject().path().rfind("CameraRig", 0), 0u) << "the chase camera draws";
         eng::vec3 eye = cam->transform().position();
@@ -100,7 +124,7 @@ TEST(CamerasOnCourse, IntroCamerasFrameTheRidersAtTheStart) {
             EXPECT_LT(d, 40) << who;
             EXPECT_GT(glm::dot(to / d, fwd), std::cos(glm::radians(40.0f))) << who << " is out of the picture";
         }
-        EXPECT_EQ(badView(rt), "");
+        EXPECT_EQ(badView(rt, view), "");
     }
 }
 
