@@ -1,7 +1,8 @@
 // A kill at any moment loses nothing that was saved. The game's executable runs a scenario that writes
 // preferences and runs a frame, over and over, and reports each finished step; it is killed with SIGKILL
 // at a random moment, and the store it leaves must pass SQLite's integrity check, open without being moved
-// aside, and hold every value written before the last reported step.
+// aside, and hold every value written before the last reported step. Each round's copy must also get going:
+// a kill must never leave the data folder locked.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
