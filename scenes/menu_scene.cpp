@@ -133,6 +133,19 @@ struct MenuBuilder {
         menu->_canvasmode = cv->get<eng::Canvas>();
     }
 
+    // The buttons along the bottom of a shop page: Buy (shown when a locked item is picked) and Select.
+    void shopRow(GameObject& page, const std::string& suffix, const char* buyOp, const char* selectOp,
+                 MainMenu::Obj& buyOut, MainMenu::Obj& selectOut) {
+        eng::Button& buy = button(rt, "BuyBtn" + suffix, page, vec2(0.6f, 0.02f), vec2(0.78f, 0.14f), "Buy", colors::orange);
+        buy.click(*menu, buyOp);
+        buy.gameObject().setActive(false);
+        buyOut = &buy.gameObject();
+        eng::Button& select =
+            button(rt, "Selectbtn" + suffix, page, vec2(0.8f, 0.02f), vec2(0.98f, 0.14f), "Select", colors::green);
+        select.click(*menu, selectOp);
+        selectOut = &select.gameObject();
+    }
+
     void mainPage() {
         MainMenu& menu = *this->menu;
         GameObject& main = panel(rt, "MainPage", *cv, vec2(0), vec2(1), vec4(0, 0, 0, 0));
@@ -234,13 +247,7 @@ struct MenuBuilder {
                 .click(caller, "onbtnClicked", b.gameObject())
                 .click(menu, MainMenu::kTubeOps[i]);
         }
-        eng::Button& buy = button(rt, "BuyBtn", tubePage, vec2(0.6f, 0.02f), vec2(0.78f, 0.14f), "Buy", colors::orange);
-        buy.click(menu, "PurchaseTube");
-        buy.gameObject().setActive(false);
-        menu.BuyBtn = &buy.gameObject();
-        eng::Button& sel = button(rt, "Selectbtn", tubePage, vec2(0.8f, 0.02f), vec2(0.98f, 0.14f), "Select", colors::green);
-        sel.click(menu, "levelselection");
-        menu.Selectbtn = &sel.gameObject();
+        shopRow(tubePage, "", "PurchaseTube", "levelselection", menu.BuyBtn, menu.Selectbtn);
         button(rt, "BackButton", tubePage, vec2(0.02f, 0.02f), vec2(0.18f, 0.14f), "Back", colors::red)
             .click(menu, "TubeSelectionBack")
             .click(menu, "Offbtn");
@@ -267,13 +274,7 @@ struct MenuBuilder {
                    vec2(0.4f, 0.84f - 0.2f * static_cast<float>(c - 1)), text, kModeColors[c], "rider" + std::to_string(c))
                 .click(menu, charOps[c - 1]);
         }
-        eng::Button& buyC = button(rt, "BuyBtn_char", charPage, vec2(0.6f, 0.02f), vec2(0.78f, 0.14f), "Buy", colors::orange);
-        buyC.click(menu, "PurchaseChar");
-        buyC.gameObject().setActive(false);
-        menu.BuyBtn_char = &buyC.gameObject();
-        eng::Button& selC = button(rt, "Selectbtn_char", charPage, vec2(0.8f, 0.02f), vec2(0.98f, 0.14f), "Select", colors::green);
-        selC.click(menu, "char_selection");
-        menu.Selectbtn_char = &selC.gameObject();
+        shopRow(charPage, "_char", "PurchaseChar", "char_selection", menu.BuyBtn_char, menu.Selectbtn_char);
         button(rt, "BackButton", charPage, vec2(0.02f, 0.02f), vec2(0.18f, 0.14f), "Back", colors::red)
             .click(menu, "CharSelectionBack");
         GameObject& cashC = panel(rt, "EnoughCash_pnl_char", charPage, vec2(0.3f, 0.35f), vec2(0.7f, 0.65f), colors::card, false);
