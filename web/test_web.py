@@ -5,6 +5,7 @@ counter must still be there (the save is kept in IndexedDB). Screenshots of the 
 by region against the controls' own rectangles. Usage: test_web.py BUILD_FOLDER [SCREENSHOT_FOLDER]"""
 import json
 import os
+import re
 import sys
 import tempfile
 import time
@@ -136,6 +137,18 @@ def main():
         time.sleep(0.3)
         check(not find_bound(g.state(), "MainMenu.yes") and find_bound(g.state(), "MainMenu.PlayBtn"),
               "Escape again closes it")
+
+        # Sound runs through Web Audio, started by the first tap.
+        check(browser.eval("!!(Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state === 'running')"),
+              "Web Audio is running after the first tap")
+
+        # A store link opens in a new tab that cannot reach back into the game's page.
+        browser.eval("""window.splashOpened = []; window.open = function (url, target, features) {
+            window.splashOpened.push([url, target, features]); return null; }""")
+        g.tap("MainMenu.rateus")
+        opened = browser.wait_for("window.splashOpened.length && window.splashOpened[0]", 5, "the store page")
+        check(re.match(r"https?://", opened[0]) and opened[1] == "_blank" and "noopener" in (opened[2] or ""),
+              "Rate us opens %s in a new tab (noopener)" % opened[0])
 
         # Classic level 1: Play (with the mouse), the tube and rider pages, Classic, level 1.
         browser.click(*centre(g.control("MainMenu.PlayBtn")))
