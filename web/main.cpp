@@ -1,15 +1,14 @@
 // The browser build's entry point: the game's runtime and the shared front end in the page's WebGL 2 canvas,
 // one frame per animation frame of the browser. The save lives in /save, a folder kept in IndexedDB: the page
-// fills it before main() runs (pre.js), and it is written back after every frame in which the preference
-// store changed its file.
+// fills it before main() runs (pre.js), and it is written back after every frame that changed a stored value.
 #include <SDL2/SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
