@@ -61,19 +61,7 @@ if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make
     renderer_note="the window could not be opened: $(tail -1 "$work/windowed.err")"
   fi
   # The heaviest view: a Modern race (level 6) under way, three slides and two opponents in view.
-  cat >"$work/race.txt" <<'EOF'
-pref PolicyAccepted 1
-pref Mode 5
-pref levelModern 6
-pref SelectTube 2
-pref SelectChar 1
-open 4
-frames 5
-press @ChangeControl.startbtnclick
-seconds 3.2
-press @controlbutton.Select_control(0)
-seconds 5
-EOF
+  cp scripts/scenarios/modern-race.txt "$work/race.txt"
   echo "== render, Modern race" >&2
   if run_x "$build/splashride" --bench-render --size 1280x720 --frames 600 --data-dir "$work/race" \
        --script "$work/race.txt" >"$work/race.out" 2>/dev/null; then

@@ -38,17 +38,7 @@ frames 5
 press Canvas/HUD/StartButton
 seconds 3.2
 press @controlbutton.Select_control(0)'
-modern='pref PolicyAccepted 1
-pref Mode 5
-pref levelModern 6
-pref SelectTube 2
-pref SelectChar 1
-open 4
-frames 5
-press @ChangeControl.startbtnclick
-seconds 3.2
-press @controlbutton.Select_control(0)
-seconds 5'
+modern="$(cat scripts/scenarios/modern-race.txt)"   # the race scripts/bench.sh times
 boat='pref PolicyAccepted 1
 pref Mode 3
 pref levelboat 2

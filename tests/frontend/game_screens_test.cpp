@@ -56,12 +56,7 @@ struct Game {
         rt->ensureServices();
         if (!rt->loadSceneNow(scene)) { why = "no scene " + std::to_string(scene); return false; }
         front = std::make_unique<fe::Frontend>(*rt);
-        fe::WindowOptions w;
-        w.hidden = true;
-        w.vsync = false;
-        w.sound = false;
-        if (!front->open(w, why)) return false;
-        return true;
+        return front->open(fetest::hiddenWindow(), why);
     }
     ~Game() {
         front.reset();
@@ -69,13 +64,7 @@ struct Game {
         std::error_code ec;
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
-    fe::Image8 shot(int frames, const char* name) {
-        fe::Image8 img;
-        std::string err;
-        EXPECT_TRUE(front->capture(frames, W, H, img, err)) << err;
-        if (const char* out = std::getenv("SPLASH_SCREENSHOT_DIR")) fe::writePng(std::string(out) + "/" + name + ".png", img, err);
-        return img;
-    }
+    fe::Image8 shot(int frames, const char* name) { return fetest::shot(*front, frames, W, H, name); }
     std::vector<fe::UiItem> items() { return fe::layoutUi(*rt, W, H); }
     bool press(const char* op) {
         eng::Button* b = fe::findShownButton(items(), op);

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -103,6 +105,23 @@ bool ensureDisplay(std::string& why) {
     }
     why = reason;
     return state == 1;
+}
+
+fe::WindowOptions hiddenWindow(bool gles) {
+    fe::WindowOptions w;
+    w.hidden = true;
+    w.vsync = false;
+    w.sound = false;
+    w.gles = gles;
+    return w;
+}
+
+fe::Image8 shot(fe::Frontend& front, int frames, int width, int height, const char* name) {
+    fe::Image8 img;
+    std::string err;
+    if (!front.capture(frames, width, height, img, err)) ADD_FAILURE() << err;
+    if (const char* out = std::getenv("SPLASH_SCREENSHOT_DIR")) fe::writePng(std::string(out) + "/" + name + ".png", img, err);
+    return img;
 }
 
 }  // namespace fetest

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/runtime.h"
+#include "frontend/frontend.h"
 
 namespace fetest {
 
@@ -22,5 +23,10 @@ public:
 // Starts a private Xvfb once for the test program (Mesa's software renderer, silent audio) and sets $DISPLAY.
 // False with the reason when Xvfb is not installed or does not start.
 bool ensureDisplay(std::string& why);
+
+// The window of the drawing tests: hidden, without vsync or sound.
+fe::WindowOptions hiddenWindow(bool gles = false);
+// `frames` frames drawn off screen at width x height; the picture is kept as NAME.png in $SPLASH_SCREENSHOT_DIR.
+fe::Image8 shot(fe::Frontend& front, int frames, int width, int height, const char* name);
 
 }  // namespace fetest

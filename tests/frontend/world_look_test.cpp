@@ -53,19 +53,9 @@ struct Window {
             if (eng::ScenarioRunner(*rt, out).run(in) != 0) { why = "the scenario failed: " + out.str(); return false; }
         }
         front = std::make_unique<fe::Frontend>(*rt);
-        fe::WindowOptions w;
-        w.hidden = true;
-        w.vsync = false;
-        w.sound = false;
-        return front->open(w, why);
+        return front->open(fetest::hiddenWindow(), why);
     }
-    fe::Image8 shot(int frames, const char* name) {
-        fe::Image8 img;
-        std::string err;
-        EXPECT_TRUE(front->capture(frames, W, H, img, err)) << err;
-        if (const char* out = std::getenv("SPLASH_SCREENSHOT_DIR")) fe::writePng(std::string(out) + "/" + name + ".png", img, err);
-        return img;
-    }
+    fe::Image8 shot(int frames, const char* name) { return fetest::shot(*front, frames, W, H, name); }
     ~Window() {
         front.reset();
         rt.reset();
