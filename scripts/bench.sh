@@ -98,9 +98,9 @@ verdict() { if [ -z "$1" ]; then echo "not measured"; elif awk -v v="$1" -v l="$
 windowed_text=""
 [ -n "$windowed_kb" ] && windowed_text="$(mb "$windowed_kb")"
 cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
-# Sections measured by hand (from "## Build time" on) are carried over from the previous BENCHMARKS.md, and so is
-# the browser build's (written by ./web.sh --bench), wherever it stands.
-kept="$(sed -n '/^## Build time/,$p' "$out" 2>/dev/null || true)"
+# Sections measured by hand (from "## Before and after" or "## Build time" on) are carried over from the previous
+# BENCHMARKS.md, and so is the browser build's (written by ./web.sh --bench), wherever it stands.
+kept="$(sed -n '/^## \(Before and after\|Build time\)/,$p' "$out" 2>/dev/null || true)"
 web_section=""
 if ! grep -q '^<!-- browser build:' <<<"$kept"; then
   web_section="$(sed -n '/^<!-- browser build:/,/^<!-- end of the browser build/p' "$out" 2>/dev/null || true)"

@@ -107,6 +107,7 @@ bool ensureDisplay(std::string& why) {
     return state == 1;
 }
 
+#if SPLASH_HAVE_FRONTEND
 fe::WindowOptions hiddenWindow(bool gles) {
     fe::WindowOptions w;
     w.hidden = true;
@@ -123,5 +124,6 @@ fe::Image8 shot(fe::Frontend& front, int frames, int width, int height, const ch
     if (const char* out = std::getenv("SPLASH_SCREENSHOT_DIR")) fe::writePng(std::string(out) + "/" + name + ".png", img, err);
     return img;
 }
+#endif
 
 }  // namespace fetest
