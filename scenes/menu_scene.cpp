@@ -354,11 +354,7 @@ struct MenuBuilder {
         menu.LoadingPanel = &loading;
         label(rt, "Title", loading, vec2(0.2f, 0.6f), vec2(0.8f, 0.8f), "Get ready to splash!", colors::white, 0.7f);
         LoadingBar bar = loadingBar(rt, loading, vec2(0.15f, 0.4f), vec2(0.85f, 0.5f), vec2(0.35f, 0.26f), vec2(0.65f, 0.38f));
-        auto& load = loading.add<shell::NewLOad>();
-        load.loadingbar = bar.bar;
-        load.textindicator = bar.text;
-        load.currentamount = 0;
-        load.speed = 55;   // full in about 1.8 s
+        fillBar<shell::NewLOad>(loading, bar, 55);   // full in about 1.8 s
     }
 };
 

@@ -39,11 +39,7 @@ void buildStartup(eng::Runtime& rt) {
     label(rt, "LoadingCaption", loading, vec2(0.05f, 0.62f), vec2(0.95f, 0.95f), "Loading the slides...", colors::white, 0.6f);
     LoadingBar bar = loadingBar(rt, loading, vec2(0.05f, 0.3f), vec2(0.95f, 0.55f), vec2(0.3f, 0.02f), vec2(0.7f, 0.28f));
 
-    auto& bar1 = loading.add<shell::Loading>();
-    bar1.loadingbar = bar.bar;
-    bar1.textindicator = bar.text;
-    bar1.currentamount = 0;
-    bar1.speed = 110;   // full in about 0.9 s
+    fillBar<shell::Loading>(loading, bar, 110);   // full in about 0.9 s
     auto& timer = loading.add<shell::Splash>();   // created when the panel first shows: a backstop to the bar
     timer.index = 1;
     timer.loadingtime = 3;

@@ -57,6 +57,17 @@ struct LoadingBar {
 };
 LoadingBar loadingBar(eng::Runtime& rt, eng::GameObject& parent, vec2 mn, vec2 mx, vec2 textMin, vec2 textMax);
 
+// The script that fills such a bar (shell::Loading, shell::NewLOad) on `panel`: from empty, `speed` per second.
+template <class Filler>
+Filler& fillBar(eng::GameObject& panel, const LoadingBar& bar, float speed) {
+    auto& f = panel.add<Filler>();
+    f.loadingbar = bar.bar;
+    f.textindicator = bar.text;
+    f.currentamount = 0;
+    f.speed = speed;
+    return f;
+}
+
 // A grid cell of `cols` x `rows` inside [mn, mx]; row 0 is the top row.
 void cell(int index, int cols, int rows, vec2 mn, vec2 mx, vec2& outMin, vec2& outMax, float gap = 0.02f);
 
