@@ -35,28 +35,6 @@ class StaticServer:
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
-    def key(self, key, code, keycode):
-        for kind in ("rawKeyDown", "keyUp"):
-            self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=keycode,
-                      nativeVirtualKeyCode=keycode)
-            time.sleep(0.1)
-
-    def click(self, x, y):
-        for kind in ("mousePressed", "mouseReleased"):
-            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
-            time.sleep(0.05)
-
-    def lift(self, finger, remaining):
-        """Lifts one finger while the others stay down. The protocol's touchEnd lifts every finger at once, so
-        this one is a touchend event dispatched on the canvas. finger and remaining: (x, y, id)."""
-        self.eval("""(function (lifted, kept) {
-            var c = document.getElementById("canvas"), r = c.getBoundingClientRect();
-            function touch(p) { return new Touch({identifier: p[2], target: c, clientX: r.left + p[0], clientY: r.top + p[1]}); }
-            var keep = kept.map(touch);
-            c.dispatchEvent(new TouchEvent("touchend", {changedTouches: [touch(lifted)], touches: keep,
-                                                        targetTouches: keep, bubbles: true, cancelable: true}));
-        })(%s, %s)""" % (json.dumps(list(finger)), json.dumps([list(p) for p in remaining])))
-
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
