@@ -145,7 +145,8 @@ void buildGameplayBoat(eng::Runtime& rt) {
     g.gm->Levels = refs(modeLevels(g, boats, 3, "BoatLevel", mode != 4, plain));
     g.gm->Levels_Dolphin = refs(modeLevels(g, dolphins, 4, "DolphinLevel", mode == 4, plain));
 
-    // The rider sits in the boat or on the dolphin here: the tubes are only shown in the other modes.
+    // The rider sits in the boat or on the dolphin here: the tubes, and the skate button that swaps the tube
+    // for a skateboard, are only shown in the other modes.
     auto& tubesOnly = g.composition->add<ModeOnly>();
     tubesOnly.modes = {0, 1, 2, 5, 6};
     tubesOnly.objects = {g.rider.root->find("Model/Tubes")};
@@ -164,6 +165,7 @@ void buildGameplayBoat(eng::Runtime& rt) {
         *looks[i] = &d;
     }
     finishGameplay(g, {});
+    tubesOnly.objects.push_back(g.canvas->find("GameplayUI/StyleButton"));
 }
 
 // Modern: races on three slides side by side, with the intro camera until the start button.

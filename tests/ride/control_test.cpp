@@ -136,4 +136,53 @@ TEST_F(Control, CoinsRaiseTheRunningTotalAndCompleteEndsTheLevelTwoSecondsLater)
     EXPECT_EQ(pref(levelcomplete3), 1);
 }
 
+// Once riding, the buttons a mode shows each do something there, and the one that would do nothing (the
+// skateboard style in a boat or on a dolphin) is not shown.
+TEST_F(Control, EveryShownRideButtonActsInItsMode) {
+    struct Case { int mode, level; bool challenge, skate, look; };
+    const Case cases[] = {
+        {1, 2, false, true, true},  {1, 14, true, true, false}, {2, 1, false, true, true}, {3, 2, false, false, true},
+        {4, 2, false, false, true}, {5, 1, false, true, true},  {6, 1, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " level " + std::to_string(c.level));
+        play(c.mode, c.level);
+        if (c.challenge) {   // the gameplay interface comes at the end of the presentation
+            cmd("frames 2");
+            cmd("press Canvas/HUD/StartButton");
+            ASSERT_TRUE(runUntilShown("Canvas/GameplayUI", 30));
+            cmd("seconds 3.1");
+            cmd("press Canvas/ControlChoice/Buttons");
+        } else {
+            startRide();
+        }
+        follower().speed = 0;   // stay clear of the course's own pick-ups
+        const std::string ui = "Canvas/GameplayUI/";
+        EXPECT_TRUE(shown(ui + "RaceButton"));
+        EXPECT_TRUE(shown(ui + "PoseButton"));
+        EXPECT_EQ(shown(ui + "StyleButton"), c.skate);
+        EXPECT_EQ(shown(ui + "LookButton"), c.look);
+
+        cmd("down " + ui + "RaceButton");
+        EXPECT_FLOAT_EQ(follower().speed, 20);
+        cmd("up " + ui + "RaceButton");
+        float before = cc().player->getFloat("anim");
+        cmd("press " + ui + "PoseButton");
+        EXPECT_NE(cc().player->getFloat("anim"), before);
+        if (c.look) {   // the first press shows the first look, the second swaps to the other
+            bool cap = shown("Player/Model/Looks/Cap");
+            cmd("press " + ui + "LookButton");
+            cmd("press " + ui + "LookButton");
+            EXPECT_NE(shown("Player/Model/Looks/Cap"), cap);
+        }
+        if (c.skate) {
+            EXPECT_TRUE(cc().LayingPlayer->activeInHierarchy());
+            cmd("press " + ui + "StyleButton");
+            EXPECT_FALSE(cc().LayingPlayer->activeInHierarchy());
+            cmd("seconds 1.1");
+            EXPECT_TRUE(cc().SketingPlayer->activeInHierarchy());
+        }
+    }
+}
+
 }  // namespace
