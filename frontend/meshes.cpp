@@ -92,6 +92,18 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
         return lip ? kWhite : (band ? vec4(0.93f, 0.97f, 1.0f, 1) : kWhite);
     }, &v);
     b.loft(outer, [&](size_t, float) { return vec4(0.8f, 0.85f, 0.9f, 1); }, &v);
+    if (first == 0) {   // the back wall of the start tub: the trough's cross-section, closed, facing both ways
+        const std::vector<vec3>& rim = outer.front();
+        vec3 mid = (rim.front() + rim.back()) * 0.5f, n = glm::normalize(glm::cross(rim.back() - rim.front(), rim[rim.size() / 2] - mid));
+        for (float side : {1.0f, -1.0f}) {
+            uint32_t c = b.vert(mid, n * side, kWhite);
+            for (size_t k = 0; k + 1 < rim.size(); ++k) {
+                uint32_t p0 = b.vert(rim[k], n * side, kWhite), p1 = b.vert(rim[k + 1], n * side, kWhite);
+                if (side > 0) b.tri(c, p0, p1);
+                else b.tri(c, p1, p0);
+            }
+        }
+    }
     // Pillars under the slide, about every 14 units.
     b.kind = kFixed;
     for (size_t i = first + 1; i <= last; ++i) {
@@ -110,6 +122,14 @@ std::vector<MeshPart> slide(vec3 s, const eng::SplinePath* path, float pieceLeng
         if ((all.size() - 1) % 3) pts.push_back(all.back());
     } else {
         pts = {{0, 0, 0}, {0, 0, 10}};
+    }
+    // A level start tub of kStartTub units behind the first point, where the rider waits for its start: the
+    // chase camera looks down into its water rather than past the slide's open end.
+    vec3 back = pts[0] - pts[1];
+    back.y = 0;
+    if (glm::length(back) > 1e-4f) {
+        back = glm::normalize(back);
+        pts.insert(pts.begin(), {pts[0] + back * kStartTub, pts[0] + back * (kStartTub * 0.5f)});
     }
     auto fr = frames(pts);
     float lowest = 1e30f;

@@ -42,6 +42,9 @@ struct MeshPart {
 // A long slide comes in pieces of about `pieceLength` units, so that what is out of view can be skipped; its
 // pillars reach down to `ground` (in the slide's own coordinates; kNoGround: 6 below its lowest point).
 constexpr float kNoGround = -1e30f;
+// A slide is drawn with a level tub of this length behind its first point, closed at the back, where a rider
+// waits for its start; the park's start tower stands under it.
+constexpr float kStartTub = 4.0f;
 std::vector<MeshPart> buildMeshParts(const std::string& name, eng::vec3 size, int variant, const eng::SplinePath* path,
                                      float pieceLength = 20.0f, float ground = kNoGround);
 // An unknown name gives a box so that a typo still shows where the object is. `detail` below 1 gives round

@@ -88,9 +88,14 @@ bool nearSlides(const ParkLayout& p, vec3 at, float clear) {
 
 void placeTowersAndPools(ParkLayout& p) {
     for (auto& s : p.slides) {
-        vec3 a = s.front();
-        p.towers.push_back({vec3(a.x, p.ground, a.z), 2.6f, a.y - 0.9f});
-        p.solids.push_back({vec3(a.x, p.ground, a.z), 2.6f * 1.42f + 0.2f, a.y - 0.9f - p.ground + 0.6f, false});
+        // The tower stands under the slide's start tub, its deck just below the tub's floor.
+        vec3 a = s.front(), ahead = s.size() > 1 ? s[1] - s[0] : vec3(0, 0, 1);
+        ahead.y = 0;
+        ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : vec3(0, 0, 1);
+        vec3 c = a - ahead * (kStartTub * 0.5f);
+        const float top = a.y - 0.45f;
+        p.towers.push_back({vec3(c.x, p.ground, c.z), 2.6f, top});
+        p.solids.push_back({vec3(c.x, p.ground, c.z), 2.6f * 1.42f + 0.2f, top - p.ground + 0.6f, false});
         vec3 e = s.back(), before = s[s.size() > 4 ? s.size() - 4 : 0];
         vec2 t = glm::length(vec2(e.x - before.x, e.z - before.z)) > 1e-3f ? glm::normalize(vec2(e.x - before.x, e.z - before.z))
                                                                          : vec2(0, 1);
@@ -325,7 +330,12 @@ void tower(Builder& b, const ParkLayout::Tower& t, const ParkLook& look) {
         float y0 = t.base.y + h * i / bands, y1 = t.base.y + h * (i + 1) / bands;
         b.box({t.base.x, (y0 + y1) * 0.5f, t.base.z}, {t.half * 2, y1 - y0, t.half * 2}, i % 2 ? look.towerB : look.towerA);
     }
-    b.box({t.base.x, t.top - 0.25f, t.base.z}, {t.half * 2 + 1.6f, 0.5f, t.half * 2 + 1.6f}, look.towerB);
+    // The deck: planks of warm wood, a darker seam between each two.
+    const float deck = t.half * 2 + 1.6f;
+    b.box({t.base.x, t.top - 0.3f, t.base.z}, {deck, 0.5f, deck}, rgb(0x9A6A3E));
+    for (int k = 0; k < 7; ++k)
+        b.box({t.base.x - deck * 0.5f + deck * (k + 0.5f) / 7, t.top - 0.04f, t.base.z}, {deck / 7 - 0.08f, 0.04f, deck},
+              k % 2 ? rgb(0xC9955E) : rgb(0xD7A56B));
     for (int k = 0; k < 4; ++k) {   // railing posts on the platform's corners
         float x = (k & 1 ? 1.0f : -1.0f) * (t.half + 0.7f), z = (k & 2 ? 1.0f : -1.0f) * (t.half + 0.7f);
         b.cylinder({t.base.x + x, 0, t.base.z + z}, 0.08f, 0.08f, t.top, t.top + 1.0f, rgb(0xFFFFFF), 6);

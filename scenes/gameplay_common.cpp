@@ -444,7 +444,8 @@ struct Finisher {
         auto& slider = progress.add<eng::Slider>();
         slider.maxValue = 1100;
         pc.pos = &slider;
-        eng::Button& start = flatButton(rt, "StartButton", hud, {0.35f, 0.4f}, {0.65f, 0.55f}, "START");
+        // Below the waiting rider, so that the rider and the slide ahead stay in view.
+        eng::Button& start = flatButton(rt, "StartButton", hud, {0.36f, 0.08f}, {0.64f, 0.22f}, "START");
         auto& second = g.composition->add<OpponentStart>();
         second.opponent = g.enemy2;
         second.speed = 10;
@@ -452,7 +453,8 @@ struct Finisher {
         if (!g.opt.startController) start.click(cc, "startbtnclick").click(second, "go");
         start.click(pc, "flashoff");
         cc.startbtn = &start.gameObject();
-        GameObject& flash = rect(rt, "Flash", hud, {0, 0}, {1, 1}, {1, 1, 1, 0.3f});
+        // A bright rim round the waiting view, its middle left clear.
+        GameObject& flash = widgets::panel(rt, "Flash", hud, {0, 0}, {1, 1}, {1, 1, 1, 0.45f}, true, "glow");
         pc.flash = &flash;
     }
 
