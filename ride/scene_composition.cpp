@@ -33,6 +33,7 @@ ENG_REFLECT(RideStartOnShow, r) {
     r.op("waitForRide", &RideStartOnShow::waitForRide);
 }
 ENG_REFLECT(HidesRide, r) { r.field("ride", &HidesRide::ride); }
+ENG_REFLECT(FollowShown, r) { r.field("anchors", &FollowShown::anchors); }
 
 bool modeListed(const std::vector<int>& modes) {
     int mode = shell::get(shell::keys::Mode);
@@ -99,4 +100,13 @@ void HidesRide::onEnable() {
 void HidesRide::onDisable() {
     if (eng::GameObject* r = ride.get(); r && wasShown_) r->setActive(true);
     wasShown_ = false;
+}
+
+void FollowShown::lateUpdate() {
+    for (auto& a : anchors)
+        if (eng::GameObject* o = a.get(); o && o->activeInHierarchy()) {
+            gameObject().transform.setPosition(o->transform.position());
+            gameObject().transform.setRotation(o->transform.rotation());
+            return;
+        }
 }

@@ -12,6 +12,8 @@
 //                      shows, it starts the rider (ChangeControl.startbtnclick) and schedules the choice 3 s later
 //   HidesRide          on a panel that ends or pauses the ride: while the panel shows, the ride's buttons are
 //                      hidden; when it goes, they come back if they were shown
+//   FollowShown        after every frame, puts its object where the first shown of its anchors is (the rider's
+//                      cap and visor on the head of whichever character model shows)
 #pragma once
 #include <string>
 #include <vector>
@@ -88,6 +90,13 @@ public:
 
 private:
     bool wasShown_ = false;
+};
+
+class FollowShown : public eng::Script {
+    ENG_SCRIPT(FollowShown)
+public:
+    std::vector<eng::Ref<eng::GameObject>> anchors;
+    void lateUpdate() override;
 };
 
 bool modeListed(const std::vector<int>& modes);   // the saved "Mode" is one of them

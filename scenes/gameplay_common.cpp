@@ -106,8 +106,10 @@ GameObject& opponent(eng::Runtime& rt, const std::string& name, float side, int 
     o.tag = tags::EnemyAi;
     o.add<eng::SplineFollower>().offset.x = side;
     o.add<eng::SphereCollider>(0.6f, true);
-    model(rt, "Tube", o, "torus", look, vec3(1.4f, 0.5f, 1.4f));
-    model(rt, "Character", o, "character", 1 + look % 3, vec3(1.0f), {0, 0.3f, 0});
+    model(rt, "Tube", o, "torus", look, scenes::pieces::kTubeSize);
+    GameObject& who = model(rt, "Character", o, "character", 1 + look % 3, vec3(scenes::pieces::kRiderHeight));
+    scenes::pieces::seatInTube(who);
+    who.add<eng::Animator>().setFloat("anim", 1.2f);   // hands on the rim
     o.setActive(false);
     return o;
 }
@@ -144,22 +146,23 @@ Rider buildRider(eng::Runtime& rt) {
     GameObject& modelRoot = rt.create(names::Model, &root);
     GameObject& tubes = rt.create("Tubes", &modelRoot);
     for (int n = 1; n <= shell::kTubes; ++n) {
-        GameObject& t = model(rt, "Tube" + std::to_string(n), tubes, "torus", n, vec3(1.4f, 0.5f, 1.4f));
+        GameObject& t = model(rt, "Tube" + std::to_string(n), tubes, "torus", n, scenes::pieces::kTubeSize);
         t.setActive(false);
         r.tubes.push_back(&t);
     }
     GameObject& chars = rt.create("Characters", &modelRoot);
     for (int c = 1; c <= shell::kChars; ++c) {
-        GameObject& lie = model(rt, "Char" + std::to_string(c), chars, "character", c, vec3(1.0f), {0, 0.25f, 0});
-        lie.transform.setLocalEulerAngles({-70, 0, 0});
+        GameObject& lie = model(rt, "Char" + std::to_string(c), chars, "character", c, vec3(scenes::pieces::kRiderHeight));
+        scenes::pieces::seatInTube(lie);
         lie.add<eng::Animator>().clip = "ride";
         lie.setActive(c == 1);
         r.lying.push_back(&lie);
-        GameObject& stand = model(rt, "Charsket" + std::to_string(c), chars, "character", c, vec3(1.0f), {0, 0.4f, 0});
+        GameObject& stand = model(rt, "Charsket" + std::to_string(c), chars, "character", c,
+                                  vec3(scenes::pieces::kRiderHeight), {0, 0.16f, 0});
         stand.setActive(false);
         r.standing.push_back(&stand);
     }
-    r.skateboard = &model(rt, "SkateBoard", modelRoot, "skateboard", 0, vec3(0.5f, 0.15f, 1.2f));
+    r.skateboard = &model(rt, "SkateBoard", modelRoot, "skateboard", 0, vec3(0.6f, 0.18f, 1.5f));
     r.skateboard->setActive(false);
     r.boat = &model(rt, "Boat", modelRoot, "boat", 0, vec3(1.6f, 0.8f, 3.0f));
     r.boat->setActive(false);
@@ -200,9 +203,15 @@ Gameplay beginGameplay(eng::Runtime& rt, const GameplayOptions& opt) {
     g.mainCamera = rig.main;
 
     // The rider's two looks (PlayerController.changeplayer, and the model swap in tunnels).
+    // Both sit on the head of whichever character model shows.
     GameObject& looks = rt.create("Looks", g.rider.root->find(names::Model));
-    GameObject& cap = model(rt, "Cap", looks, "cone", 1, vec3(0.3f), {0, 1.1f, 0});
-    GameObject& visor = model(rt, "Visor", looks, "box", 2, vec3(0.4f, 0.1f, 0.3f), {0, 1.0f, 0.1f});
+    auto& onHead = looks.add<FollowShown>();
+    for (auto* list : {&g.rider.lying, &g.rider.standing})
+        for (GameObject* c : *list) onHead.anchors.push_back(&scenes::pieces::headAnchor(*c));
+    GameObject& cap = model(rt, "Cap", looks, "cone", 1, vec3(0.34f, 0.3f, 0.34f), {0, 0.08f, -0.02f});
+    cap.get<eng::MeshRenderer>()->color = {1.0f, 0.25f, 0.3f, 1};
+    GameObject& visor = model(rt, "Visor", looks, "box", 2, vec3(0.36f, 0.05f, 0.2f), {0, -0.06f, 0.14f});
+    visor.get<eng::MeshRenderer>()->color = {0.1f, 0.85f, 0.75f, 1};
     visor.setActive(false);
     g.riderLooks = {&cap, &visor};
     if (opt.introCamera) {
@@ -643,7 +652,7 @@ struct Finisher {
             GameObject& spare = rt.create("SpareTubes", r.root->find(names::Model));
             for (int i = 0; i < 6; ++i) {
                 sixTubes[size_t(i)] =
-                    &model(rt, "Spare" + std::to_string(i + 1), spare, "torus", i + 1, vec3(1.4f, 0.5f, 1.4f));
+                    &model(rt, "Spare" + std::to_string(i + 1), spare, "torus", i + 1, scenes::pieces::kTubeSize);
                 sixTubes[size_t(i)]->setActive(false);
             }
             spare.setActive(false);

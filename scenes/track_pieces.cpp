@@ -64,13 +64,26 @@ GameObject& hidden(GameObject& o) {
 GameObject& figure(GameObject& parent, const std::string& name, int variant, vec3 position) {
     GameObject& o = R().create(name, &parent);
     o.transform.setPosition(position);
-    mesh(o, "torus", {1.4f, 0.5f, 1.4f}, {1, 1, 1, 1}).variant = variant;
-    GameObject& body = child(o, "Character", {0, 0.4f, 0});
-    mesh(body, "character", {0.6f, 1.2f, 0.6f}, {1, 1, 1, 1}).variant = 1 + variant % 3;
+    mesh(o, "torus", kTubeSize, {1, 1, 1, 1}).variant = variant;
+    GameObject& body = child(o, "Character");
+    mesh(body, "character", vec3(kRiderHeight), {1, 1, 1, 1}).variant = 1 + variant % 3;
+    seatInTube(body);
+    body.add<eng::Animator>().setFloat("anim", 1.2f);   // hands on the rim
     return o;
 }
 
 }  // namespace
+
+// ---- riders
+
+void seatInTube(GameObject& character) {
+    const float pitch = 50.0f, a = glm::radians(pitch);
+    const vec3 hips = 0.45f * kRiderHeight * vec3(0, std::cos(a), -std::sin(a));   // the figure's hips, turned
+    character.transform.localPosition = vec3(0, 0.12f, 0.05f) - hips;
+    character.transform.setLocalEulerAngles({-pitch, 0, 0});
+}
+
+GameObject& headAnchor(GameObject& character) { return child(character, "Head", {0, kRiderHeight * 1.0f, 0}); }
 
 // ---- places
 
@@ -290,7 +303,8 @@ CameraRig chaseCamera(GameObject& parent, GameObject& riderBody) {
     // "Shake", the barrier shake the "Lens" inside it.
     GameObject& mount = child(main, "Shake");
     GameObject& lens = child(mount, "Lens");
-    lens.add<eng::Camera>();
+    // A little narrower than the usual 60 degrees, so that the rider reads at a glance from the chase distance.
+    lens.add<eng::Camera>().fov = 50;
     main.add<eng::AudioSource>().clip = "checkpoint";
     auto& barrier = main.add<ShakeCamera>();
     barrier.camTransform = &lens.transform;

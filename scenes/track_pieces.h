@@ -37,6 +37,14 @@ struct Spot {
 eng::vec3 positionOf(const Spot& s);
 void place(eng::GameObject& o, const Spot& s);   // world pose: at the spot, facing along the path
 
+// How a rider is drawn (its colliders are the scripts' own): a tube of kTubeSize, and a character of
+// kRiderHeight sitting back in it, hips in the hole, arms on the rim and head over the back of the tube.
+inline constexpr eng::vec3 kTubeSize{1.65f, 0.58f, 1.65f};
+inline constexpr float kRiderHeight = 1.3f;
+void seatInTube(eng::GameObject& character);
+// An empty child "Head" of a character model of kRiderHeight, on the top of its head.
+eng::GameObject& headAnchor(eng::GameObject& character);
+
 // The slide's bed: solid boxes named "slide" tagged "slide", `width` wide, one every `step` units, overlapping
 // a little so that the rider passes from one to the next without a gap; their top lies 0.55 below the path,
 // like the course builder's bed.

@@ -1,6 +1,6 @@
 // The new pieces of the picture, checked by region: each rider's face (skin, the whites of the eyes and the
-// pupils where the head is), the ground of the park below the horizon beside the slide, and a card that
-// hides what lies behind it.
+// pupils where the head is), the ground of the park below the horizon beside the slide, the rider waiting at
+// the start, and a card that hides what lies behind it.
 #if SPLASH_HAVE_FRONTEND
 #include <gtest/gtest.h>
 
@@ -130,6 +130,32 @@ TEST(WorldLook, TheParksGroundLiesBelowTheHorizonBesideTheSlide) {
     // Above the horizon, the top corners show sky.
     vec3 sky = fetest::meanColor(img, {W * 0.45f, H * 0.7f, W * 0.1f, H * 0.05f});
     EXPECT_GT(sky.z, sky.x) << "sky above the horizon";
+}
+
+// Waiting for START in Classic level 1: the rider, its tube wide enough to read, sits in the water of the slide's
+// start tub (not over a bare deck), START lies below it, and the cap sits on the rider's head.
+TEST(WorldLook, TheWaitingRiderReadsAtTheStart) {
+    Window w;
+    std::string why;
+    if (!w.open(why, nullptr, "pref PolicyAccepted 1\npref Mode 1\npref level 1\npref SelectTube 2\npref SelectChar 3\n"
+                              "open 2\nframes 30\n"))
+        GTEST_SKIP() << why;
+    fe::Image8 img = w.shot(2, "start-wait");
+    vec2 at, head;
+    ASSERT_TRUE(fe::projectToScreen(*w.rt, w.rt->find("Player")->transform.position(), W, H, at));
+    ASSERT_TRUE(fe::projectToScreen(*w.rt, w.rt->find("Player/Model/Looks/Cap")->transform.position(), W, H, head));
+    for (auto& it : fe::layoutUi(*w.rt, W, H))
+        if (it.obj->name == "StartButton") { EXPECT_LT(it.rect.y + it.rect.h, at.y - H * 0.06f) << "START below the rider"; }
+    // The tube (tube 2 is yellow-green) across the row through the rider.
+    int left = W, right = -1;
+    for (int y = int(at.y) - 6; y <= int(at.y) + 6; ++y)
+        for (int x = 0; x < W; ++x)
+            if (vec3 p = fetest::pixel(img, x, y); p.x > 0.45f && p.y > 0.5f && p.z < p.y - 0.25f) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_GT(right - left, W * 0.15f) << "the tube spans " << right - left << " of " << W << " pixels";
+    fe::Rect tub{at.x - W * 0.12f, H * 0.24f, W * 0.24f, at.y - H * 0.1f - H * 0.24f};
+    EXPECT_GT(share(img, tub, [](vec3 p) { return p.z > p.x + 0.08f; }), 0.6f) << "water under and behind the rider";
+    fe::Rect cap{head.x - H * 0.015f, head.y - H * 0.015f, H * 0.03f, H * 0.03f};
+    EXPECT_GT(share(img, cap, [](vec3 p) { return p.x > 0.45f && p.x > p.y + 0.25f && p.x > p.z + 0.2f; }), 0.2f) << "the red cap on the head";
 }
 
 TEST(WorldLook, TheNotEnoughCoinsCardIsOpaqueOverTheRider) {
