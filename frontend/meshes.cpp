@@ -20,15 +20,7 @@ void tube(Builder& b, vec3 s, int variant) {
     float r = std::min(s.y, s.x * 0.4f) * 0.5f;
     float R = std::max(0.05f, s.x * 0.5f - r);
     TubeLook look = tubeLook(variant);
-    b.torus({0, 0, 0}, R, r, [&](float u, float v) {
-        switch (look.pattern) {
-            case 0: return v > 0.3f && v < 0.7f ? look.trim * 0.9f + look.paint * 0.1f : look.paint;   // inner ring
-            case 1: return static_cast<int>(u * 8) % 2 ? look.paint : look.trim;                    // 8 segments
-            case 2: return std::fabs(v - 0.25f) < 0.09f ? look.trim : look.paint;                    // racing stripe on top
-            case 3: return static_cast<int>(u * 16 + v * 4) % 2 ? look.paint : look.trim;            // spiral
-            default: return static_cast<int>(u * 12) % 2 == static_cast<int>(v * 4) % 2 ? look.paint : look.trim;  // checks
-        }
-    });
+    b.torus({0, 0, 0}, R, r, [&](float u, float v) { return tubeColor(look, u, v); });
 }
 
 // A path's local samples, with the sideways and up direction at each.
@@ -319,10 +311,32 @@ void makeBox(Builder& b, vec3 s, int /*variant*/) {
 }  // namespace
 
 TubeLook tubeLook(int variant) {
-    int v = std::clamp(variant, 1, 25) - 1;
-    vec4 a = hsv(v * 0.2f + (v / 5) * 0.037f, 0.85f, 1.0f);
-    static const vec4 seconds[5] = {rgb(0xFFFFFF), rgb(0xFFE14D), rgb(0x1E2A78), rgb(0xFF5CA8), rgb(0x21D4C4)};
-    return {a, seconds[(v / 5 + v) % 5], v / 5};
+    // Each look its own pair of paints and a pattern that reads from above at the shop's size; neighbours in
+    // the shop's grid differ in both. Tube 1 is the classic red and white ring, tube 25 the rainbow.
+    static const TubeLook looks[25] = {
+        {rgb(0xF23B3B), rgb(0xFFFFFF), 0}, {rgb(0xFFD21F), rgb(0x2F5BEA), 1}, {rgb(0x22C55E), rgb(0xFFFFFF), 3},
+        {rgb(0x38A5FF), rgb(0xFFFFFF), 4}, {rgb(0x8B5CF6), rgb(0xFFD21F), 2}, {rgb(0xFF8A1F), rgb(0x1E2A78), 0},
+        {rgb(0xFF8FC8), rgb(0xFFFFFF), 1}, {rgb(0x14B8A6), rgb(0xFF8A1F), 3}, {rgb(0x26282E), rgb(0x9BE22D), 4},
+        {rgb(0xF5F7FA), rgb(0xF23B3B), 2}, {rgb(0x1E2A78), rgb(0xFFC83A), 0}, {rgb(0x9BE22D), rgb(0xEC4899), 3},
+        {rgb(0x22D3EE), rgb(0x8B5CF6), 1}, {rgb(0xFF6F61), rgb(0x8CF0C8), 4}, {rgb(0xE8B020), rgb(0x26282E), 2},
+        {rgb(0xEC4899), rgb(0xFFFFFF), 0}, {rgb(0x8B5A2B), rgb(0xFFF1C1), 3}, {rgb(0x2F5BEA), rgb(0xFF8A1F), 1},
+        {rgb(0x8CF0C8), rgb(0x1E2A78), 2}, {rgb(0xB44CE0), rgb(0x22D3EE), 4}, {rgb(0xB8C4CC), rgb(0xF23B3B), 3},
+        {rgb(0xF23B3B), rgb(0xFFD21F), 4}, {rgb(0x26282E), rgb(0xFFFFFF), 1}, {rgb(0xC4B5FD), rgb(0xFF4F9A), 0},
+        {rgb(0xFF3B3B), rgb(0xFFFFFF), 5},
+    };
+    return looks[std::clamp(variant, 1, 25) - 1];
+}
+
+vec4 tubeColor(const TubeLook& look, float u, float v) {
+    auto odd = [](float x) { return static_cast<int>(std::floor(x)) % 2 != 0; };
+    switch (look.pattern) {
+        case 0: return v > 0.3f && v < 0.7f ? look.trim : look.paint;   // the inner half
+        case 1: return odd(u * 8) ? look.trim : look.paint;
+        case 2: return odd(u * 4) ? look.trim : look.paint;
+        case 3: return odd(u * 16 + v * 4) ? look.trim : look.paint;
+        case 4: return odd(u * 10) == odd(v * 4) ? look.paint : look.trim;
+        default: return hsv(std::floor(u * 8) / 8, 0.8f, 1.0f);       // rainbow
+    }
 }
 
 const std::vector<std::string>& meshNames() {

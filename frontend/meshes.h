@@ -55,8 +55,12 @@ constexpr float kCoarseDetail = 0.4f;   // the detail of the coarse copies
 bool knownMesh(const std::string& name);
 const std::vector<std::string>& meshNames();
 
-// The two paints of tube look 1..25 (also used for the shop's pictures) and its pattern 0..4.
+// The two paints of tube look 1..25 (also used for the shop's pictures) and its pattern: 0 a trim ring on the
+// inner half, 1 eight segments, 2 four quarters (a lifebuoy), 3 a spiral, 4 checks, 5 rainbow segments.
 struct TubeLook { eng::vec4 paint, trim; int pattern; };
 TubeLook tubeLook(int variant);
+// The colour of a tube look at (u around, v across the tube from the outer equator over the top), both 0..1.
+// The shop's ring pictures draw the same patterns (frontend/ui_renderer.cpp, MODE 3).
+eng::vec4 tubeColor(const TubeLook& look, float u, float v);
 
 }  // namespace fe

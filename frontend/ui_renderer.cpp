@@ -56,11 +56,25 @@ void main() {
         float R = min(size.x, size.y) * 0.5;
         float d = length(p);
         float edge = clamp(R - d, 0.0, 1.0);
-        if (MODE == 3) {
-            float ring = clamp(d - R * 0.42, 0.0, 1.0);
-            float stripe = step(0.5, fract(atan(p.y, p.x) / 6.2831853 * 8.0));
-            c = mix(uColor, uColor2, stripe * 0.7);
-            c.w *= edge * ring;
+        if (MODE == 3) {   // a tube seen from above in its pattern (uRadius; as tubeColor in meshes.cpp)
+            float inner = R * 0.4;
+            float t = clamp((d - inner) / max(R - inner, 1.0), 0.0, 1.0);
+            float b = acos(2.0 * t - 1.0);   // across the tube: 0 at its outer equator, pi at its inner one
+            float u = fract(atan(p.y, p.x) / 6.2831853), v = b / 6.2831853;
+            int pattern = int(uRadius + 0.5);
+            float trim;
+            if (pattern == 0) trim = step(0.3, v);
+            else if (pattern == 1) trim = mod(floor(u * 8.0), 2.0);
+            else if (pattern == 2) trim = mod(floor(u * 4.0), 2.0);
+            else if (pattern == 3) trim = mod(floor(u * 16.0 + v * 4.0), 2.0);
+            else trim = abs(mod(floor(u * 10.0), 2.0) - mod(floor(v * 4.0), 2.0));
+            vec3 col = mix(uColor.rgb, uColor2.rgb, trim);
+            if (pattern == 5) col = mix(vec3(1.0), clamp(abs(mod(floor(u * 8.0) / 8.0 * 6.0 + vec3(0.0, 4.0, 2.0), 6.0) - 3.0) - 1.0, 0.0, 1.0), 0.8);
+            // Round: lit from the upper left, darker towards both equators, a dark line round both edges.
+            float light = 0.62 + 0.38 * sin(b) + 0.18 * sin(b) * dot(normalize(p + vec2(1e-4)), vec2(-0.6, 0.8));
+            float line = min(R - d, d - inner);
+            col = mix(vec3(0.08, 0.1, 0.16), col * light, clamp(line - 0.6, 0.0, 1.0));
+            c = vec4(col, uColor.w * edge * clamp(d - inner + 1.0, 0.0, 1.0));
         } else if (MODE == 4) {
             c = d < R * 0.72 ? vec4(1.0, 0.80, 0.25, 1.0) : vec4(0.93, 0.6, 0.08, 1.0);
             if (abs(p.x) < R * 0.1 && abs(p.y) < R * 0.42) c = vec4(0.95, 0.62, 0.1, 1.0);
@@ -287,12 +301,14 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
                 shadowAlone();
                 vec4 second(1.0f);
                 vec4 c = img->color;
-                if (imgMode == kRing) {
+                float shape = imgMode == kWaves ? radius : 0.0f;
+                if (imgMode == kRing) {   // the tube's paints, and its pattern in the radius
                     TubeLook look = tubeLook(std::atoi(img->sprite.c_str() + 4));
                     c = look.paint;
                     second = paint(look.trim);
+                    shape = float(look.pattern);
                 }
-                quad(r, paint(c), imgMode, imgMode == kWaves ? radius : 0.0f, img->fillAmount, second);
+                quad(r, paint(c), imgMode, shape, img->fillAmount, second);
             }
         }
         shadowAlone();

@@ -239,10 +239,18 @@ struct MenuBuilder {
             int price = MainMenu::tubePrice(i + 1);
             eng::Button& b = button(rt, "TubeButton" + std::to_string(i + 1), grid, mn, mx, std::to_string(i + 1),
                                     colors::orange, "tube" + std::to_string(i + 1));
+            // The ring shows the tube's look: its number sits small in the cell's corner, its price on a dark
+            // plate across the ring's foot.
+            auto* number = b.gameObject().child(0)->get<eng::UiRect>();
+            number->anchorMin = vec2(0.0f, 0.64f);
+            number->anchorMax = vec2(0.3f, 1.0f);
             // Drawn over the button: a translucent glow that keeps the number readable.
             panel(rt, "Highlight", b.gameObject(), vec2(-0.06f), vec2(1.06f), vec4(1.0f, 0.95f, 0.2f, 0.4f), false, "highlight");
-            label(rt, "Price", b.gameObject(), vec2(0.05f, 0.0f), vec2(0.95f, 0.3f), price ? std::to_string(price) : "Free",
-                  colors::yellow, 0.8f);
+            eng::Text& cost = label(rt, "Price", b.gameObject(), vec2(0.18f, 0.02f), vec2(0.82f, 0.3f),
+                                    price ? std::to_string(price) : "Free", colors::yellow, 0.8f);
+            auto* plate = cost.gameObject().get<eng::UiRect>();
+            plate->color = vec4(0.04f, 0.07f, 0.16f, 0.8f);
+            plate->corner = 0.5f;
             b.click(menu, "btnclick", b.gameObject())
                 .click(caller, "onbtnClicked", b.gameObject())
                 .click(menu, MainMenu::kTubeOps[i]);

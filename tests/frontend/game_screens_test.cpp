@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "frontend/frontend.h"
@@ -143,16 +144,50 @@ TEST(GameScreens, TubePageShowsTheTubesAndTheShowcase) {
     ASSERT_TRUE(g.press("PlayBtn"));
     fe::Image8 img = g.shot(30, "tubes");
     EXPECT_TRUE(fetest::looksBusy(img));
-    int colourful = 0, choices = 0;
+    // Each tube picture is drawn in colour in its tube's own pattern (the paint or the trim where the tube's
+    // mesh has it, seen from above), and every two tell apart at this size: their rings, sampled at the same
+    // places (clear of the number and the price), differ in colour on average.
+    int colourful = 0;
+    std::vector<std::pair<std::string, std::vector<vec3>>> rings;
+    auto nearer = [](vec3 p, vec3 a, vec3 b) {   // whether p is a shade of a rather than of b
+        auto off = [p](vec3 c) { return glm::length(p - c * std::clamp(glm::dot(p, c) / glm::dot(c, c), 0.3f, 1.2f)); };
+        return off(a) < off(b);
+    };
     for (auto& it : g.items()) {
         auto* b = it.obj->get<eng::Button>();
         if (!b || !b->boundTo("MainMenu", "btnclick", nullptr)) continue;
-        ++choices;
-        vec3 m = fetest::meanColor(img, it.rect);
-        if (std::max({m.x, m.y, m.z}) - std::min({m.x, m.y, m.z}) > 0.12f) ++colourful;
+        const fe::Rect& r = it.rect;
+        const int tube = std::atoi(it.obj->name.c_str() + std::strlen("TubeButton"));
+        const fe::TubeLook look = fe::tubeLook(tube);
+        float R = std::min(r.w, r.h) * 0.5f;
+        std::vector<vec3> ring;
+        int agree = 0;
+        for (int k = 0; k < 24; ++k)
+            for (float f : {0.55f, 0.7f, 0.85f}) {
+                float a = (k + 0.5f) / 24 * 6.2831853f, x = r.x + r.w * 0.5f + std::cos(a) * R * f,
+                      y = r.y + r.h * 0.5f + std::sin(a) * R * f;
+                if (y < r.y + r.h * 0.32f || (x < r.x + r.w * 0.3f && y > r.y + r.h * 0.64f)) continue;
+                vec3 p = fetest::pixel(img, int(x), int(y));
+                ring.push_back(p);
+                float t = (f - 0.4f) / 0.6f, u = (k + 0.5f) / 24, v = std::acos(2 * t - 1) / 6.2831853f;
+                bool trim = vec3(fe::tubeColor(look, u, v)) == vec3(look.trim);
+                agree += nearer(p, vec3(trim ? look.trim : look.paint), vec3(trim ? look.paint : look.trim));
+            }
+        int coloured = 0;
+        for (vec3 p : ring) coloured += std::max({p.x, p.y, p.z}) - std::min({p.x, p.y, p.z}) > 0.15f;
+        colourful += coloured * 2 > int(ring.size());
+        if (look.pattern < 5) { EXPECT_GT(float(agree) / float(ring.size()), 0.75f) << it.obj->name << " in its pattern"; }
+        rings.push_back({it.obj->name, ring});
     }
-    EXPECT_GE(choices, 2) << "the tube page lists tubes";
-    EXPECT_GE(colourful, choices * 2 / 3) << "the tube choices are drawn in colour";
+    ASSERT_EQ(rings.size(), 25u) << "the tube page lists the 25 tubes";
+    EXPECT_GE(colourful, 20) << "the tube choices are drawn in colour";
+    for (size_t i = 0; i < rings.size(); ++i)
+        for (size_t j = i + 1; j < rings.size(); ++j) {
+            const auto &a = rings[i].second, &b = rings[j].second;
+            float d = 0;
+            for (size_t k = 0; k < a.size(); ++k) d += glm::length(a[k] - b[k]) / float(a.size());
+            EXPECT_GT(d, 0.15f) << rings[i].first << " looks like " << rings[j].first;
+        }
     auto showcase = g.rt->scriptsOf("MainMenu");
     ASSERT_FALSE(showcase.empty());
     expectTubeShows(g, img, nullptr, "on the tube page");
