@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include "engine/runtime.h"
@@ -696,14 +697,25 @@ RenderTimes Frontend::benchRender(int frames, int width, int height) {
     r.renderer = rendererName();
     if (!d.off.make(width, height)) return r;
     std::vector<double> ms;
+    auto cpu = [](clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    };
+    double cpuSum = 0, threadSum = 0;
     for (int i = 0; i < std::max(1, frames) + 10; ++i) {
         d.rt.step();
+        double c0 = cpu(CLOCK_PROCESS_CPUTIME_ID), m0 = cpu(CLOCK_THREAD_CPUTIME_ID);
         auto t0 = std::chrono::steady_clock::now();
         glBindFramebuffer(GL_FRAMEBUFFER, d.off.fbo);
         d.render(width, height);
         glFinish();
         auto t1 = std::chrono::steady_clock::now();
-        if (i >= 10) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());   // 10 warm-up frames
+        if (i >= 10) {   // 10 warm-up frames
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            cpuSum += cpu(CLOCK_PROCESS_CPUTIME_ID) - c0;
+            threadSum += cpu(CLOCK_THREAD_CPUTIME_ID) - m0;
+        }
     }
     std::vector<double> s = ms;
     std::sort(s.begin(), s.end());
@@ -715,6 +727,8 @@ RenderTimes Frontend::benchRender(int frames, int width, int height) {
     double sum = 0;
     for (double v : s) sum += v;
     r.mean = sum / s.size();
+    r.cpuMs = cpuSum / s.size();
+    r.drawThreadMs = threadSum / s.size();
     return r;
 }
 

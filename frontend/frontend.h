@@ -35,6 +35,9 @@ void showErrorDialog(const std::string& title, const std::string& message);
 
 struct RenderTimes {
     double median = 0, p99 = 0, mean = 0;   // milliseconds
+    // CPU time per frame (mean, milliseconds): of every thread of the process (a software renderer's too), and of
+    // the thread that draws.
+    double cpuMs = 0, drawThreadMs = 0;
     int frames = 0, objects = 0;
     long triangles = 0;
     std::string renderer;

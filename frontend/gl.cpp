@@ -123,10 +123,12 @@ void GpuMesh::upload(const MeshData& m) {
     count = static_cast<GLsizei>(m.idx.size());
 }
 
-void GpuMesh::draw() const {
-    if (!count) return;
+void GpuMesh::draw(GLsizei first) const {
+    if (first >= count) return;
     glBindVertexArray(vao);
-    glDrawElements(GL_TRIANGLES, count, shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+    const size_t size = shortIndices ? sizeof(uint16_t) : sizeof(uint32_t);
+    glDrawElements(GL_TRIANGLES, count - first, shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<size_t>(first) * size));
 }
 
 void GpuMesh::release() {

@@ -20,7 +20,7 @@ struct GpuMesh {
     GLsizei count = 0;
     bool shortIndices = false;
     void upload(const MeshData& m);
-    void draw() const;
+    void draw(GLsizei first = 0) const;   // from index `first` on
     void release();
 };
 

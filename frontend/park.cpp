@@ -174,6 +174,18 @@ const ParkLook& parkLook(int variant) {
     return looks[std::clamp(variant, 0, 4)];
 }
 
+float ParkLayout::dryRadius(vec3 at) const {
+    if (empty()) return 0;
+    const vec2 c = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+    const float least = std::min(half.x, half.y);
+    if (least <= 1) return 0;
+    // The ground is level up to a rim of 0.9 (see Ground), and a coarse tile (32 units, 46 across) is level where
+    // all its corners are. The rim grows by at most distance / least half extent (a 4-norm is at most the 2-norm).
+    float dx = std::fabs(at.x - c.x) / half.x, dz = std::fabs(at.z - c.y) / half.y;
+    float rim = std::pow(std::pow(dx, 4.0f) + std::pow(dz, 4.0f), 0.25f);
+    return std::max(0.0f, (0.9f - 46.0f / least - rim) * least);
+}
+
 bool ParkLayout::blocks(vec3 p, float margin) const {
     if (empty()) return false;
     if (p.y < ground + margin) return true;
@@ -476,15 +488,20 @@ std::vector<MeshPart> buildPark(const ParkLayout& p) {
     return out;
 }
 
-MeshData buildSea(const ParkLook& look, float radius) {
-    Builder b;
-    b.kind = kTinted;
-    const int around = 40;
+std::vector<float> seaRings(float radius) {
     const float radii[] = {0, 6, 14, 28, 50, 90, 150, 240, 360, 500, 700, 1000};
     std::vector<float> rs;
     for (float r : radii)
         if (r < radius) rs.push_back(r);
     rs.push_back(radius);
+    return rs;
+}
+
+MeshData buildSea(const ParkLook& look, float radius) {
+    Builder b;
+    b.kind = kTinted;
+    const int around = kSeaAround;
+    const std::vector<float> rs = seaRings(radius);
     for (size_t j = 0; j < rs.size(); ++j)
         for (int i = 0; i <= around; ++i) {
             float a = float(i) / around * 2 * kPi;

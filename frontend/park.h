@@ -53,6 +53,9 @@ struct ParkLayout {
     bool empty() const { return look < 0; }
     // Whether a point lies below the ground or inside a solid piece, `margin` included.
     bool blocks(eng::vec3 p, float margin = 0.3f) const;
+    // How far around `at` (level) the island's ground surely lies above the sea, with the coarse copies of its
+    // tiles too; 0 off the island.
+    float dryRadius(eng::vec3 at) const;
 };
 
 // The park of the scene as it is now (look -1 when it holds no active "park" mesh). Cheap when only the
@@ -65,6 +68,10 @@ std::vector<MeshPart> buildPark(const ParkLayout& park);
 // The sea, a disc of `radius` around the origin at height 0 (placed under the camera each frame), and the
 // clouds, a ring around the origin (also moved with the camera: they stand for the far sky).
 MeshData buildSea(const ParkLook& look, float radius);
+// The sea's rings from its centre out (the last is `radius`); the triangles between ring j and ring j + 1 start
+// at index j * kSeaRingIndices of its mesh.
+std::vector<float> seaRings(float radius);
+inline constexpr int kSeaAround = 40, kSeaRingIndices = kSeaAround * 6;
 MeshData buildClouds(const ParkLook& look, float radius);
 
 }  // namespace fe

@@ -296,7 +296,32 @@ void SceneRenderer::drawSky(eng::Runtime& rt, int width, int height) {
     sky(v);
 }
 
-void SceneRenderer::sky(const View& v) {
+// The run of sky cells (row by row from the bottom of the screen) that the sea does not cover whole. The sea
+// covers the directions whose rays meet its plane within its radius and the far plane: a convex cone, so a cell
+// whose four corners lie inside lies inside whole, and there the sky would only fail the depth test.
+void SceneRenderer::skyCells(const View& v, int& first, int& count) const {
+    const glm::mat4 inv = glm::inverse(v.viewProj);
+    const float height = v.eye.y - (park_.layout.ground - 0.4f), reach = park_.radius * 0.97f, far = v.farClip * 0.97f;
+    bool covered[kSkyRows + 1][kSkyCols + 1];
+    for (int j = 0; j <= kSkyRows; ++j)
+        for (int i = 0; i <= kSkyCols; ++i) {
+            glm::vec4 f = inv * glm::vec4(float(i) / kSkyCols * 2 - 1, float(j) / kSkyRows * 2 - 1, 1.0f, 1.0f);
+            vec3 d = glm::normalize(vec3(f) / f.w - v.eye);
+            covered[j][i] = height > 0 && d.y < 0 && height * glm::length(glm::vec2(d.x, d.z)) < reach * -d.y &&
+                            height < far * -d.y;
+        }
+    int lo = kSkyCols * kSkyRows, hi = -1;
+    for (int j = 0; j < kSkyRows; ++j)
+        for (int i = 0; i < kSkyCols; ++i)
+            if (!(covered[j][i] && covered[j][i + 1] && covered[j + 1][i] && covered[j + 1][i + 1])) {
+                lo = std::min(lo, j * kSkyCols + i);
+                hi = std::max(hi, j * kSkyCols + i);
+            }
+    first = hi < 0 ? 0 : lo;
+    count = hi < 0 ? 0 : hi - lo + 1;
+}
+
+void SceneRenderer::sky(const View& v, bool seaHidesSky) {
     const SkyLocs& L = skyLocs_;
     glDepthMask(GL_FALSE);
     glUseProgram(skyProg_);
@@ -307,7 +332,9 @@ void SceneRenderer::sky(const View& v) {
     setVec3(L.sunDir, v.sunDir);
     glUniform2i(L.grid, kSkyCols, kSkyRows);
     glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, kSkyCols * kSkyRows * 6);
+    int first = 0, count = kSkyCols * kSkyRows;
+    if (seaHidesSky) skyCells(v, first, count);
+    if (count > 0) glDrawArrays(GL_TRIANGLES, first * 6, count * 6);
     glm::vec4 sun = v.viewProj * glm::vec4(v.eye - v.sunDir * (v.farClip * 0.5f), 1.0f);
     if (sun.w > 1e-4f) {   // in front of the camera
         const float angle = 0.15f;
@@ -422,7 +449,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     if (withSky) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        sky(v);
+        sky(v, !park_.layout.empty());   // after the opaque models, the sea among them
         current_ = -1;
     }
     if (!blended_.empty()) {
@@ -720,6 +747,11 @@ void SceneRenderer::collectPark(const View& v, const Frustum& frustum) {
     sea.water = true;
     sea.radius = park_.radius;
     sea.center = vec3(v.eye.x, g, v.eye.z);
+    // Rings of the sea that lie under the island's ground whole are left out: they would only fail the depth test.
+    const float dry = park_.layout.dryRadius(v.eye);
+    const std::vector<float> rings = seaRings(park_.radius);
+    for (size_t j = 0; j + 1 < rings.size() && rings[j + 1] < dry; ++j)
+        sea.firstIndex = static_cast<GLsizei>((j + 1) * kSeaRingIndices);
     opaque_.push_back(sea);
     Item clouds;
     clouds.mesh = &park_.clouds;
@@ -733,7 +765,7 @@ void SceneRenderer::collectPark(const View& v, const Frustum& frustum) {
 
 void SceneRenderer::drawItems(const std::vector<Item>& items) {
     for (auto& it : items) {
-        triangles_ += it.mesh->count / 3;
+        triangles_ += (it.mesh->count - it.firstIndex) / 3;
         int k = it.water ? 1 : (it.tex >= 0 && it.tex < kPatterns ? it.tex : 0);
         if (k != current_) glUseProgram(meshProgs_[current_ = k]);
         const MeshLocs& L = meshLocs_[k];
@@ -746,7 +778,7 @@ void SceneRenderer::drawItems(const std::vector<Item>& items) {
         glUniform2f(L.scale, it.scale.x, it.scale.y);
         glUniform1i(L.unlit, it.unlit ? 1 : 0);
         if (!it.unlit) lightItem(it, k);
-        it.mesh->draw();
+        it.mesh->draw(it.firstIndex);
     }
 }
 

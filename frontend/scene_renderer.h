@@ -36,7 +36,9 @@ public:
 private:
     struct View;
     View view(eng::Runtime& rt, int width, int height) const;
-    void sky(const View& v);
+    // seaHidesSky: the park's sea is drawn already, and the sky only where the sea may leave the background.
+    void sky(const View& v, bool seaHidesSky = false);
+    void skyCells(const View& v, int& first, int& count) const;
     // A drawable piece with its bounds and bounding sphere; middle and coarse (when uploaded) are drawn instead
     // when the camera is farther than middleFrom and coarseFrom from the bounds; water: has kWater vertices.
     struct Part {
@@ -68,6 +70,7 @@ private:
         bool water = false;
         eng::vec3 center{0.0f};
         float radius = 0;
+        GLsizei firstIndex = 0;   // of the mesh's indices, those before are not drawn
     };
     struct PointLight { eng::vec3 pos, color; float range, eyeDist; };
     // The uniforms of a mesh program, looked up once when it is built.

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -70,6 +71,48 @@ TTF_Font* TextCache::font(int px) {
     return f;
 }
 
+namespace {
+// The label's RGBA texels with its margin: red the glyphs' coverage, green the same widened by a disc of the
+// outline's width, blue the glyphs moved by the shadow's offset (right and down), alpha opaque.
+std::vector<unsigned char> bake(const unsigned char* pixels, int pitch, int w, int h, int pad) {
+    const int W = w + 2 * pad, H = h + 2 * pad;
+    std::vector<unsigned char> a(static_cast<size_t>(W) * H, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) a[(y + pad) * W + x + pad] = pixels[y * pitch + x * 4 + 3];
+    auto at = [&](const std::vector<unsigned char>& m, int x, int y) -> int {
+        return x < 0 || y < 0 || x >= W || y >= H ? 0 : m[y * W + x];
+    };
+    // The outline: a maximum over a disc, from maxima along rows of every half width the disc needs.
+    const int r = std::max(1, static_cast<int>(std::lround(TextCache::outlineWidth(float(h)))));
+    std::vector<std::vector<unsigned char>> rows(r + 1, a);
+    for (int k = 1; k <= r; ++k)
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                rows[k][y * W + x] = static_cast<unsigned char>(
+                    std::max({at(rows[k - 1], x - 1, y), at(rows[k - 1], x, y), at(rows[k - 1], x + 1, y)}));
+    std::vector<unsigned char> out(static_cast<size_t>(W) * H * 4);
+    const float off = TextCache::shadowOffset(float(h)), sx = off * 0.6f, sy = off;
+    const int ix = static_cast<int>(std::floor(sx)), iy = static_cast<int>(std::floor(sy));
+    const float fx = sx - float(ix), fy = sy - float(iy);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            int ring = 0;
+            for (int dy = -r; dy <= r; ++dy) {
+                int half = static_cast<int>(std::sqrt(float(r * r - dy * dy)) + 0.25f);
+                ring = std::max(ring, at(rows[half], x, y + dy));
+            }
+            float s = (1 - fy) * ((1 - fx) * at(a, x - ix, y - iy) + fx * at(a, x - ix - 1, y - iy)) +
+                      fy * ((1 - fx) * at(a, x - ix, y - iy - 1) + fx * at(a, x - ix - 1, y - iy - 1));
+            unsigned char* o = &out[(static_cast<size_t>(y) * W + x) * 4];
+            o[0] = a[y * W + x];
+            o[1] = static_cast<unsigned char>(std::max(ring, int(o[0])));
+            o[2] = static_cast<unsigned char>(std::lround(std::clamp(s, 0.0f, 255.0f)));
+            o[3] = 255;
+        }
+    return out;
+}
+}  // namespace
+
 const TextCache::Tex& TextCache::get(const std::string& text, int pixelHeight, int align) {
     if (!ready() || text.empty()) return none_;
     int px = std::clamp(pixelHeight, 6, 300);
@@ -91,16 +134,17 @@ const TextCache::Tex& TextCache::get(const std::string& text, int pixelHeight, i
                 glGenTextures(1, &e.tex.id);
                 glBindTexture(GL_TEXTURE_2D, e.tex.id);
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-                std::vector<unsigned char> rows(static_cast<size_t>(c->w) * c->h * 4);
-                for (int y = 0; y < c->h; ++y)
-                    std::copy_n(static_cast<unsigned char*>(c->pixels) + y * c->pitch, c->w * 4, &rows[y * c->w * 4]);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c->w, c->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+                const float h = float(c->h);
+                e.tex.pad = static_cast<int>(std::ceil(std::max(outlineWidth(h), shadowOffset(h)))) + 1;
+                std::vector<unsigned char> texels = bake(static_cast<unsigned char*>(c->pixels), c->pitch, c->w, c->h, e.tex.pad);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c->w + 2 * e.tex.pad, c->h + 2 * e.tex.pad, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, texels.data());
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-                e.tex.w = c->w;
-                e.tex.h = c->h;
+                e.tex.w = c->w + 2 * e.tex.pad;
+                e.tex.h = c->h + 2 * e.tex.pad;
                 SDL_FreeSurface(c);
             }
             SDL_FreeSurface(s);

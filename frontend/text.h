@@ -1,8 +1,11 @@
-// Text labels: DejaVu Sans found at run time, rendered by SDL2_ttf into cached textures (white; the UI
-// shader tints them).
+// Text labels: DejaVu Sans found at run time, rendered by SDL2_ttf into cached textures that the UI shader
+// tints. A label's texture holds three coverages: the glyphs (red), the glyphs widened by a dark outline
+// (green) and a drop shadow below and to the right (blue), inside a margin of `pad` pixels, so that a light
+// label with its outline and shadow is one quad and one texture read per pixel.
 #pragma once
 #include "frontend/gl_api.h"
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <string>
@@ -18,13 +21,16 @@ std::string findFont(std::string& looked);
 
 class TextCache {
 public:
-    struct Tex { GLuint id = 0; int w = 0, h = 0; };
+    struct Tex { GLuint id = 0; int w = 0, h = 0, pad = 0; };   // w and h include the margin
     bool init(std::string& error);          // false: no font (text is then not drawn)
     void release();
     bool ready() const { return !fontPath_.empty(); }
     // The texture of a label at a pixel height (rounded to a step); id 0 when it cannot be made.
     const Tex& get(const std::string& text, int pixelHeight, int align);
     void endFrame();                        // forgets labels unused for a while
+    // The outline's width and the shadow's offset, in pixels, for glyphs `height` pixels tall.
+    static float outlineWidth(float height) { return std::max(1.0f, height * 0.035f); }
+    static float shadowOffset(float height) { return std::max(1.0f, height * 0.06f); }
 
 private:
     TTF_Font* font(int px);

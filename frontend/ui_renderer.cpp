@@ -40,17 +40,15 @@ void main() {
     if (vLocal.x > uFill * size.x) discard;
     vec2 p = vLocal - size * 0.5;
     vec4 c = uColor;
-    if (MODE == 1) {   // text; uShadow.x > 0: ringed by an outline of that many pixels in uColor2
-        vec2 uv = vec2(vLocal.x / size.x, 1.0 - vLocal.y / size.y);
-        float a = texture(uTex, uv).w;
+    if (MODE == 1) {   // text (red: glyphs, green: with their outline, blue: their shadow); uShadow.x > 0: the
+                       // outline in uColor2 and the shadow, black at uShadow.y of the text's opacity
+        vec3 t = texture(uTex, vec2(vLocal.x / size.x, 1.0 - vLocal.y / size.y)).xyz;
         if (uShadow.x > 0.0) {
-            vec2 o = uShadow.x / size;
-            float ring = max(max(texture(uTex, uv + vec2(o.x, 0.0)).w, texture(uTex, uv - vec2(o.x, 0.0)).w),
-                             max(texture(uTex, uv + vec2(0.0, o.y)).w, texture(uTex, uv - vec2(0.0, o.y)).w));
-            float outline = max(ring, a) * uColor2.w;
-            c = vec4(mix(uColor2.rgb, uColor.rgb, a), a * uColor.w + outline * (1.0 - a));
+            float a = t.x, outline = t.y * uColor2.w;
+            float textA = a * uColor.w + outline * (1.0 - a), shade = t.z * uShadow.y * uColor.w * (1.0 - textA);
+            c = vec4(mix(uColor2.rgb, uColor.rgb, a) * (textA / max(textA + shade, 1e-4)), textA + shade);
         } else {
-            c.w *= a;
+            c.w *= t.x;
         }
     } else if (MODE >= 2 && MODE <= 4) {
         float R = min(size.x, size.y) * 0.5;
@@ -201,27 +199,29 @@ void UiRenderer::label(const UiItem& it, const eng::Text& t) {
     if (px < 4) return;
     const TextCache::Tex& tex = text_.get(t.text, px, align);
     if (!tex.id) return;
-    float w = float(tex.w), h = float(tex.h);
+    float w = float(tex.w - 2 * tex.pad), h = float(tex.h - 2 * tex.pad), k = 1.0f;
     float maxW = r.w * 0.98f;
     if (w > maxW && w > 0) {   // shrink to fit the rectangle
-        h *= maxW / w;
+        k = maxW / w;
+        h *= k;
         w = maxW;
     }
     float x = align == 0 ? r.x : align == 2 ? r.x + r.w - w : r.x + (r.w - w) * 0.5f;
     Rect q{std::round(x), std::round(r.y + (r.h - h) * 0.5f), w, h};
     vec4 c = t.color;
     c.w *= it.alpha;
-    if (float k; pulseOf(it, t, k)) {   // a counter that just changed
+    if (float f; pulseOf(it, t, f)) {   // a counter that just changed
         Pulse& p = pulses_[it.obj->id()];
-        float grow = 1.0f + 0.35f * (1.0f - k);
+        float grow = 1.0f + 0.35f * (1.0f - f);
         q = {q.x - q.w * (grow - 1) * 0.5f, q.y - q.h * (grow - 1) * 0.5f, q.w * grow, q.h * grow};
+        k *= grow;
         vec4 flash = p.up ? vec4(1.0f, 0.85f, 0.2f, c.w) : vec4(1.0f, 0.22f, 0.18f, c.w);
-        c = glm::mix(flash, c, k * k);
+        c = glm::mix(flash, c, f * f);
     }
-    if (luma(c) > 0.55f) {   // a drop shadow and a dark outline (drawn with the text) keep light text readable
-        float o = std::max(1.0f, h * 0.035f), off = std::max(1.0f, h * 0.06f);
-        quad({q.x + off * 0.6f, q.y - off, q.w, q.h}, vec4(0, 0, 0, 0.35f * c.w), kText, 0, 1, vec4(1), tex.id);
-        quad(q, c, kText, 0, 1, vec4(0.02f, 0.08f, 0.2f, 0.55f * c.w), tex.id, eng::vec2(o, 0));
+    float pad = float(tex.pad) * k;   // the texture's margin, around the glyphs
+    q = {q.x - pad, q.y - pad, q.w + 2 * pad, q.h + 2 * pad};
+    if (luma(c) > 0.55f) {   // a drop shadow and a dark outline keep light text readable
+        quad(q, c, kText, 0, 1, vec4(0.02f, 0.08f, 0.2f, 0.55f * c.w), tex.id, eng::vec2(1.0f, 0.35f));
         return;
     }
     quad(q, c, kText, 0, 1, vec4(1), tex.id);

@@ -2,7 +2,7 @@
 # Builds Release (build-bench/), runs every benchmark and writes BENCHMARKS.md: the in-process figures of
 # Google Benchmark (bench/), the whole-process ones measured here (peak resident memory of a headless and of
 # a windowed ride and of a trivial GL program at the same size (the driver's floor), render frame time at
-# 1280x720 under Mesa's software renderer on every core and on two, the CPU the idle menu's window takes, the
+# 1280x720 under Mesa's software renderer on every core and pinned to two, the CPU the idle menu's window takes, the
 # executable's size), the machine, the date, and each budget with "pass" or "falls short".
 # Usage: scripts/bench.sh [OUTPUT, default BENCHMARKS.md]
 set -euo pipefail
@@ -67,9 +67,10 @@ if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make
        --script "$work/race.txt" >"$work/race.out" 2>/dev/null; then
     render_race="$(grep '^render' "$work/race.out" | tail -1)"
   fi
-  # The same on two of the renderer's threads, as a two-core machine would draw it.
-  if LP_NUM_THREADS=2 run_x "$build/splashride" --bench-render --size 1280x720 --frames 300 --data-dir "$work/race2" \
-       --script "$work/race.txt" >"$work/race2.out" 2>/dev/null; then
+  # The same as a two-core machine would draw it: the game pinned to two CPUs (taskset) with the renderer on two
+  # threads.
+  if run_x taskset -c 0,1 env LP_NUM_THREADS=2 "$build/splashride" --bench-render --size 1280x720 --frames 600 \
+       --data-dir "$work/race2" --script "$work/race.txt" >"$work/race2.out" 2>/dev/null; then
     render_race2="$(grep '^render' "$work/race2.out" | tail -1)"
   fi
   # The floor: a hidden window of the same size with a GL context and an off-screen target, drawing nothing.
@@ -129,7 +130,7 @@ fi
   echo "| peak resident memory, windowed ride (same ride drawn at 1280x720, hidden window) | ${windowed_text:-not measured: $renderer_note} |"
   echo "| render frame time, ride (Modern level 1) | ${render_ride:-not measured: $renderer_note} |"
   echo "| render frame time, Modern race (level 6, the heaviest view) | ${render_race:-not measured: $renderer_note} |"
-  echo "| the same race with the renderer on 2 threads (\`LP_NUM_THREADS=2\`, as on two cores) | ${render_race2:-not measured: $renderer_note} |"
+  echo "| the same race pinned to 2 CPUs with the renderer on 2 threads (\`taskset -c 0,1\`, \`LP_NUM_THREADS=2\`, as on two cores) | ${render_race2:-not measured: $renderer_note} |"
   echo "| render frame time, menu | ${render_menu:-not measured: $renderer_note} |"
   echo "| peak resident memory of a trivial GL program at 1280x720 (hidden window, GL 3.3 core, an off-screen target; the driver's floor) | ${floor_kb:+$(mb "$floor_kb")} |"
   echo "| the idle main menu in a window for 10 s (share of one core, the X server's work apart) | ${idle_cpu:+$idle_cpu %} |"
@@ -147,7 +148,7 @@ fi
   race2_p99="$(sed -n 's/.* p99 \([0-9.]*\) ms.*/\1/p' <<<"$render_race2")"
   echo "| the Modern race on every core: median at most 8 ms | ${race_med:+$race_med ms} | $(verdict "$race_med" 8) |"
   echo "| the Modern race on every core: 99th percentile at most 12 ms | ${race_p99:+$race_p99 ms} | $(verdict "$race_p99" 12) |"
-  echo "| the Modern race on 2 threads (\`LP_NUM_THREADS=2\`): 99th percentile at most 16.7 ms (60 frames a second) | ${race2_p99:+$race2_p99 ms} | $(verdict "$race2_p99" 16.7) |"
+  echo "| the Modern race pinned to 2 CPUs with 2 renderer threads: 99th percentile at most 16.7 ms (60 frames a second) | ${race2_p99:+$race2_p99 ms} | $(verdict "$race2_p99" 16.7) |"
   if [ -s "$work/windowed.maps" ]; then
     sw_kb="$(awk '$2 ~ /libLLVM|swrast_dri|libgallium/ { k += $1 } END { print k + 0 }' "$work/windowed.maps")"
     total_kb="$(awk '$2 == "TOTAL" { print $1 }' "$work/windowed.maps")"

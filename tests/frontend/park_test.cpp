@@ -75,6 +75,42 @@ TEST(Park, EveryModesCoursesGetAParkAndNoCameraEntersIt) {
     }
 }
 
+// The sea is not drawn within the dry radius around the camera: every ground tile corner there (of the fine and
+// of the coarse copies, whose cells are at most 46 units across) must lie above the sea, 0.4 below the ground.
+TEST(Park, TheGroundCoversTheSeaWithinTheDryRadius) {
+    for (int level : {1, 6, 10}) {
+        SCOPED_TRACE("Modern level " + std::to_string(level));
+        Ride r("pref PolicyAccepted 1\npref Mode 5\npref levelModern " + std::to_string(level) +
+               "\nopen 4\nframes 5\npress @ChangeControl.startbtnclick\nseconds 3.2\npress @controlbutton.Select_control(0)\n");
+        eng::Runtime& rt = *r.rt;
+        fe::ParkLayout park = fe::parkLayout(rt);
+        ASSERT_FALSE(park.empty()) << r.log.str();
+        std::vector<eng::vec3> corners;
+        for (const fe::MeshPart& piece : fe::buildPark(park))
+            if (!piece.coarse.empty() && piece.hideFrom == 0)   // a ground tile
+                for (const fe::MeshData* m : {&piece.fine, &piece.coarse})
+                    for (const fe::Vertex& v : m->verts) corners.push_back({v.p[0], v.p[1], v.p[2]});
+        ASSERT_FALSE(corners.empty());
+        eng::vec3 middle((park.lo.x + park.hi.x) * 0.5f, park.ground + 5, (park.lo.y + park.hi.y) * 0.5f);
+        EXPECT_GT(park.dryRadius(middle), 40.0f) << "the island's middle is dry far around";
+        EXPECT_EQ(park.dryRadius(middle + eng::vec3(park.hi.x - park.lo.x, 0, 0)), 0.0f) << "off the island";
+        std::vector<eng::vec3> at = {middle};
+        for (int f = 0; f < 60 * 40; f += 20) {
+            for (int k = 0; k < 20; ++k) rt.step();
+            if (eng::Camera* cam = drawingCamera(rt)) at.push_back(cam->transform().position());
+        }
+        int wet = 0;
+        for (eng::vec3 p : at) {
+            float dry = park.dryRadius(p);
+            if (dry <= 0) continue;   // the whole sea is drawn
+            for (eng::vec3 c : corners)
+                if (glm::length(eng::vec2(c.x - p.x, c.z - p.z)) < dry + 46 && c.y < park.ground - 0.4f && ++wet < 4)
+                    ADD_FAILURE() << "a ground corner at " << c.x << "," << c.y << "," << c.z << " lies under the sea within "
+                                  << dry << " of " << p.x << "," << p.z;
+        }
+    }
+}
+
 TEST(Park, ScenesWithoutAParkLayOutNothing) {
     Ride r("pref PolicyAccepted 1\nopen 1\nframes 5\n");
     EXPECT_TRUE(fe::parkLayout(*r.rt).empty());
