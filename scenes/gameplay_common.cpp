@@ -571,6 +571,7 @@ struct Finisher {
         sparkles.add<eng::ParticleEffect>().kind = "splash";
         pc.switchparticles = &sparkles;
         pc.players = {g.riderLooks.at(0), g.riderLooks.at(1)};
+        pc.playerindex = 1;   // the cap shows first, so the look button's first press brings the visor
     }
 
     // Falling off: the contact volume under the rider stays in the slide's bed while riding; the side volume on

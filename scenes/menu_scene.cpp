@@ -108,7 +108,7 @@ struct MenuBuilder {
         tubes = &rt.create("TubeDisplays", &showroom);
         tubes->transform.setLocalEulerAngles(vec3(-55, 0, 0));
         chars = &rt.create("CharacterDisplays", &showroom);
-        chars->transform.localPosition = vec3(0, -1.0f, 0);
+        chars->transform.localPosition = vec3(0, -1.5f, 0);
         chars->transform.setLocalEulerAngles(vec3(0, 180, 0));
     }
 
@@ -125,9 +125,12 @@ struct MenuBuilder {
             GameObject& t = showModel(rt, "tube" + std::to_string(i), *tubes, "torus", i + 1, vec3(2.2f, 0.7f, 2.2f));
             menu->tubeDisplay(i) = &t;
         }
-        menu->char0 = &showModel(rt, "char0", *chars, "character", 1, vec3(1, 2, 1));
-        menu->char1 = &showModel(rt, "char1", *chars, "character", 2, vec3(1, 2, 1));
-        menu->char2 = &showModel(rt, "char2", *chars, "character", 3, vec3(1, 2, 1));
+        // The riders tall enough to read their faces, turning slowly.
+        menu->char0 = &showModel(rt, "char0", *chars, "character", 1, vec3(1, 2.8f, 1));
+        menu->char1 = &showModel(rt, "char1", *chars, "character", 2, vec3(1, 2.8f, 1));
+        menu->char2 = &showModel(rt, "char2", *chars, "character", 3, vec3(1, 2.8f, 1));
+        for (GameObject* c : {menu->char0.get(), menu->char1.get(), menu->char2.get()})
+            c->get<eng::Animator>()->setFloat("speed", 0.35f);
 
         cv = &canvas(rt, "Canvas", eng::Canvas::RenderMode::Camera);
         menu->_canvasmode = cv->get<eng::Canvas>();

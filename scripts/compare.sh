@@ -32,10 +32,26 @@ trap cleanup EXIT
 sleep 2
 export DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1 HOME="$work/home"
 mkdir -p "$HOME"
-/usr/games/etr >"$work/etr.log" 2>&1 &
+# OpenAL's null output: without a sound device the peer reports a failed OpenAL call for every sound on every
+# frame, gigabytes of log within a minute, and stalls part way down its course. Its log is kept to 1 MB.
+ALSOFT_DRIVERS=null /usr/games/etr > >(head -c 1000000 >"$work/etr.log") 2>&1 &
 etr=$!
-snap() { /usr/bin/python3 -c "from PIL import ImageGrab; ImageGrab.grab(xdisplay='$display').save('$peer/$1.png')"; }
+snap() { /usr/bin/python3 -c "from PIL import ImageGrab; ImageGrab.grab(xdisplay='$display').save('$1')"; }
 keys() { for k in "$@"; do xdotool key --window "$win" "$k"; sleep 0.5; done; }
+# until_still MOVING TRIES: waits until two pictures two seconds apart are the same (MOVING 0: until they
+# differ), at most TRIES times; the last picture is $work/b.png. The peer's loading screen and its results
+# stand still; its menus (falling snow) and its ride move.
+until_still() {
+  snap "$work/a.png"
+  for _ in $(seq "$2"); do
+    sleep 2
+    snap "$work/b.png"
+    if cmp -s "$work/a.png" "$work/b.png"; then [ "$1" = 1 ] && return 0; else [ "$1" = 0 ] && return 0; fi
+    mv "$work/b.png" "$work/a.png"
+  done
+  cp "$work/a.png" "$work/b.png"
+  return 1
+}
 win=""
 for _ in $(seq 40); do
   win="$(xdotool search --name 'Tux Racer' 2>/dev/null | head -1 || true)"
@@ -43,26 +59,26 @@ for _ in $(seq 40); do
   sleep 0.5
 done
 [ -n "$win" ] || { echo "compare: Extreme Tux Racer did not open a window" >&2; exit 3; }
-sleep 6
+until_still 0 60 || echo "compare: the peer's loading screen stayed" >&2   # loaded: the player page
+sleep 1
 keys Tab Tab Return             # the player page's Enter: the main menu
 sleep 2
-snap peer-1-menu
-keys Down Return                # Practice: the course choice
+snap "$peer/peer-1-menu.png"
+keys Down Return                # Practice: the course choice (Bunny Hill)
 sleep 2
-snap peer-2-course
+snap "$peer/peer-2-course.png"
 keys Return                     # Race!
 sleep 5
-snap peer-3-start
+snap "$peer/peer-3-start.png"
 xdotool keydown --window "$win" Up   # paddle on down the hill
 sleep 7
-snap peer-4-mid-ride
+snap "$peer/peer-4-mid-ride.png"
 sleep 4
-snap peer-5-pick-up
-for _ in $(seq 60); do           # until the course is done (its results show), at most a minute more
-  sleep 1
-done
+snap "$peer/peer-5-pick-up.png"
+# The finish: the course done and its results shown (about 45 s down Bunny Hill here), at most 3 minutes.
+until_still 1 90 || echo "compare: the peer's course did not end; its finish is its last picture" >&2
 xdotool keyup --window "$win" Up
-snap peer-6-finish
+cp "$work/b.png" "$peer/peer-6-finish.png"
 
 /usr/bin/python3 - "$out" "$peer" <<'EOF'
 import sys

@@ -28,7 +28,7 @@ frames 20"
 levels="$modes
 press @MainMenu.Mode_Slection(5)
 frames 20"
-# Race level 1 (the first coins are taken 3.45 s after the control choice) and the Modern race of level 6.
+# Race level 1 and the Modern race of level 6.
 race_start='pref PolicyAccepted 1
 pref Mode 2
 pref levelrace 1
@@ -76,13 +76,22 @@ shot 9-level-complete 10 "$complete"
 # moment is one of the above.
 cp "$out/2-menu.png" "$out/game-1-menu.png"
 cp "$out/6-levels.png" "$out/game-2-course.png"
-shot game-3-start 2 'pref PolicyAccepted 1
-pref Mode 5
-pref levelModern 3
-open 4
-frames 40'
+# Classic level 3: the rider waiting in the start tub, then the first coin of the ride taken (3.25 s after
+# the control choice) in the chase view.
+classic3='pref PolicyAccepted 1
+pref Mode 1
+pref level 3
+pref SelectTube 7
+pref SelectChar 1
+open 2'
+shot game-3-start 2 "$classic3
+frames 40"
 cp "$out/8-modern-race.png" "$out/game-4-mid-ride.png"
-shot game-5-pick-up 12 "$race_start
-seconds 3.3"
+shot game-5-pick-up 12 "$classic3
+frames 5
+press Canvas/HUD/StartButton
+seconds 3.2
+press @controlbutton.Select_control(0)
+seconds 3.15"
 cp "$out/9-level-complete.png" "$out/game-6-finish.png"
 echo "screenshots: wrote $(ls "$out" | wc -l) pictures to $out" >&2

@@ -169,11 +169,13 @@ TEST_F(Control, EveryShownRideButtonActsInItsMode) {
         float before = cc().player->getFloat("anim");
         cmd("press " + ui + "PoseButton");
         EXPECT_NE(cc().player->getFloat("anim"), before);
-        if (c.look) {   // the first press shows the first look, the second swaps to the other
-            bool cap = shown("Player/Model/Looks/Cap");
-            cmd("press " + ui + "LookButton");
-            cmd("press " + ui + "LookButton");
-            EXPECT_NE(shown("Player/Model/Looks/Cap"), cap);
+        if (c.look) {   // each press swaps the cap and the visor, from the first
+            for (int press = 0; press < 2; ++press) {
+                bool cap = shown("Player/Model/Looks/Cap");
+                EXPECT_NE(shown("Player/Model/Looks/Visor"), cap);
+                cmd("press " + ui + "LookButton");
+                EXPECT_NE(shown("Player/Model/Looks/Cap"), cap) << "press " << press + 1;
+            }
         }
         if (c.skate) {
             EXPECT_TRUE(cc().LayingPlayer->activeInHierarchy());
