@@ -13,6 +13,7 @@
 #include "ride/levelsScript_Race_multi.h"
 #include "ride/scene_composition.h"
 #include "scenes/gameplay_common.h"
+#include "scenes/hud.h"
 #include "scenes/level_file.h"
 #include "scenes/scenes.h"
 #include "shell/keys.h"
@@ -166,6 +167,10 @@ void buildGameplayBoat(eng::Runtime& rt) {
     }
     finishGameplay(g, {});
     tubesOnly.objects.push_back(g.canvas->find("GameplayUI/StyleButton"));
+    // Here the pose button takes the skate button's place, nearer the thumb.
+    auto* pose = g.canvas->find("GameplayUI/PoseButton")->get<eng::UiRect>();
+    pose->anchorMin = hud::kSkate.min;
+    pose->anchorMax = hud::kSkate.max;
 }
 
 // Modern: races on three slides side by side, with the intro camera until the start button.
