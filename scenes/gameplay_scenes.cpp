@@ -192,7 +192,7 @@ void buildGameplayModern(eng::Runtime& rt) {
         const RaceStart* row = raceStartFor(k);
         if (eng::GameObject* lane = roots.back()->find("multislides/Lane2/Slide"))
             scenes::pieces::frameStart(*g.introCamera, {lane->get<eng::SplinePath>(), row ? row->player : 0, 0, 0},
-                                      *g.rider.root, 14, 8);
+                                      *g.rider.root, 11, 6);
     }
     g.gm->LevelsModernn = refs(roots);
     g.gm->Levels = refs(roots);   // only its length matters in this scene: it bounds the level activation
