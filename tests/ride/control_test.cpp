@@ -136,8 +136,8 @@ TEST_F(Control, CoinsRaiseTheRunningTotalAndCompleteEndsTheLevelTwoSecondsLater)
     EXPECT_EQ(pref(levelcomplete3), 1);
 }
 
-// Once riding, the buttons a mode shows each do something there, and the one that would do nothing (the
-// skateboard style in a boat or on a dolphin) is not shown.
+// Once riding, the buttons a mode shows each do something there (boost, pose, look, skate, one pause), and
+// the one that would do nothing (the skateboard style in a boat or on a dolphin) is not shown.
 TEST_F(Control, EveryShownRideButtonActsInItsMode) {
     struct Case { int mode, level; bool challenge, skate, look; };
     const Case cases[] = {
@@ -184,6 +184,11 @@ TEST_F(Control, EveryShownRideButtonActsInItsMode) {
             cmd("seconds 1.1");
             EXPECT_TRUE(cc().SketingPlayer->activeInHierarchy());
         }
+        // One pause button, the one of the mode's finish path, and it pauses.
+        const bool riderPause = shown(ui + "RiderPauseButton");
+        ASSERT_NE(riderPause, shown(ui + "PauseButton"));
+        cmd("press " + ui + (riderPause ? "RiderPauseButton" : "PauseButton"));
+        EXPECT_LT(rt->time.timeScale, 0.001f);
     }
 }
 
