@@ -121,13 +121,21 @@ void GpuMesh::upload(const MeshData& m) {
     attr(4, 1, GL_UNSIGNED_BYTE, false, offsetof(PackedVertex, kind));
     glBindVertexArray(0);
     count = static_cast<GLsizei>(m.idx.size());
+    auto water = [&m](uint32_t i) { return m.verts[m.idx[i]].kind > 0.5f && m.verts[m.idx[i]].kind < 1.5f; };
+    GLsizei w = 0;
+    while (w + 2 < count && water(w) && water(w + 1) && water(w + 2)) w += 3;
+    // Only where the rest has no vertex a material's pattern applies to (kTinted).
+    bool plainRest = true;
+    for (GLsizei i = w; i < count && plainRest; ++i) plainRest = m.verts[m.idx[i]].kind > 0.5f;
+    waterFirst = w < count && plainRest ? w : 0;
 }
 
-void GpuMesh::draw(GLsizei first) const {
-    if (first >= count) return;
+void GpuMesh::draw(GLsizei first, GLsizei n) const {
+    if (n < 0 || first + n > count) n = count - first;
+    if (n <= 0) return;
     glBindVertexArray(vao);
     const size_t size = shortIndices ? sizeof(uint16_t) : sizeof(uint32_t);
-    glDrawElements(GL_TRIANGLES, count - first, shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+    glDrawElements(GL_TRIANGLES, n, shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<size_t>(first) * size));
 }
 

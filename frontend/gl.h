@@ -18,9 +18,12 @@ GLuint buildProgram(const char* vertexSrc, const char* fragmentSrc, const std::v
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    // The indices of the water's triangles at the start of the mesh (a slide's): only they need the water's
+    // pattern; 0 where the mesh does not begin with water or is water only.
+    GLsizei waterFirst = 0;
     bool shortIndices = false;
     void upload(const MeshData& m);
-    void draw(GLsizei first = 0) const;   // from index `first` on
+    void draw(GLsizei first = 0, GLsizei n = -1) const;   // n indices from index `first` on (-1: to the end)
     void release();
 };
 

@@ -218,18 +218,30 @@ glm::mat4 SceneRenderer::viewProjection(eng::Runtime& rt, int width, int height)
     return view(rt, width, height).viewProj;
 }
 
-bool SceneRenderer::init(std::string& error) {
-    for (int k = 0; k < kPatterns; ++k) {
-        std::string define = "#define PATTERN " + std::to_string(k) + "\n";
-        std::string vs = define + kMeshVs, fs = define + kMeshFs;
-        GLuint p = meshProgs_[k] = buildProgram(vs.c_str(), fs.c_str(), {"aPos", "aNormal", "aColor", "aUV", "aKind"}, error);
-        if (!p) return false;
-        auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
-        meshLocs_[k] = {at("uViewProj"), at("uCamPos"), at("uFogColor"), at("uFog"), at("uSunDir"), at("uSunColor"),
-                        at("uAmbient"), at("uTime"), at("uModel"), at("uNormalMat"), at("uColor"), at("uTexture"),
-                        at("uTexOffset"), at("uTexScale"), at("uUnlit"), at("uLightCount"), at("uLightPos"),
-                        at("uLightColor"), at("uLightRange")};
+// A pattern's program is built when it is first drawn: each one linked costs the driver's memory (a software
+// renderer keeps its code and compiles variants from it), and a scene may never show some of the patterns.
+bool SceneRenderer::meshProgram(int k, std::string* error) {
+    if (meshProgs_[k] || meshFailed_[k]) return meshProgs_[k] != 0;
+    std::string define = "#define PATTERN " + std::to_string(k) + "\n", why;
+    std::string vs = define + kMeshVs, fs = define + kMeshFs;
+    GLuint p = meshProgs_[k] = buildProgram(vs.c_str(), fs.c_str(), {"aPos", "aNormal", "aColor", "aUV", "aKind"}, why);
+    if (!p) {
+        meshFailed_[k] = true;
+        if (error) *error = why;
+        else std::fprintf(stderr, "splashride: mesh shader %d: %s\n", k, why.c_str());
+        return false;
     }
+    auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+    meshLocs_[k] = {at("uViewProj"), at("uCamPos"), at("uFogColor"), at("uFog"), at("uSunDir"), at("uSunColor"),
+                    at("uAmbient"), at("uTime"), at("uModel"), at("uNormalMat"), at("uColor"), at("uTexture"),
+                    at("uTexOffset"), at("uTexScale"), at("uUnlit"), at("uLightCount"), at("uLightPos"),
+                    at("uLightColor"), at("uLightRange")};
+    if (frame_) frameUniforms(k);
+    return true;
+}
+
+bool SceneRenderer::init(std::string& error) {
+    if (!meshProgram(0, &error)) return false;   // the shader is sound (the other patterns are built when drawn)
     skyProg_ = buildProgram(kSkyVs, kSkyFs, {}, error);
     if (!skyProg_) return false;
     sunProg_ = buildProgram(kSunVs, kSunFs, {}, error);
@@ -247,6 +259,7 @@ void SceneRenderer::release() {
         if (p) glDeleteProgram(p);
         p = 0;
     }
+    for (bool& f : meshFailed_) f = false;
     if (skyProg_) glDeleteProgram(skyProg_);
     if (sunProg_) glDeleteProgram(sunProg_);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
@@ -351,8 +364,8 @@ void SceneRenderer::sky(const View& v, bool seaHidesSky) {
 
 void SceneRenderer::releaseMeshes() {
     releasePark();
-    for (auto& [k, parts] : meshes_)
-        for (auto& m : parts) {
+    for (auto& [k, cached] : meshes_)
+        for (auto& m : cached.parts) {
             m.gpu.release();
             m.middle.release();
             m.coarse.release();
@@ -374,8 +387,16 @@ size_t SceneRenderer::MeshKeyHash::operator()(const MeshKey& k) const {
 
 const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) {
     auto it = meshes_.find(key);
-    if (it != meshes_.end()) return it->second;
+    if (it != meshes_.end()) return it->second.get();
     if (meshes_.size() > 4000) releaseMeshes();   // a scene that keeps inventing sizes: start over rather than grow
+    std::vector<vec3> shape;
+    if (key.path) {   // a slide on another path of the same shape (side by side lanes) has the same mesh
+        shape = static_cast<const eng::SplinePath*>(key.path)->samples();
+        for (auto& [k, cached] : meshes_)
+            if (!cached.same && k.path && k.name == key.name && k.size == key.size && k.variant == key.variant &&
+                k.ground == key.ground && k.pathSig == key.pathSig && cached.shape == shape)
+                return meshes_.emplace(key, Cached{{}, &cached.parts, {}}).first->second.get();
+    }
     const std::string& name = key.name;
     std::vector<Part> parts;
     for (const MeshPart& piece : buildMeshParts(name, key.size, key.variant, static_cast<const eng::SplinePath*>(key.path),
@@ -398,7 +419,7 @@ const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) 
         p.water = std::any_of(m.verts.begin(), m.verts.end(), [](const Vertex& x) { return x.kind > 0.5f && x.kind < 1.5f; });
         parts.push_back(p);
     }
-    return meshes_.emplace(key, std::move(parts)).first->second;
+    return meshes_.emplace(key, Cached{std::move(parts), nullptr, std::move(shape)}).first->second.get();
 }
 
 // The six planes of the view volume (inside: dot(n, p) + d >= 0).
@@ -431,7 +452,10 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     gatherLights(rt, v);
-    frameUniforms(v, t);
+    frame_ = &v;
+    frameSeconds_ = t;
+    for (int k = 0; k < kPatterns; ++k)
+        if (meshProgs_[k]) frameUniforms(k);
     Frustum frustum(v.viewProj);
     opaque_.clear();
     blended_.clear();
@@ -461,6 +485,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
         glDisable(GL_BLEND);
     }
     drawn_ = static_cast<int>(opaque_.size() + blended_.size());
+    frame_ = nullptr;
     glBindVertexArray(0);
 }
 
@@ -477,21 +502,20 @@ void SceneRenderer::gatherLights(eng::Runtime& rt, const View& v) {
     std::sort(lights_.begin(), lights_.end(), [](const PointLight& a, const PointLight& b) { return a.eyeDist < b.eyeDist; });
 }
 
-// The same settings go to every program of the mesh shader.
-void SceneRenderer::frameUniforms(const View& v, float seconds) {
-    for (int k = 0; k < kPatterns; ++k) {
-        const MeshLocs& L = meshLocs_[k];
-        glUseProgram(meshProgs_[k]);
-        setMat4(L.viewProj, v.viewProj);
-        setVec3(L.camPos, v.eye);
-        setVec3(L.fogColor, v.horizon);
-        glUniform2f(L.fog, v.farClip * 0.35f, v.farClip);
-        setVec3(L.sunDir, v.sunDir);
-        setVec3(L.sunColor, v.sunColor);
-        setVec3(L.ambient, v.ambient);
-        glUniform1f(L.time, seconds);
-        litBy_[k] = {-1};
-    }
+// The frame's settings go to every program of the mesh shader (built later: when it is built).
+void SceneRenderer::frameUniforms(int k) {
+    const View& v = *frame_;
+    const MeshLocs& L = meshLocs_[k];
+    glUseProgram(meshProgs_[k]);
+    setMat4(L.viewProj, v.viewProj);
+    setVec3(L.camPos, v.eye);
+    setVec3(L.fogColor, v.horizon);
+    glUniform2f(L.fog, v.farClip * 0.35f, v.farClip);
+    setVec3(L.sunDir, v.sunDir);
+    setVec3(L.sunColor, v.sunColor);
+    setVec3(L.ambient, v.ambient);
+    glUniform1f(L.time, frameSeconds_);
+    litBy_[k] = {-1};
     current_ = -1;
 }
 
@@ -582,6 +606,19 @@ void SceneRenderer::place(std::vector<Item>& out, const std::vector<Part>& parts
             else if (part.middle.count && away > part.middleFrom) it.mesh = &part.middle;
         }
         it.water = part.water || it.tex == 1;
+        if (it.mesh->waterFirst > 0) {
+            // The water with its pattern, then the rest (walls, pillars) with the plain program: the pattern would
+            // leave them as they are, and costs every pixel it runs on.
+            Item rest = it;
+            it.indexCount = it.mesh->waterFirst;
+            rest.firstIndex = it.mesh->waterFirst;
+            rest.tex = 0;
+            rest.water = false;
+            rest.depth += 1e-3f;   // right after the water, which hides the trough under it
+            out.push_back(it);
+            out.push_back(rest);
+            continue;
+        }
         out.push_back(it);
     }
 }
@@ -765,8 +802,9 @@ void SceneRenderer::collectPark(const View& v, const Frustum& frustum) {
 
 void SceneRenderer::drawItems(const std::vector<Item>& items) {
     for (auto& it : items) {
-        triangles_ += (it.mesh->count - it.firstIndex) / 3;
+        triangles_ += (it.indexCount >= 0 ? it.indexCount : it.mesh->count - it.firstIndex) / 3;
         int k = it.water ? 1 : (it.tex >= 0 && it.tex < kPatterns ? it.tex : 0);
+        if (!meshProgram(k)) k = 0;
         if (k != current_) glUseProgram(meshProgs_[current_ = k]);
         const MeshLocs& L = meshLocs_[k];
         glUniformMatrix4fv(L.model, 1, GL_FALSE, &it.model[0][0]);
@@ -778,7 +816,7 @@ void SceneRenderer::drawItems(const std::vector<Item>& items) {
         glUniform2f(L.scale, it.scale.x, it.scale.y);
         glUniform1i(L.unlit, it.unlit ? 1 : 0);
         if (!it.unlit) lightItem(it, k);
-        it.mesh->draw(it.firstIndex);
+        it.mesh->draw(it.firstIndex, it.indexCount);
     }
 }
 

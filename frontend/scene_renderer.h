@@ -70,7 +70,7 @@ private:
         bool water = false;
         eng::vec3 center{0.0f};
         float radius = 0;
-        GLsizei firstIndex = 0;   // of the mesh's indices, those before are not drawn
+        GLsizei firstIndex = 0, indexCount = -1;   // the mesh's indices drawn (-1: to the end)
     };
     struct PointLight { eng::vec3 pos, color; float range, eyeDist; };
     // The uniforms of a mesh program, looked up once when it is built.
@@ -82,7 +82,10 @@ private:
 
     void releaseMeshes();
     const std::vector<Part>& mesh(const MeshKey& key);
-    void frameUniforms(const View& v, float seconds);
+    void frameUniforms(int program);
+    bool meshProgram(int k, std::string* error = nullptr);   // builds pattern k's program when first wanted
+    const View* frame_ = nullptr;   // the view of the frame being drawn (inside drawScene)
+    float frameSeconds_ = 0;
     void gatherLights(eng::Runtime& rt, const View& v);
     void collectMeshes(eng::Runtime& rt, const View& v, const Frustum& frustum);
     void collectSparks(eng::Runtime& rt, const View& v, const Frustum& frustum, float seconds);
@@ -104,11 +107,20 @@ private:
 
     static constexpr int kPatterns = 4;   // the mesh program for no pattern, water, stripes and checks
     GLuint meshProgs_[kPatterns] = {};
+    bool meshFailed_[kPatterns] = {};
     MeshLocs meshLocs_[kPatterns] = {};
     GLuint skyProg_ = 0, sunProg_ = 0;
     SkyLocs skyLocs_ = {};
     GLuint skyVao_ = 0;
-    std::unordered_map<MeshKey, std::vector<Part>, MeshKeyHash> meshes_;
+    // A mesh's parts, or those of an equal mesh built before (slides of the same shape share one copy); shape:
+    // a slide's path samples (its path may be gone with its scene).
+    struct Cached {
+        std::vector<Part> parts;
+        const std::vector<Part>* same = nullptr;
+        std::vector<eng::vec3> shape;
+        const std::vector<Part>& get() const { return same ? *same : parts; }
+    };
+    std::unordered_map<MeshKey, Cached, MeshKeyHash> meshes_;
     MeshData sparkShape_, sparks_;   // one sparkle, and this frame's sparkles
     GpuMesh sparksGpu_;
     // This frame's work, kept between frames so that their storage is reused.

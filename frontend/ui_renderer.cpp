@@ -118,22 +118,37 @@ UiRenderer::Mode UiRenderer::imageMode(const std::string& s) {
     return kSolid;
 }
 
-bool UiRenderer::init(std::string& error) {
-    for (int m = 0; m < kModes; ++m) {
-        std::string fs = "#define MODE " + std::to_string(m) + "\n" + kUiFs;
-        Prog& p = progs_[m];
-        p.id = buildProgram(kUiVs, fs.c_str(), {}, error);
-        if (!p.id) return false;
-        p.rect = glGetUniformLocation(p.id, "uRect");
-        p.screen = glGetUniformLocation(p.id, "uScreen");
-        p.color = glGetUniformLocation(p.id, "uColor");
-        p.color2 = glGetUniformLocation(p.id, "uColor2");
-        p.radius = glGetUniformLocation(p.id, "uRadius");
-        p.fill = glGetUniformLocation(p.id, "uFill");
-        p.tex = glGetUniformLocation(p.id, "uTex");
-        p.time = glGetUniformLocation(p.id, "uTime");
-        p.shadow = glGetUniformLocation(p.id, "uShadow");
+// Programs are built when a mode is first drawn: each one linked costs the driver's memory (a software renderer
+// keeps its code and compiles variants from it), and a ride draws only a few of the modes.
+bool UiRenderer::program(Mode m, std::string* error) {
+    Prog& p = progs_[m];
+    if (p.id || p.failed) return p.id != 0;
+    std::string fs = "#define MODE " + std::to_string(m) + "\n" + kUiFs, why;
+    p.id = buildProgram(kUiVs, fs.c_str(), {}, why);
+    if (!p.id) {
+        p.failed = true;
+        if (error) *error = why;
+        else std::fprintf(stderr, "splashride: interface shader %d: %s\n", m, why.c_str());
+        return false;
     }
+    p.rect = glGetUniformLocation(p.id, "uRect");
+    p.screen = glGetUniformLocation(p.id, "uScreen");
+    p.color = glGetUniformLocation(p.id, "uColor");
+    p.color2 = glGetUniformLocation(p.id, "uColor2");
+    p.radius = glGetUniformLocation(p.id, "uRadius");
+    p.fill = glGetUniformLocation(p.id, "uFill");
+    p.tex = glGetUniformLocation(p.id, "uTex");
+    p.time = glGetUniformLocation(p.id, "uTime");
+    p.shadow = glGetUniformLocation(p.id, "uShadow");
+    glUseProgram(p.id);
+    glUniform2f(p.screen, screen_.x, screen_.y);
+    glUniform1f(p.time, std::fmod(seconds_, 3600.0f));
+    current_ = -1;
+    return true;
+}
+
+bool UiRenderer::init(std::string& error) {
+    if (!program(kSolid, &error)) return false;   // the shader is sound (the other modes are built when drawn)
     glGenVertexArrays(1, &vao_);
     if (!text_.init(fontError_)) {}   // drawn without text; the caller reports fontError()
     return true;
@@ -153,7 +168,7 @@ void UiRenderer::quad(const Rect& fillRect, vec4 color, Mode mode, float radius,
                       eng::vec2 shadow) {
     Rect r = fillRect;
     if (mode == kShadowed) r = {r.x, r.y - shadow.x, r.w, r.h + shadow.x};   // down to the shadow's bottom
-    if (r.w <= 0 || r.h <= 0 || (color.w <= 0.002f && shadow.y <= 0.002f)) return;
+    if (r.w <= 0 || r.h <= 0 || (color.w <= 0.002f && shadow.y <= 0.002f) || !program(mode)) return;
     const Prog& p = progs_[mode];
     if (current_ != mode) glUseProgram(p.id);
     current_ = mode;
@@ -242,7 +257,9 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     seconds_ = seconds;
+    screen_ = {float(width), float(height)};
     for (const Prog& p : progs_) {
+        if (!p.id) continue;
         glUseProgram(p.id);
         glUniform2f(p.screen, float(width), float(height));
         glUniform1f(p.time, std::fmod(seconds, 3600.0f));

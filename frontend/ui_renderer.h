@@ -37,7 +37,12 @@ private:
     struct Prog {
         GLuint id = 0;
         GLint rect = -1, screen = -1, color = -1, color2 = -1, radius = -1, fill = -1, tex = -1, time = -1, shadow = -1;
+        bool failed = false;
     };
+    // Builds a mode's program the first time it is wanted; false (and the reason in error, or on stderr) when it
+    // cannot be built.
+    bool program(Mode m, std::string* error = nullptr);
+    eng::vec2 screen_{1.0f};
     static constexpr int kModes = 8;
     Prog progs_[kModes];
     int current_ = -1;
