@@ -144,6 +144,13 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPose) {
     if (wasActive != nowActive) propagateActivation(nowActive);
 }
 
+void GameObject::setSiblingIndex(size_t index) {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    sib.insert(sib.begin() + static_cast<std::ptrdiff_t>(std::min(index, sib.size())), this);
+}
+
 std::string GameObject::path() const {
     return parent_ ? parent_->path() + "/" + name : name;
 }

@@ -107,6 +107,8 @@ public:
     GameObject* child(int index) const;              // nullptr when out of range
     GameObject* find(const std::string& path) const; // "a/b/c" below this object
     void setParent(GameObject* parent, bool keepWorldPose = false);
+    // Moves this object to `index` among its siblings (clamped to the last place); later siblings draw on top.
+    void setSiblingIndex(size_t index);
     std::string path() const;                        // names from the root joined by '/'
 
     template <class T, class... Args>

@@ -1,5 +1,6 @@
 #include "scenes/track_pieces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -334,7 +335,7 @@ Steering steering(GameObject& canvas, GameObject& riderBody, GameObject& model, 
     GameObject& right = flatButton(R(), "Right", panel, {0.83f, 0.1f}, {0.98f, 0.9f}, ">").gameObject();
     right.get<eng::Button>()->down(lean, "right_Down").up(lean, "right_up");
 
-    GameObject& choice = rect(R(), "ControlChoice", canvas, {0.2f, 0.3f}, {0.8f, 0.7f}, {0, 0, 0, 0.6f});
+    GameObject& choice = rect(R(), "ControlChoice", canvas, {0.2f, 0.3f}, {0.8f, 0.7f}, {0.02f, 0.06f, 0.16f, 0.88f});
     widgets::textOn(child(choice, "Title"), "Choose your controls", 0.6f);
     choice.find("Title")->add<eng::UiRect>(vec2(0, 0.7f), vec2(1, 0.95f));
     auto& chooser = choice.add<controlbutton>();
@@ -614,6 +615,10 @@ struct ChallengeBuilder {
     void startButton() {
         gamecontroller& gc = *gc_;
         ui_ = &rect(R(), "ChallengeUI", *in.canvas, {0, 0}, {1, 1});
+        // Under the ride's buttons, the control choice and the pause and end panels, which all draw over it.
+        const auto& layers = in.canvas->children();
+        auto under = std::find(layers.begin(), layers.end(), in.gameplay);
+        if (under != layers.end()) ui_->setSiblingIndex(static_cast<size_t>(under - layers.begin()));
         eng::Button& button = flatButton(R(), "StartButton", *ui_, {0.35f, 0.05f}, {0.65f, 0.2f}, "Start");
         button.click(gc, "startbtnclick");
         GameObject& start_ = hidden(button.gameObject());
@@ -626,7 +631,7 @@ struct ChallengeBuilder {
         gamecontroller& gc = *gc_;
         GameObject& mode2 = hidden(rect(R(), "Mode2", *ui_, {0, 0}, {1, 1}));
         gc.Mode2 = mode2;
-        GameObject& board = rect(R(), "Board", mode2, {0.7f, 0.43f}, {0.98f, 0.78f}, {0, 0, 0, 0.45f});
+        GameObject& board = rect(R(), "Board", mode2, {0.7f, 0.48f}, {0.98f, 0.8f}, {0, 0, 0, 0.45f});   // above BOOST
         for (int i = 0; i < 3; ++i) {
             float y0 = 0.7f - 0.3f * float(i);
             GameObject& name = rect(R(), "Player" + std::to_string(i), board, {0.05f, y0}, {0.6f, y0 + 0.25f});
@@ -656,8 +661,9 @@ struct ChallengeBuilder {
         const char* panels[5] = {"Level 11: beat four riders to the finish", "Race!", "Level 12: beat three riders",
                                  "Level 13: beat two riders", "Level 14: beat the champion"};
         for (int i = 0; i < 5; ++i) {
-            // between the goals and the riders' table, so that neither is covered
-            GameObject& p = hidden(rect(R(), "Challenge" + std::to_string(i), *ui_, {0.32f, 0.62f}, {0.68f, 0.77f},
+            // between the goals and the riders' table, so that neither is covered, and above the middle of the
+            // view (the slide ahead) and the control choice
+            GameObject& p = hidden(rect(R(), "Challenge" + std::to_string(i), *ui_, {0.32f, 0.7f}, {0.68f, 0.785f},
                                       {0.05f, 0.2f, 0.5f, 0.8f}));
             widgets::textOn(p, panels[i], 0.45f);
             gc.chal.push_back(p);

@@ -183,6 +183,51 @@ TEST(UiLayout, AnEndPanelsLoadingCoverTakesThePressesUntilItLifts) {
     EXPECT_EQ(hitAt("Canvas/GameplayUI/GamePlayButtons/Left"), nullptr);
 }
 
+// In the challenge levels the riders' table, the goals and the banners lie under the ride's buttons, the control
+// choice and the pause and end panels: none of them covers a panel's message or takes its presses.
+TEST(UiLayout, TheChallengeBoardLiesUnderTheRidesButtonsAndPanels) {
+    const char* over[] = {"GameplayUI", "ControlChoice", "PausePanel", "CompletePanel", "FailPanel", "Pause", "Complete",
+                          "Fail"};
+    for (int level = 11; level <= 14; ++level) {
+        SCOPED_TRACE("Classic level " + std::to_string(level));
+        eng::Runtime rt;
+        game::registerGame(rt);
+        shell::set(shell::keys::PolicyAccepted, 1);
+        shell::set(shell::keys::Mode, 1);
+        shell::set(shell::keys::level, level);
+        rt.ensureServices();
+        ASSERT_TRUE(rt.loadSceneNow(2));
+        for (int i = 0; i < 5; ++i) rt.step(1.0f / 60);
+        eng::GameObject* board = rt.find("Canvas/ChallengeUI/Mode2");
+        ASSERT_TRUE(board);
+        board->setActive(true);
+        for (int i = 0; i < 5; ++i) rt.find("Canvas/ChallengeUI/Challenge" + std::to_string(i))->setActive(true);
+        for (const char* name : over) rt.find(std::string("Canvas/") + name)->setActive(true);
+        auto items = fe::layoutUi(rt, 1280, 720);
+        auto under = [&](const fe::UiItem& it, const std::string& root) { return it.obj->path().rfind(root, 0) == 0; };
+        size_t lastBoard = 0, boardItems = 0;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (under(items[i], "Canvas/ChallengeUI/")) lastBoard = i, ++boardItems;
+        ASSERT_GT(boardItems, 5u);
+        for (const char* name : over)
+            for (size_t i = 0; i < items.size(); ++i)
+                if (under(items[i], std::string("Canvas/") + name + "/")) {
+                    EXPECT_GT(i, lastBoard) << items[i].obj->path() << " draws under the challenge board";
+                    break;
+                }
+        // A press on a pause panel's button reaches it, wherever the board's pieces lie (once its cover lifts).
+        for (const char* name : over)
+            if (std::string(name) != "Pause") rt.find(std::string("Canvas/") + name)->setActive(false);
+        for (int i = 0; i < 220; ++i) rt.step(1.0f / 60);
+        items = fe::layoutUi(rt, 1280, 720);
+        ASSERT_TRUE(board->activeInHierarchy());
+        for (auto& it : items)
+            if (auto* b = it.obj->get<eng::Button>(); b && under(it, "Canvas/Pause/")) {
+                EXPECT_EQ(fe::hitTest(items, it.rect.x + it.rect.w / 2, it.rect.y + it.rect.h / 2), b) << it.obj->path();
+            }
+    }
+}
+
 }  // namespace
 #else
 #include <gtest/gtest.h>
