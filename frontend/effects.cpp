@@ -157,11 +157,26 @@ void Effects::burst(const Event& e, float age) {
     }
 }
 
+bool riderShown(const eng::GameObject& rider) {
+    const eng::GameObject* model = rider.find("Model");
+    return rider.activeInHierarchy() && (!model || model->activeInHierarchy());
+}
+
+std::vector<const eng::ParticleEffect*> shownParticleEffects(eng::Runtime& rt) {
+    std::vector<const eng::ParticleEffect*> out;
+    for (auto* pe : rt.findAll<eng::ParticleEffect>()) {
+        if (!pe->enabled() || !pe->gameObject().activeInHierarchy()) continue;
+        if (const eng::GameObject* up = pe->gameObject().parent(); up && up->tag == "Player" && !riderShown(*up)) continue;
+        out.push_back(pe);
+    }
+    return out;
+}
+
 // Spray behind a moving rider, heavier while boosting, and how much boost shows.
 void Effects::spray(eng::Runtime& rt, float now) {
     const eng::SplineFollower* rider = nullptr;
     for (auto* f : rt.findAll<eng::SplineFollower>())
-        if (f->gameObject().tag == "Player" && f->gameObject().activeInHierarchy()) rider = f;
+        if (f->gameObject().tag == "Player" && riderShown(f->gameObject())) rider = f;
     float target = 0;
     if (rider) {
         const eng::Transform& t = rider->transform();

@@ -11,9 +11,15 @@
 #include "engine/math.h"
 #include "frontend/meshes.h"
 
-namespace eng { class Runtime; class GameObject; }
+namespace eng { class Runtime; class GameObject; class ParticleEffect; }
 
 namespace fe {
+
+// Whether a rider (the object its follower moves) is drawn: its models ("Model") are shown. A hidden rider
+// throws no spray and shows none of its particle effects.
+bool riderShown(const eng::GameObject& rider);
+// The particle effects drawn this frame: enabled, shown, and not on a hidden rider.
+std::vector<const eng::ParticleEffect*> shownParticleEffects(eng::Runtime& rt);
 
 class Effects {
 public:

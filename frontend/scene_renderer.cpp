@@ -632,8 +632,7 @@ void SceneRenderer::collectSparks(eng::Runtime& rt, const View& v, const Frustum
     sparks_.verts.clear();
     sparks_.idx.clear();
     float nearestSpark = 1e30f;
-    for (auto* pe : rt.findAll<eng::ParticleEffect>()) {
-        if (!pe->enabled() || !pe->gameObject().activeInHierarchy()) continue;
+    for (const eng::ParticleEffect* pe : shownParticleEffects(rt)) {
         vec3 c = pe->transform().position();
         if (!frustum.sees(c, 3.0f)) continue;
         nearestSpark = std::min(nearestSpark, glm::length(c - v.eye));

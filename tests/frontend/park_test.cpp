@@ -9,6 +9,8 @@
 
 #include "engine/runtime.h"
 #include "engine/scenario.h"
+#include "engine/spline.h"
+#include "frontend/effects.h"
 #include "frontend/park.h"
 #include "scenes/game.h"
 
@@ -39,6 +41,33 @@ struct Ride {
         std::filesystem::remove_all(dir, ec);
     }
 };
+
+// The rider's water effect and spray show while it is shown, and not while its models are hidden (the
+// challenge levels before START, where the rider waits unseen).
+TEST(Park, TheRidersWaterShowsOnlyWhileTheRiderIsShown) {
+    struct Case { int level; const char* start; bool shown; };
+    const Case cases[] = {{1, "press @gamecontroller.startbtnclick\nseconds 3.2\npress @controlbutton.Select_control(0)\nseconds 2\n", true},
+                          {12, "frames 30\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Classic level " + std::to_string(c.level));
+        Ride r("pref PolicyAccepted 1\npref Mode 1\npref level " + std::to_string(c.level) + "\nopen 2\nframes 5\n" + c.start);
+        eng::Runtime& rt = *r.rt;
+        eng::GameObject* water = rt.find("Player/WaterEffect");
+        ASSERT_TRUE(water && water->activeInHierarchy());
+        ASSERT_EQ(rt.find("Player/Model")->activeInHierarchy(), c.shown);
+        auto shown = fe::shownParticleEffects(rt);
+        bool drawn = std::any_of(shown.begin(), shown.end(), [&](auto* pe) { return &pe->gameObject() == water; });
+        EXPECT_EQ(drawn, c.shown);
+        if (c.shown) {   // riding: spray behind the rider
+            fe::Effects fx;
+            fx.update(rt, 10.0f);
+            fx.update(rt, 10.05f);
+            size_t near = 0;
+            for (auto& d : fx.drops()) near += glm::length(d.at - rt.find("Player")->transform.position()) < 4.0f;
+            EXPECT_GT(near, 5u);
+        }
+    }
+}
 
 TEST(Park, EveryModesCoursesGetAParkAndNoCameraEntersIt) {
     struct Case { int mode, scene; const char* key; int level; };
