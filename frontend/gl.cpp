@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace fe {
 
@@ -56,6 +57,19 @@ GLuint buildProgram(const char* vs, const char* fs, const std::vector<const char
         error = std::string("shader link: ") + log;
         glDeleteProgram(p);
         return 0;
+    }
+    return p;
+}
+
+GLuint buildVariant(const char* define, int variant, bool bothStages, const char* vs, const char* fs,
+                    const std::vector<const char*>& attributes, bool& failed, std::string* error) {
+    std::string head = std::string("#define ") + define + " " + std::to_string(variant) + "\n", why;
+    std::string vertex = bothStages ? head + vs : std::string(vs), fragment = head + fs;
+    GLuint p = buildProgram(vertex.c_str(), fragment.c_str(), attributes, why);
+    if (!p) {
+        failed = true;
+        if (error) *error = why;
+        else std::fprintf(stderr, "splashride: shader %s %d: %s\n", define, variant, why.c_str());
     }
     return p;
 }

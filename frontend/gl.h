@@ -14,6 +14,11 @@ std::string shaderPrelude();
 // Compiles and links; attributes are bound to locations 0, 1, ... in the order given. 0 and error on failure.
 GLuint buildProgram(const char* vertexSrc, const char* fragmentSrc, const std::vector<const char*>& attributes,
                     std::string& error);
+// A program built the first time it is wanted, one variant of a shader pair: `define` ("MODE", "PATTERN") set to
+// `variant` in front of the fragment source (and of the vertex source when `bothStages`). A failure is kept in
+// `failed`, so that it is not tried again, with its reason in `error`, or on standard error when that is null.
+GLuint buildVariant(const char* define, int variant, bool bothStages, const char* vertexSrc, const char* fragmentSrc,
+                    const std::vector<const char*>& attributes, bool& failed, std::string* error);
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;

@@ -222,15 +222,9 @@ glm::mat4 SceneRenderer::viewProjection(eng::Runtime& rt, int width, int height)
 // renderer keeps its code and compiles variants from it), and a scene may never show some of the patterns.
 bool SceneRenderer::meshProgram(int k, std::string* error) {
     if (meshProgs_[k] || meshFailed_[k]) return meshProgs_[k] != 0;
-    std::string define = "#define PATTERN " + std::to_string(k) + "\n", why;
-    std::string vs = define + kMeshVs, fs = define + kMeshFs;
-    GLuint p = meshProgs_[k] = buildProgram(vs.c_str(), fs.c_str(), {"aPos", "aNormal", "aColor", "aUV", "aKind"}, why);
-    if (!p) {
-        meshFailed_[k] = true;
-        if (error) *error = why;
-        else std::fprintf(stderr, "splashride: mesh shader %d: %s\n", k, why.c_str());
-        return false;
-    }
+    GLuint p = meshProgs_[k] = buildVariant("PATTERN", k, true, kMeshVs, kMeshFs, {"aPos", "aNormal", "aColor", "aUV", "aKind"},
+                                            meshFailed_[k], error);
+    if (!p) return false;
     auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
     meshLocs_[k] = {at("uViewProj"), at("uCamPos"), at("uFogColor"), at("uFog"), at("uSunDir"), at("uSunColor"),
                     at("uAmbient"), at("uTime"), at("uModel"), at("uNormalMat"), at("uColor"), at("uTexture"),
@@ -749,6 +743,7 @@ void SceneRenderer::updatePark(eng::Runtime& rt, float farClip) {
         park_.parts.push_back(std::move(p));
     }
     park_.sea.upload(buildSea(look, park_.radius));
+    park_.seaRings = seaRings(park_.radius);
     park_.clouds.upload(buildClouds(look, park_.radius * 0.8f));
 }
 
@@ -785,7 +780,7 @@ void SceneRenderer::collectPark(const View& v, const Frustum& frustum) {
     sea.center = vec3(v.eye.x, g, v.eye.z);
     // Rings of the sea that lie under the island's ground whole are left out: they would only fail the depth test.
     const float dry = park_.layout.dryRadius(v.eye);
-    const std::vector<float> rings = seaRings(park_.radius);
+    const std::vector<float>& rings = park_.seaRings;
     for (size_t j = 0; j + 1 < rings.size() && rings[j + 1] < dry; ++j)
         sea.firstIndex = static_cast<GLsizei>((j + 1) * kSeaRingIndices);
     opaque_.push_back(sea);

@@ -98,6 +98,7 @@ private:
         std::vector<Part> parts;
         GpuMesh sea, clouds;
         float radius = 0;   // of the sea and the clouds' ring
+        std::vector<float> seaRings;   // the radii of the sea mesh's rings (seaRings(radius))
     };
     void updatePark(eng::Runtime& rt, float farClip);
     void applyParkLook(View& v) const;

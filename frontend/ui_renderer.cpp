@@ -123,14 +123,8 @@ UiRenderer::Mode UiRenderer::imageMode(const std::string& s) {
 bool UiRenderer::program(Mode m, std::string* error) {
     Prog& p = progs_[m];
     if (p.id || p.failed) return p.id != 0;
-    std::string fs = "#define MODE " + std::to_string(m) + "\n" + kUiFs, why;
-    p.id = buildProgram(kUiVs, fs.c_str(), {}, why);
-    if (!p.id) {
-        p.failed = true;
-        if (error) *error = why;
-        else std::fprintf(stderr, "splashride: interface shader %d: %s\n", m, why.c_str());
-        return false;
-    }
+    p.id = buildVariant("MODE", m, false, kUiVs, kUiFs, {}, p.failed, error);
+    if (!p.id) return false;
     p.rect = glGetUniformLocation(p.id, "uRect");
     p.screen = glGetUniformLocation(p.id, "uScreen");
     p.color = glGetUniformLocation(p.id, "uColor");
