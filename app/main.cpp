@@ -108,9 +108,10 @@ int runPicture(eng::Runtime& rt, const app::Options& o) {
     if (o.benchRender) {
         fe::RenderTimes t = f.benchRender(o.frames < 0 ? 300 : o.frames, o.width, o.height);
         std::printf("render %dx%d scene \"%s\": median %.2f ms, p99 %.2f ms, mean %.2f ms over %d frames; "
-                    "%d objects, %ld triangles (%s); CPU %.2f ms a frame, %.2f ms of it on the drawing thread\n",
+                    "%d objects, %ld triangles (%s); CPU %.2f ms a frame, %.2f ms of it on the drawing thread; "
+                    "%d renderer threads held to a CPU each\n",
                     o.width, o.height, rt.sceneName().c_str(), t.median, t.p99, t.mean, t.frames, t.objects, t.triangles,
-                    t.renderer.c_str(), t.cpuMs, t.drawThreadMs);
+                    t.renderer.c_str(), t.cpuMs, t.drawThreadMs, t.threadsHeld);
         return status;
     }
     fe::Image8 img;

@@ -12,6 +12,7 @@
 
 #include "engine/runtime.h"
 #include "frontend/audio.h"
+#include "frontend/renderer_threads.h"
 #include "frontend/scene_renderer.h"
 #include "frontend/ui_layout.h"
 #include "frontend/ui_renderer.h"
@@ -53,6 +54,11 @@ size_t firstCover(const std::vector<UiItem>& items) {
     }
     return items.size();
 }
+
+// The depth targets are packed 24-bit depth with 8-bit stencil, and nothing draws with the stencil: clearing both
+// together lets the renderer write the packed words whole (a software renderer otherwise reads each one back to
+// keep its stencil bits).
+constexpr GLbitfield kClearDepth = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
 
 // A renderbuffer of `format` (multisampled when samples > 0) attached to the bound framebuffer.
 GLuint attach(GLenum attachment, GLenum format, int w, int h, int samples = 0) {
@@ -191,6 +197,17 @@ struct Frontend::Impl {
     int maxSamples = 0;
     float scaleOverride = 0;   // $SPLASH_RENDER_SCALE (0: chosen from the renderer)
     int samplesOverride = -1;  // $SPLASH_MSAA (-1: chosen from the renderer)
+    // llvmpipe's threads held one to a CPU (renderer_threads.h): looked for once the context is made and again
+    // after the first frame, in case a thread had not named itself yet. $SPLASH_HOLD_THREADS=0 leaves them to the
+    // system.
+    bool holdThreads = false;
+    int framesDrawn = 0;
+    int threadsHeld = 0;
+    void holdRendererThreadsNow() {
+        if (!holdThreads) return;
+        glFinish();
+        threadsHeld = fe::holdRendererThreads();
+    }
 
     // The ride's 3D scene is drawn at this share of the frame's width and height: a software renderer keeps to
     // about a million pixels (1920x1080 at 0.77; 1280x720 whole: there the frame waits on its vertices, and a
@@ -341,6 +358,7 @@ struct Frontend::Impl {
         glViewport(0, 0, w, h);
         drawLayers(layoutUi(rt, w, h), w, h);
         ui.endFrame();
+        if (++framesDrawn == 1) holdRendererThreadsNow();
     }
 
     // A windowed frame: a flat one through the canvas; false when nothing changed and there is nothing to show.
@@ -357,14 +375,14 @@ struct Frontend::Impl {
 
     void drawLayers(const std::vector<UiItem>& items, int w, int h) {
         glClearColor(0.55f, 0.8f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | kClearDepth);
         const float t = float(rt.time.realtime);
         size_t cover = firstCover(items);
         bool behind = std::any_of(items.begin(), items.begin() + static_cast<long>(cover), [](const UiItem& it) { return !it.overlay; });
         if (behind) {   // camera-mode canvases sit in front of the sky and behind the 3D models
             scene.drawSky(rt, w, h);
             ui.draw(items, false, w, h, t, 0, cover);
-            glClear(GL_DEPTH_BUFFER_BIT);
+            glClear(kClearDepth);
         }
         drawScene(w, h, !behind);
         if (cover < items.size()) ui.draw(items, false, w, h, t, cover);   // a card over the page hides the models
@@ -391,7 +409,7 @@ struct Frontend::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget.msFbo);
         glViewport(0, 0, sw, sh);
         glClearColor(0.55f, 0.8f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | kClearDepth);
         scene.drawScene(rt, sw, sh, withSky);
         sceneTarget.present(static_cast<GLuint>(target), w, h);
         glViewport(0, 0, w, h);
@@ -545,6 +563,9 @@ bool Frontend::open(const WindowOptions& o, std::string& error) {
         glGetIntegerv(GL_MAX_SAMPLES, &d_->maxSamples);
         if (const char* v = std::getenv("SPLASH_RENDER_SCALE")) d_->scaleOverride = static_cast<float>(std::atof(v));
         if (const char* v = std::getenv("SPLASH_MSAA")) d_->samplesOverride = std::atoi(v);
+        const char* hold = std::getenv("SPLASH_HOLD_THREADS");
+        d_->holdThreads = r.find("llvmpipe") != std::string::npos && !(hold && std::string(hold) == "0");
+        d_->holdRendererThreadsNow();
     }
     d_->lastCounter = SDL_GetPerformanceCounter();
     return true;
@@ -729,6 +750,7 @@ RenderTimes Frontend::benchRender(int frames, int width, int height) {
     r.mean = sum / s.size();
     r.cpuMs = cpuSum / s.size();
     r.drawThreadMs = threadSum / s.size();
+    r.threadsHeld = d.threadsHeld;
     return r;
 }
 

@@ -40,6 +40,7 @@ struct RenderTimes {
     double cpuMs = 0, drawThreadMs = 0;
     int frames = 0, objects = 0;
     long triangles = 0;
+    int threadsHeld = 0;   // the software renderer's threads held one to a CPU (0: left to the system)
     std::string renderer;
 };
 
