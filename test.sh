@@ -28,7 +28,7 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 # -O1 -g1 (line tables): the usual sanitizer build, quicker to compile than -O2 -g; reports keep file and line.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DSPLASH_SANITIZE=ON -DSPLASH_BENCH=OFF -DSPLASH_FRONTEND=OFF >/dev/null
+  -DSPLASH_SANITIZE=ON -DSPLASH_BENCH=OFF -DSPLASH_FRONTEND=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 

@@ -166,8 +166,9 @@ TEST(WorldLook, TheNotEnoughCoinsCardIsOpaqueOverTheRider) {
                               "press @MainMenu.PurchaseChar\nframes 5\n"))
         GTEST_SKIP() << why;
     fe::Image8 img = w.shot(3, "card");
+    const std::vector<fe::UiItem> items = fe::layoutUi(*w.rt, W, H);
     const fe::UiItem* card = nullptr;
-    for (auto& it : fe::layoutUi(*w.rt, W, H))
+    for (auto& it : items)
         if (it.obj->name == "EnoughCash_pnl_char") card = &it;
     ASSERT_NE(card, nullptr) << "the card is not shown";
     float white = share(img, card->rect, [](vec3 p) { return p.x > 0.975f && p.y > 0.975f && p.z > 0.975f; });
