@@ -46,7 +46,7 @@ sampled() {
 }
 
 printf 'pref PolicyAccepted 1\nopen 1\nframes 30\n' >"$work/menu.txt"
-floor_kb="" idle_cpu=""
+floor_kb="" floor3_kb="" idle_cpu=""
 windowed_kb="" render_ride="" render_menu="" render_race="" render_race2="" renderer_note="the build has no front end"
 if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make" 2>/dev/null; then
   run_x() { if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x720x24" "$@"; fi; }
@@ -76,6 +76,13 @@ if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make
   # The floor: a hidden window of the same size with a GL context and an off-screen target, drawing nothing.
   if [ -x "$build/gl_floor" ] && sampled floor "$build/gl_floor" 300 1280x720 >"$work/floor.out" 2>&1; then
     floor_kb="$(peak_kb "$work/floor.time")"
+  fi
+  # The same with one triangle drawn a frame by the plainest shaders: the least any core-profile program draws
+  # with, and under a software renderer the cost of its shader compiler (run twice: the first run may fill the
+  # driver's shader cache, which the game finds filled).
+  if [ -x "$build/gl_floor" ] && run_x "$build/gl_floor" 1 1280x720 triangle >/dev/null 2>&1 &&
+     sampled floor3 "$build/gl_floor" 300 1280x720 triangle >"$work/floor3.out" 2>&1; then
+    floor3_kb="$(peak_kb "$work/floor3.time")"
   fi
   # The idle menu in a real window for 10 s: the share of one core it takes (frames are capped at the display's
   # rate where vsync does not hold them, and an unchanged picture is not drawn again).
@@ -133,6 +140,7 @@ fi
   echo "| the same race pinned to 2 CPUs with the renderer on 2 threads (\`taskset -c 0,1\`, \`LP_NUM_THREADS=2\`, as on two cores) | ${render_race2:-not measured: $renderer_note} |"
   echo "| render frame time, menu | ${render_menu:-not measured: $renderer_note} |"
   echo "| peak resident memory of a trivial GL program at 1280x720 (hidden window, GL 3.3 core, an off-screen target; the driver's floor) | ${floor_kb:+$(mb "$floor_kb")} |"
+  echo "| the same trivial GL program drawing one triangle a frame with the plainest shaders (\`gl_floor 300 1280x720 triangle\`: the driver's shader compiler loaded and run) | ${floor3_kb:+$(mb "$floor3_kb")} |"
   echo "| the idle main menu in a window for 10 s (share of one core, the X server's work apart) | ${idle_cpu:+$idle_cpu %} |"
   echo "| executable size | $(awk -v b="$exe_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') ($(awk -v b="$stripped_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') stripped) |"
   echo
@@ -142,7 +150,10 @@ fi
   echo "|---|---|---|"
   above_kb=""
   [ -n "$windowed_kb" ] && [ -n "$floor_kb" ] && above_kb=$((windowed_kb - floor_kb))
+  above3_kb=""
+  [ -n "$windowed_kb" ] && [ -n "$floor3_kb" ] && above3_kb=$((windowed_kb - floor3_kb))
   echo "| the windowed ride's peak memory above the trivial GL program's at most 30 MB | ${above_kb:+$(mb "$above_kb") ($windowed_text less $(mb "$floor_kb"))} | $(verdict "$above_kb" 30720) |"
+  echo "| the same above the trivial GL program that draws one triangle (its shader compiler loaded; see docs/performance.md) | ${above3_kb:+$(mb "$above3_kb") ($windowed_text less $(mb "$floor3_kb"))} | $(verdict "$above3_kb" 30720) |"
   race_med="$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$render_race")"
   race_p99="$(sed -n 's/.* p99 \([0-9.]*\) ms.*/\1/p' <<<"$render_race")"
   race2_p99="$(sed -n 's/.* p99 \([0-9.]*\) ms.*/\1/p' <<<"$render_race2")"
