@@ -1,7 +1,6 @@
 #include "frontend/audio.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
 #include <cctype>
@@ -237,50 +236,100 @@ SdlAudio::~SdlAudio() { close(); }
 bool SdlAudio::open() {
     if (open_) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(rate_, AUDIO_S16SYS, 2, 1024) != 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = rate_;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = fill;
+    want.userdata = this;
+    // The rate may be the device's own (the sounds are made at it); format and channels are converted by SDL.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!device_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    int freq = rate_, channels = 2;
-    Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &channels);
-    rate_ = freq;
-    if (format != AUDIO_S16SYS || channels != 2) {   // the stereo 16-bit chunks below would play wrong
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    Mix_AllocateChannels(24);
+    rate_ = have.freq;
     open_ = true;
+    SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
 void SdlAudio::close() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
-    for (auto& [k, c] : chunks_) Mix_FreeChunk(c.mix);
-    chunks_.clear();
+    SDL_CloseAudioDevice(device_);   // the callback has stopped when this returns
+    device_ = 0;
+    for (Channel& c : channels_) c = Channel{};
+    sounds_.clear();
     voices_.clear();
-    Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     open_ = false;
 }
 
-Mix_Chunk* SdlAudio::chunk(const std::string& sound) {
-    auto it = chunks_.find(sound);
-    if (it != chunks_.end()) return it->second.mix;
-    Chunk c;
-    std::vector<int16_t> mono = synthesize(sound, rate_);
-    c.data.resize(mono.size() * 2);
-    for (size_t i = 0; i < mono.size(); ++i) c.data[2 * i] = c.data[2 * i + 1] = mono[i];
-    c.mix = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.data.data()), static_cast<Uint32>(c.data.size() * 2));
-    auto& slot = chunks_[sound];
-    slot = std::move(c);   // the vector's buffer moves with it, so the chunk keeps pointing at it
-    return slot.mix;
+// Mixes the playing channels into the device's stereo 16-bit buffer, clipped to the sample range.
+void SdlAudio::fill(void* self, uint8_t* stream, int bytes) {
+    auto& a = *static_cast<SdlAudio*>(self);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    const size_t frames = static_cast<size_t>(bytes) / (2 * sizeof(int16_t));
+    static thread_local std::vector<int32_t> sum;
+    sum.assign(frames, 0);
+    for (Channel& c : a.channels_) {
+        if (!c.playing || !c.data || c.data->empty()) {
+            c.playing = false;
+            continue;
+        }
+        const std::vector<int16_t>& d = *c.data;
+        for (size_t i = 0; i < frames; ++i) {
+            if (c.pos >= d.size()) {
+                if (!c.loop) {
+                    c.playing = false;
+                    break;
+                }
+                c.pos = 0;
+            }
+            sum[i] += d[c.pos++] * c.volume / kMaxVolume;
+        }
+    }
+    for (size_t i = 0; i < frames; ++i) out[2 * i] = out[2 * i + 1] = static_cast<int16_t>(std::clamp(sum[i], -32768, 32767));
+}
+
+int SdlAudio::start(const std::vector<int16_t>* data, bool loop, int volume) {
+    SDL_LockAudioDevice(device_);
+    int found = -1;
+    for (int i = 0; i < kChannels && found < 0; ++i)
+        if (!channels_[i].playing) found = i;
+    if (found >= 0) channels_[found] = Channel{data, 0, std::clamp(volume, 0, kMaxVolume), loop, true};
+    SDL_UnlockAudioDevice(device_);
+    return found;
+}
+
+void SdlAudio::halt(int channel) {
+    SDL_LockAudioDevice(device_);
+    channels_[channel].playing = false;
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::setVolume(int channel, int volume) {
+    SDL_LockAudioDevice(device_);
+    channels_[channel].volume = std::clamp(volume, 0, kMaxVolume);
+    SDL_UnlockAudioDevice(device_);
+}
+
+bool SdlAudio::playing(int channel) {
+    SDL_LockAudioDevice(device_);
+    bool on = channels_[channel].playing;
+    SDL_UnlockAudioDevice(device_);
+    return on;
+}
+
+const std::vector<int16_t>* SdlAudio::samples(const std::string& sound) {
+    auto it = sounds_.find(sound);
+    if (it == sounds_.end()) it = sounds_.emplace(sound, synthesize(sound, rate_)).first;   // a map's values stay put
+    return &it->second;
 }
 
 int SdlAudio::volumeOf(const eng::AudioSource& s) const {
-    return muted_ ? 0 : static_cast<int>(std::lround(std::clamp(s.volume(), 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    return muted_ ? 0 : static_cast<int>(std::lround(std::clamp(s.volume(), 0.0f, 1.0f) * kMaxVolume));
 }
 
 void SdlAudio::play(const eng::AudioSource& s) {
@@ -291,11 +340,8 @@ void SdlAudio::play(const eng::AudioSource& s) {
         std::string byName = soundFor(s.gameObject().name);
         if (byName != "default") sound = byName;
     }
-    Mix_Chunk* c = chunk(sound);
-    if (!c) return;
-    int ch = Mix_PlayChannel(-1, c, s.loop ? -1 : 0);
+    int ch = start(samples(sound), s.loop, volumeOf(s));
     if (ch < 0) return;
-    Mix_Volume(ch, volumeOf(s));
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.channel == ch; }),
                   voices_.end());   // a finished sound's channel may be handed out again
     voices_.push_back({std::const_pointer_cast<eng::Component>(s.shared_from_this()), ch});
@@ -306,7 +352,7 @@ void SdlAudio::stop(const eng::AudioSource& s) {
     for (auto it = voices_.begin(); it != voices_.end();) {
         auto p = it->source.lock();
         if (p.get() == &s) {
-            Mix_HaltChannel(it->channel);
+            halt(it->channel);
             it = voices_.erase(it);
         } else {
             ++it;
@@ -317,7 +363,7 @@ void SdlAudio::stop(const eng::AudioSource& s) {
 void SdlAudio::volumeChanged(const eng::AudioSource& s) {
     if (!open_) return;
     for (auto& v : voices_)
-        if (v.source.lock().get() == &s) Mix_Volume(v.channel, volumeOf(s));
+        if (v.source.lock().get() == &s) setVolume(v.channel, volumeOf(s));
 }
 
 void SdlAudio::update(bool muted) {
@@ -328,13 +374,13 @@ void SdlAudio::update(bool muted) {
         auto p = it->source.lock();
         auto* src = static_cast<eng::AudioSource*>(p.get());
         bool alive = src && !src->removed() && src->enabled() && src->gameObject().activeInHierarchy();
-        bool sounding = Mix_Playing(it->channel) != 0;
+        bool sounding = playing(it->channel);
         if (!alive || !sounding || (src->loop && !src->playing())) {
-            if (sounding) Mix_HaltChannel(it->channel);
+            if (sounding) halt(it->channel);
             it = voices_.erase(it);
             continue;
         }
-        if (changed) Mix_Volume(it->channel, volumeOf(*src));
+        if (changed) setVolume(it->channel, volumeOf(*src));
         ++it;
     }
 }

@@ -1,5 +1,6 @@
-// Sound through SDL2_mixer. Every clip name gets a generated sound (no sound files); sources are followed each
-// frame so that sounds end with their objects, follow their volume and fall silent while the game is muted.
+// Sound through an SDL audio device, mixed here: every clip name gets a generated sound (no sound files), played
+// on one of a fixed set of channels; sources are followed each frame so that sounds end with their objects,
+// follow their volume and fall silent while the game is muted.
 #pragma once
 #include <map>
 #include <memory>
@@ -7,8 +8,6 @@
 #include <vector>
 
 #include "engine/components.h"
-
-struct Mix_Chunk;
 
 namespace fe {
 
@@ -29,13 +28,30 @@ public:
     void update(bool muted);           // once a frame
     size_t voices() const { return voices_.size(); }   // sounds playing for sources
 
+    static constexpr int kMaxVolume = 128;
+    static constexpr int kChannels = 24;
+
 private:
-    Mix_Chunk* chunk(const std::string& sound);
+    // A sound's samples (mono), made when first played and kept while the device is open.
+    const std::vector<int16_t>* samples(const std::string& sound);
     int volumeOf(const eng::AudioSource& s) const;
-    struct Chunk { std::vector<int16_t> data; Mix_Chunk* mix = nullptr; };
-    std::map<std::string, Chunk> chunks_;
+    // What the device's thread plays: a sound from `pos` on, at `volume` (0..kMaxVolume) on both sides.
+    struct Channel {
+        const std::vector<int16_t>* data = nullptr;
+        size_t pos = 0;
+        int volume = kMaxVolume;
+        bool loop = false, playing = false;
+    };
+    static void fill(void* self, uint8_t* stream, int bytes);   // the device's callback
+    int start(const std::vector<int16_t>* data, bool loop, int volume);   // the channel, -1 when all are busy
+    void halt(int channel);
+    void setVolume(int channel, int volume);
+    bool playing(int channel);
+    std::map<std::string, std::vector<int16_t>> sounds_;
+    Channel channels_[kChannels];
     struct Voice { std::weak_ptr<eng::Component> source; int channel; };
     std::vector<Voice> voices_;
+    uint32_t device_ = 0;
     bool open_ = false, muted_ = false;
     int rate_ = 44100;
 };

@@ -3,7 +3,13 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "engine/runtime.h"
 #include "frontend/audio.h"
@@ -63,6 +69,49 @@ TEST(Sound, LoopsEndWithTheirSourceAndMutingSilencesWithoutLosingThem) {
     audio.update(false);
     EXPECT_EQ(audio.voices(), 0u);
     rt.audio = nullptr;
+}
+
+// What the game mixes reaches the device: SDL's "disk" driver writes the stream to a file, stereo 16-bit. A coin
+// and a hurdle at once are heard, on both sides alike and never clipped, and end by themselves.
+TEST(Sound, PlayedSoundsAreMixedIntoTheDevicesStream) {
+    const std::string file = ::testing::TempDir() + "splash_mix.raw";
+    std::remove(file.c_str());
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    fe::SdlAudio audio;
+    bool opened = audio.open();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!opened) GTEST_SKIP() << "SDL's disk audio driver is not there: " << SDL_GetError();
+    eng::Runtime rt;
+    rt.audio = &audio;
+    rt.registerScene(0, "a", [](eng::Runtime& r) {
+        r.create("Coin").add<eng::AudioSource>().clip = "coin";
+        r.create("Hurdle").add<eng::AudioSource>().clip = "hurdle";
+    });
+    rt.loadSceneNow(0);
+    rt.find("Coin")->get<eng::AudioSource>()->play();
+    rt.find("Hurdle")->get<eng::AudioSource>()->play();
+    EXPECT_EQ(audio.voices(), 2u);
+    SDL_Delay(700);   // the disk driver writes at the device's pace
+    audio.update(false);
+    EXPECT_EQ(audio.voices(), 0u) << "short sounds end by themselves";
+    rt.audio = nullptr;
+    audio.close();
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> s(bytes.size() / 2);
+    std::copy_n(bytes.data(), s.size() * 2, reinterpret_cast<char*>(s.data()));
+    ASSERT_GT(s.size(), 2u * 4096) << "the device took no samples";
+    int peak = 0;
+    bool same = true;
+    for (size_t i = 0; i + 1 < s.size(); i += 2) {
+        peak = std::max(peak, std::abs(int(s[i])));
+        same = same && s[i] == s[i + 1];
+    }
+    EXPECT_TRUE(same) << "both sides carry the same mix";
+    EXPECT_GT(peak, 2000);
+    EXPECT_LT(peak, 32767);
+    std::remove(file.c_str());
 }
 
 }  // namespace
