@@ -59,16 +59,24 @@ bool TextCache::init(std::string& error) {
 void TextCache::release() {
     for (auto& [k, e] : cache_) glDeleteTextures(1, &e.tex.id);
     cache_.clear();
-    for (auto& [px, f] : fonts_) TTF_CloseFont(f);
-    fonts_.clear();
+    if (font_) TTF_CloseFont(font_);
+    font_ = nullptr;
+    fontSize_ = 0;
+    fontFailed_ = false;
 }
 
+// One face serves every size: each open face holds its own tables and its own cache of rendered glyphs, and a
+// label is rendered once and kept as a texture, so a size change (which empties the glyph cache) costs little.
 TTF_Font* TextCache::font(int px) {
-    auto it = fonts_.find(px);
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), px);
-    fonts_[px] = f;   // a null is remembered too, so a broken file is tried once per size
-    return f;
+    if (!font_) {
+        if (fontFailed_) return nullptr;   // a broken file is tried once
+        font_ = TTF_OpenFont(fontPath_.c_str(), px);
+        fontFailed_ = !font_;
+        fontSize_ = px;
+        return font_;
+    }
+    if (px != fontSize_ && TTF_SetFontSize(font_, px) == 0) fontSize_ = px;
+    return fontSize_ == px ? font_ : nullptr;
 }
 
 namespace {

@@ -35,7 +35,9 @@ public:
 private:
     TTF_Font* font(int px);
     std::string fontPath_;
-    std::map<int, TTF_Font*> fonts_;
+    TTF_Font* font_ = nullptr;   // at fontSize_ pixels
+    int fontSize_ = 0;
+    bool fontFailed_ = false;
     struct Entry { Tex tex; int lastUsed = 0; };
     std::unordered_map<std::string, Entry> cache_;
     int frame_ = 0;
