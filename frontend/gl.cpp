@@ -75,22 +75,71 @@ GLuint buildVariant(const char* define, int variant, bool bothStages, const char
 }
 
 namespace {
-// What the GPU keeps of a vertex, 28 bytes instead of 52: the normal in signed bytes with the kind in the
-// fourth byte, the colour in unsigned bytes.
+// What the GPU keeps of a vertex, 20 bytes instead of 52: the position and the texture coordinates in 16-bit steps
+// across the mesh's box, the normal in signed bytes with the kind in the fourth byte, the colour in unsigned bytes.
 struct PackedVertex {
-    float p[3];
+    int16_t p[3];
+    int16_t unused;
     int8_t n[3];
     uint8_t kind;
     uint8_t c[4];
-    float uv[2];
+    uint16_t uv[2];
 };
-static_assert(sizeof(PackedVertex) == 28);
+static_assert(sizeof(PackedVertex) == 20);
+constexpr float kSteps = 32767.0f;   // steps from the box's middle to either side
 
 int8_t snorm8(float v) { return static_cast<int8_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127.0f)); }
 uint8_t unorm8(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 }  // namespace
 
+void MeshBox::add(const MeshData& m) {
+    for (const Vertex& v : m.verts) {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], v.p[k]);
+            hi[k] = std::max(hi[k], v.p[k]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            uvLo[k] = std::min(uvLo[k], v.uv[k]);
+            uvHi[k] = std::max(uvHi[k], v.uv[k]);
+        }
+    }
+}
+
 void GpuMesh::upload(const MeshData& m) {
+    MeshBox box;
+    box.add(m);
+    upload(m, box);
+}
+
+// The step on each axis; a box that is flat (or empty) on an axis keeps a small one there.
+MeshCoding::MeshCoding(const MeshBox& box) : step(1.0f / kSteps) {
+    for (int k = 0; k < 3; ++k)
+        if (box.lo[k] <= box.hi[k]) {
+            mid[k] = (box.lo[k] + box.hi[k]) * 0.5f;
+            step[k] = std::max((box.hi[k] - box.lo[k]) * 0.5f / kSteps, 1e-7f);
+        }
+    for (int k = 0; k < 2; ++k)
+        if (box.uvLo[k] <= box.uvHi[k]) {
+            uvLo[k] = box.uvLo[k];
+            uvSize[k] = std::max(box.uvHi[k] - box.uvLo[k], 1e-6f);
+        }
+}
+
+void MeshCoding::position(const float p[3], int16_t out[3]) const {
+    for (int k = 0; k < 3; ++k) out[k] = static_cast<int16_t>(std::lround(std::clamp((p[k] - mid[k]) / step[k], -kSteps, kSteps)));
+}
+
+void MeshCoding::uv(const float t[2], uint16_t out[2]) const {
+    for (int k = 0; k < 2; ++k)
+        out[k] = static_cast<uint16_t>(std::lround(std::clamp((t[k] - uvLo[k]) / uvSize[k], 0.0f, 1.0f) * 65535.0f));
+}
+
+glm::mat4 MeshCoding::decode() const { return glm::scale(glm::translate(glm::mat4(1.0f), mid), step); }
+
+void GpuMesh::upload(const MeshData& m, const MeshBox& box) {
+    const MeshCoding coding(box);
+    decode = coding.decode();
+    uvMap = coding.uvMap();
     if (!vao) {
         glGenVertexArrays(1, &vao);
         glGenBuffers(1, &vbo);
@@ -100,14 +149,12 @@ void GpuMesh::upload(const MeshData& m) {
     for (size_t i = 0; i < m.verts.size(); ++i) {
         const Vertex& v = m.verts[i];
         PackedVertex& q = packed[i];
-        for (int k = 0; k < 3; ++k) {
-            q.p[k] = v.p[k];
-            q.n[k] = snorm8(v.n[k]);
-        }
+        coding.position(v.p, q.p);
+        for (int k = 0; k < 3; ++k) q.n[k] = snorm8(v.n[k]);
+        q.unused = 0;
         q.kind = static_cast<uint8_t>(std::clamp(std::lround(v.kind), 0L, 255L));
         for (int k = 0; k < 4; ++k) q.c[k] = unorm8(v.c[k]);
-        q.uv[0] = v.uv[0];
-        q.uv[1] = v.uv[1];
+        coding.uv(v.uv, q.uv);
     }
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -128,10 +175,10 @@ void GpuMesh::upload(const MeshData& m) {
         glVertexAttribPointer(i, n, type, normalized ? GL_TRUE : GL_FALSE, sizeof(PackedVertex),
                               reinterpret_cast<const void*>(off));
     };
-    attr(0, 3, GL_FLOAT, false, offsetof(PackedVertex, p));
+    attr(0, 3, GL_SHORT, false, offsetof(PackedVertex, p));
     attr(1, 3, GL_BYTE, true, offsetof(PackedVertex, n));
     attr(2, 4, GL_UNSIGNED_BYTE, true, offsetof(PackedVertex, c));
-    attr(3, 2, GL_FLOAT, false, offsetof(PackedVertex, uv));
+    attr(3, 2, GL_UNSIGNED_SHORT, true, offsetof(PackedVertex, uv));
     attr(4, 1, GL_UNSIGNED_BYTE, false, offsetof(PackedVertex, kind));
     glBindVertexArray(0);
     count = static_cast<GLsizei>(m.idx.size());

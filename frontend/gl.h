@@ -3,6 +3,7 @@
 #pragma once
 #include "frontend/gl_api.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,40 @@ GLuint buildProgram(const char* vertexSrc, const char* fragmentSrc, const std::v
 GLuint buildVariant(const char* define, int variant, bool bothStages, const char* vertexSrc, const char* fragmentSrc,
                     const std::vector<const char*>& attributes, bool& failed, std::string* error);
 
+// The box a mesh's vertices lie in; meshes uploaded with the same box store equal points alike, so that pieces of
+// one model meet without a crack.
+struct MeshBox {
+    eng::vec3 lo{1e30f}, hi{-1e30f};
+    eng::vec2 uvLo{1e30f}, uvHi{-1e30f};   // and the box of its texture coordinates
+    void add(const MeshData& m);
+};
+
+// How a mesh's positions and texture coordinates are stored: in 16-bit steps across its box (positions from the
+// box's middle, texture coordinates from its low corner). `decode` brings a stored position back (it goes after
+// the model's placement), `uvMap` stored texture coordinates (scale, then offset).
+struct MeshCoding {
+    eng::vec3 mid{0.0f}, step{1.0f};
+    eng::vec2 uvLo{0.0f}, uvSize{1.0f};
+    explicit MeshCoding(const MeshBox& box);
+    void position(const float p[3], int16_t out[3]) const;
+    void uv(const float uv[2], uint16_t out[2]) const;
+    glm::mat4 decode() const;
+    eng::vec4 uvMap() const { return {uvSize.x, uvSize.y, uvLo.x, uvLo.y}; }
+};
+
+// A mesh in the driver's buffers, which keep a copy of every buffer: 20 bytes a vertex instead of 28, with the
+// positions and texture coordinates stored as MeshCoding says.
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    glm::mat4 decode{1.0f};
+    eng::vec4 uvMap{1.0f, 1.0f, 0.0f, 0.0f};
     // The indices of the water's triangles at the start of the mesh (a slide's): only they need the water's
     // pattern; 0 where the mesh does not begin with water or is water only.
     GLsizei waterFirst = 0;
     bool shortIndices = false;
-    void upload(const MeshData& m);
+    void upload(const MeshData& m);                      // across the mesh's own box
+    void upload(const MeshData& m, const MeshBox& box);  // across a box shared with other pieces
     void draw(GLsizei first = 0, GLsizei n = -1) const;   // n indices from index `first` on (-1: to the end)
     void release();
 };

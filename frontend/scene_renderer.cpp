@@ -30,6 +30,7 @@ uniform int uUnlit; uniform vec3 uCamPos; uniform vec2 uFog; uniform vec3 uFogCo
 uniform vec3 uSunColor; uniform vec3 uAmbient; uniform int uLightCount; uniform vec3 uLightPos[8];
 uniform vec3 uLightColor[8]; uniform float uLightRange[8];
 uniform vec4 uColor; uniform int uTexture; uniform vec2 uTexOffset; uniform vec2 uTexScale; uniform float uTime;
+uniform vec4 uUvMap;   // the mesh's stored texture coordinates (0..1 across its box) to its own: scale, offset
 out vec3 vBase; out float vAlpha;
 #if PATTERN
 out vec3 vMark; out vec2 vP;
@@ -65,7 +66,7 @@ void main() {
     vBase = mix(base * light + vec3(shine), uFogColor, f);
 #if PATTERN
     vec3 mark = base;   // vertices the pattern does not apply to
-    vec2 uv = aUV;
+    vec2 uv = aUV * uUvMap.xy + uUvMap.zw;
 #if PATTERN == 1
     if (kind == 1 || (kind == 0 && uTexture == 1)) mark = vec3(1.0);   // the water's own pattern runs down the slide
     if (kind == 1) uv.y -= uTime * 0.9;
@@ -229,7 +230,7 @@ bool SceneRenderer::meshProgram(int k, std::string* error) {
     meshLocs_[k] = {at("uViewProj"), at("uCamPos"), at("uFogColor"), at("uFog"), at("uSunDir"), at("uSunColor"),
                     at("uAmbient"), at("uTime"), at("uModel"), at("uNormalMat"), at("uColor"), at("uTexture"),
                     at("uTexOffset"), at("uTexScale"), at("uUnlit"), at("uLightCount"), at("uLightPos"),
-                    at("uLightColor"), at("uLightRange")};
+                    at("uLightColor"), at("uLightRange"), at("uUvMap")};
     if (frame_) frameUniforms(k);
     return true;
 }
@@ -393,14 +394,17 @@ const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) 
     }
     const std::string& name = key.name;
     std::vector<Part> parts;
-    for (const MeshPart& piece : buildMeshParts(name, key.size, key.variant, static_cast<const eng::SplinePath*>(key.path),
-                                                20.0f, key.ground)) {
+    const std::vector<MeshPart> pieces = buildMeshParts(name, key.size, key.variant,
+                                                        static_cast<const eng::SplinePath*>(key.path), 20.0f, key.ground);
+    MeshBox box;   // one for all the pieces, so that they meet without a crack
+    for (const MeshPart& piece : pieces) box.add(piece.fine);
+    for (const MeshPart& piece : pieces) {
         const MeshData& m = piece.fine;
         if (m.empty()) continue;
         Part p;
-        p.gpu.upload(m);
-        if (!piece.middle.empty()) p.middle.upload(piece.middle);
-        if (!piece.coarse.empty()) p.coarse.upload(piece.coarse);
+        p.gpu.upload(m, box);
+        if (!piece.middle.empty()) p.middle.upload(piece.middle, box);
+        if (!piece.coarse.empty()) p.coarse.upload(piece.coarse, box);
         p.lo = m.lo;
         p.hi = m.hi;
         p.center = (m.lo + m.hi) * 0.5f;
@@ -728,11 +732,14 @@ void SceneRenderer::updatePark(eng::Runtime& rt, float farClip) {
     park_.layout = parkLayout(rt);
     park_.radius = farClip * 0.98f;
     const ParkLook& look = parkLook(park_.layout.look);
-    for (const MeshPart& piece : buildPark(park_.layout)) {
+    const std::vector<MeshPart> pieces = buildPark(park_.layout);
+    MeshBox box;   // one for all the pieces, so that they meet without a crack
+    for (const MeshPart& piece : pieces) box.add(piece.fine);
+    for (const MeshPart& piece : pieces) {
         if (piece.fine.empty()) continue;
         Part p;
-        p.gpu.upload(piece.fine);
-        if (!piece.coarse.empty()) p.coarse.upload(piece.coarse);
+        p.gpu.upload(piece.fine, box);
+        if (!piece.coarse.empty()) p.coarse.upload(piece.coarse, box);
         p.lo = piece.fine.lo;
         p.hi = piece.fine.hi;
         p.center = (p.lo + p.hi) * 0.5f;
@@ -801,13 +808,16 @@ void SceneRenderer::drawItems(const std::vector<Item>& items) {
         if (!meshProgram(k)) k = 0;
         if (k != current_) glUseProgram(meshProgs_[current_ = k]);
         const MeshLocs& L = meshLocs_[k];
-        glUniformMatrix4fv(L.model, 1, GL_FALSE, &it.model[0][0]);
+        const glm::mat4 placed = it.model * it.mesh->decode;   // from the mesh's stored steps to the world
+        glUniformMatrix4fv(L.model, 1, GL_FALSE, &placed[0][0]);
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
         glUniformMatrix3fv(L.normal, 1, GL_FALSE, &nm[0][0]);
         glUniform4f(L.color, it.color.x, it.color.y, it.color.z, it.color.w);
         glUniform1i(L.tex, it.tex);
         glUniform2f(L.off, it.off.x, it.off.y);
         glUniform2f(L.scale, it.scale.x, it.scale.y);
+        const eng::vec4& uv = it.mesh->uvMap;
+        glUniform4f(L.uvMap, uv.x, uv.y, uv.z, uv.w);
         glUniform1i(L.unlit, it.unlit ? 1 : 0);
         if (!it.unlit) lightItem(it, k);
         it.mesh->draw(it.firstIndex, it.indexCount);

@@ -76,7 +76,7 @@ private:
     // The uniforms of a mesh program, looked up once when it is built.
     struct MeshLocs {
         GLint viewProj, camPos, fogColor, fog, sunDir, sunColor, ambient, time, model, normal, color, tex, off, scale,
-            unlit, lightCount, lightPos, lightColor, lightRange;
+            unlit, lightCount, lightPos, lightColor, lightRange, uvMap;
     };
     struct SkyLocs { GLint invViewProj, camPos, horizon, zenith, sunDir, grid, sun, half; };
 

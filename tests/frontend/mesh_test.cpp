@@ -7,6 +7,7 @@
 
 #include "engine/runtime.h"
 #include "engine/spline.h"
+#include "frontend/gl.h"
 #include "frontend/meshes.h"
 
 namespace {
@@ -114,6 +115,43 @@ TEST(Meshes, FarCopiesAreLighterAndSlidePiecesOfAnyDetailMeetWithoutACrack) {
             for (int b = 0; b < 3; ++b)
                 EXPECT_EQ(shared(level(i, a), level(i + 1, b)), seam) << "piece " << i << " at " << a << ", next at " << b;
     }
+}
+
+// The driver keeps positions and texture coordinates in 16-bit steps across a box that a model's pieces share
+// (a long slide's here): every point of every piece comes back within half a step, a tiny part of the model.
+TEST(Meshes, StoredInSixteenBitStepsEveryPointComesBackClose) {
+    eng::Runtime rt;
+    auto& path = rt.create("Slide").add<eng::SplinePath>();
+    path.setPoints({{0, 20, 0}, {150, 16, 30}, {-100, 10, 60}, {5, 5, 190}, {0, 0, 320}});
+    auto pieces = fe::buildMeshParts("slide", vec3(3, 1, 1), 0, &path);
+    fe::MeshBox box;
+    for (auto& p : pieces) box.add(p.fine);
+    const fe::MeshCoding coding(box);
+    const vec3 size = box.hi - box.lo;
+    const glm::mat4 decode = coding.decode();
+    const eng::vec4 uvMap = coding.uvMap();
+    for (auto& piece : pieces)
+        for (const fe::MeshData* m : {&piece.fine, &piece.middle, &piece.coarse})
+            for (const fe::Vertex& v : m->verts) {
+                int16_t q[3];
+                uint16_t t[2];
+                coding.position(v.p, q);
+                coding.uv(v.uv, t);
+                vec3 back = vec3(decode * glm::vec4(q[0], q[1], q[2], 1.0f));
+                for (int k = 0; k < 3; ++k) ASSERT_LE(std::fabs(back[k] - v.p[k]), size[k] / 65534.0f + 1e-4f) << k;
+                for (int k = 0; k < 2; ++k)
+                    ASSERT_NEAR(t[k] / 65535.0f * uvMap[k] + uvMap[k + 2], v.uv[k], uvMap[k] / 65535.0f + 1e-5f) << k;
+            }
+    // A flat or empty box still gives usable steps.
+    fe::MeshBox flat;
+    fe::MeshData quad = fe::buildMesh("water", vec3(4, 0, 4), 0, nullptr);
+    flat.add(quad);
+    const fe::MeshCoding plane(flat);
+    EXPECT_GT(plane.step.y, 0.0f);
+    EXPECT_TRUE(std::isfinite(plane.decode()[1][1]));
+    const fe::MeshCoding none{fe::MeshBox{}};
+    EXPECT_GT(none.step.x, 0.0f);
+    EXPECT_GT(none.uvSize.x, 0.0f);
 }
 
 TEST(Meshes, AnUnknownNameStillShowsWhereTheObjectIs) {
