@@ -47,7 +47,7 @@ sampled() {
 
 printf 'pref PolicyAccepted 1\nopen 1\nframes 30\n' >"$work/menu.txt"
 floor_kb="" floor3_kb="" idle_cpu=""
-windowed_kb="" render_ride="" render_menu="" render_race="" render_race2="" renderer_note="the build has no front end"
+windowed_kb="" render_ride="" render_menu="" render_race="" render_race2="" render_race2free="" renderer_note="the build has no front end"
 if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make" 2>/dev/null; then
   run_x() { if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x720x24" "$@"; fi; }
   export LIBGL_ALWAYS_SOFTWARE=1
@@ -72,6 +72,11 @@ if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make
   if run_x taskset -c 0,1 env LP_NUM_THREADS=2 "$build/splashride" --bench-render --size 1280x720 --frames 600 \
        --data-dir "$work/race2" --script "$work/race.txt" >"$work/race2.out" 2>/dev/null; then
     render_race2="$(grep '^render' "$work/race2.out" | tail -1)"
+  fi
+  # The same with the renderer's threads left to the system's scheduler instead of held one to a CPU.
+  if run_x taskset -c 0,1 env LP_NUM_THREADS=2 SPLASH_HOLD_THREADS=0 "$build/splashride" --bench-render --size 1280x720 \
+       --frames 600 --data-dir "$work/race2free" --script "$work/race.txt" >"$work/race2free.out" 2>/dev/null; then
+    render_race2free="$(grep '^render' "$work/race2free.out" | tail -1)"
   fi
   # The floor: a hidden window of the same size with a GL context and an off-screen target, drawing nothing.
   if [ -x "$build/gl_floor" ] && sampled floor "$build/gl_floor" 300 1280x720 >"$work/floor.out" 2>&1; then
@@ -138,6 +143,7 @@ fi
   echo "| render frame time, ride (Modern level 1) | ${render_ride:-not measured: $renderer_note} |"
   echo "| render frame time, Modern race (level 6, the heaviest view) | ${render_race:-not measured: $renderer_note} |"
   echo "| the same race pinned to 2 CPUs with the renderer on 2 threads (\`taskset -c 0,1\`, \`LP_NUM_THREADS=2\`, as on two cores) | ${render_race2:-not measured: $renderer_note} |"
+  echo "| the same pinned race with the renderer's threads left to the system (\`SPLASH_HOLD_THREADS=0\`; by default they are held one to a CPU) | ${render_race2free:-not measured: $renderer_note} |"
   echo "| render frame time, menu | ${render_menu:-not measured: $renderer_note} |"
   echo "| peak resident memory of a trivial GL program at 1280x720 (hidden window, GL 3.3 core, an off-screen target; the driver's floor) | ${floor_kb:+$(mb "$floor_kb")} |"
   echo "| the same trivial GL program drawing one triangle a frame with the plainest shaders (\`gl_floor 300 1280x720 triangle\`: the driver's shader compiler loaded and run) | ${floor3_kb:+$(mb "$floor3_kb")} |"
