@@ -2,6 +2,7 @@
 #if SPLASH_HAVE_FRONTEND
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -73,6 +74,28 @@ TEST(CommandLine, AScreenshotAfterAScenarioIsAReadablePicture) {
     ASSERT_TRUE(fe::readPng(dir + "/shot.png", img, err)) << err;
     EXPECT_EQ(img.width, 320);
     EXPECT_EQ(img.height, 180);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLine, OnTwoCpusTheSoftwareRenderersThreadsAreHeldOneToACpuUnlessLeftToTheSystem) {
+    std::string why;
+    if (!fetest::ensureDisplay(why)) GTEST_SKIP() << why;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::string two;
+    for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
+        if (CPU_ISSET(c, &allowed)) two += (n++ ? "," : "") + std::to_string(c);
+    if (two.find(',') == std::string::npos) GTEST_SKIP() << "one CPU only";
+    char tmpl[] = "/tmp/splash-cli-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    const std::string args = "--data-dir " + dir + " --bench-render --frames 3 --size 320x180";
+    Outcome held = game(args, "taskset -c " + two + " env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2");
+    ASSERT_EQ(held.status, 0) << held.output;
+    if (held.output.find("llvmpipe") == std::string::npos) GTEST_SKIP() << "not Mesa's llvmpipe: " << held.output;
+    EXPECT_NE(held.output.find("; 2 renderer threads held to a CPU each"), std::string::npos) << held.output;
+    Outcome free = game(args, "taskset -c " + two + " env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 SPLASH_HOLD_THREADS=0");
+    EXPECT_NE(free.output.find("; 0 renderer threads held to a CPU each"), std::string::npos) << free.output;
     std::filesystem::remove_all(dir);
 }
 
