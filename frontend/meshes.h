@@ -22,6 +22,7 @@ enum VertexKind : int {
 
 struct Vertex {
     float p[3], n[3], c[4], uv[2], kind;
+    bool water() const { return kind > 0.5f && kind < 1.5f; }   // of kind kWater (kinds are stored as floats)
 };
 
 struct MeshData {

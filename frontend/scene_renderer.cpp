@@ -179,6 +179,13 @@ int textureCode(const std::string& t) {
 void setMat4(GLint at, const glm::mat4& m) { glUniformMatrix4fv(at, 1, GL_FALSE, &m[0][0]); }
 void setVec3(GLint at, vec3 v) { glUniform3f(at, v.x, v.y, v.z); }
 
+// One box for all the pieces of a model, so that they are stored alike and meet without a crack.
+MeshBox sharedBox(const std::vector<MeshPart>& pieces) {
+    MeshBox box;
+    for (const MeshPart& piece : pieces) box.add(piece.fine);
+    return box;
+}
+
 eng::Camera* activeCamera(eng::Runtime& rt) {
     eng::Camera* best = nullptr;
     for (auto* c : rt.findAll<eng::Camera>())
@@ -396,8 +403,7 @@ const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) 
     std::vector<Part> parts;
     const std::vector<MeshPart> pieces = buildMeshParts(name, key.size, key.variant,
                                                         static_cast<const eng::SplinePath*>(key.path), 20.0f, key.ground);
-    MeshBox box;   // one for all the pieces, so that they meet without a crack
-    for (const MeshPart& piece : pieces) box.add(piece.fine);
+    const MeshBox box = sharedBox(pieces);
     for (const MeshPart& piece : pieces) {
         const MeshData& m = piece.fine;
         if (m.empty()) continue;
@@ -414,7 +420,7 @@ const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) 
         // a piece away.
         p.middleFrom = name == "slide" ? 10.0f : 0.0f;
         p.coarseFrom = name == "slide" ? 45.0f : p.radius * 14.0f;
-        p.water = std::any_of(m.verts.begin(), m.verts.end(), [](const Vertex& x) { return x.kind > 0.5f && x.kind < 1.5f; });
+        p.water = std::any_of(m.verts.begin(), m.verts.end(), [](const Vertex& x) { return x.water(); });
         parts.push_back(p);
     }
     return meshes_.emplace(key, Cached{std::move(parts), nullptr, std::move(shape)}).first->second.get();
@@ -733,8 +739,7 @@ void SceneRenderer::updatePark(eng::Runtime& rt, float farClip) {
     park_.radius = farClip * 0.98f;
     const ParkLook& look = parkLook(park_.layout.look);
     const std::vector<MeshPart> pieces = buildPark(park_.layout);
-    MeshBox box;   // one for all the pieces, so that they meet without a crack
-    for (const MeshPart& piece : pieces) box.add(piece.fine);
+    const MeshBox box = sharedBox(pieces);
     for (const MeshPart& piece : pieces) {
         if (piece.fine.empty()) continue;
         Part p;

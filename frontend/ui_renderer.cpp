@@ -134,11 +134,16 @@ bool UiRenderer::program(Mode m, std::string* error) {
     p.tex = glGetUniformLocation(p.id, "uTex");
     p.time = glGetUniformLocation(p.id, "uTime");
     p.shadow = glGetUniformLocation(p.id, "uShadow");
+    frameUniforms(p);
+    return true;
+}
+
+// The frame's size and time, to a built program.
+void UiRenderer::frameUniforms(const Prog& p) {
     glUseProgram(p.id);
     glUniform2f(p.screen, screen_.x, screen_.y);
     glUniform1f(p.time, std::fmod(seconds_, 3600.0f));
     current_ = -1;
-    return true;
 }
 
 bool UiRenderer::init(std::string& error) {
@@ -252,12 +257,8 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     seconds_ = seconds;
     screen_ = {float(width), float(height)};
-    for (const Prog& p : progs_) {
-        if (!p.id) continue;
-        glUseProgram(p.id);
-        glUniform2f(p.screen, float(width), float(height));
-        glUniform1f(p.time, std::fmod(seconds, 3600.0f));
-    }
+    for (const Prog& p : progs_)
+        if (p.id) frameUniforms(p);
     current_ = -1;
     glBindVertexArray(vao_);
     for (size_t i = from; i < std::min(to, items.size()); ++i) {

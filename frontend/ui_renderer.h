@@ -42,6 +42,7 @@ private:
     // Builds a mode's program the first time it is wanted; false (and the reason in error, or on stderr) when it
     // cannot be built.
     bool program(Mode m, std::string* error = nullptr);
+    void frameUniforms(const Prog& p);
     eng::vec2 screen_{1.0f};
     static constexpr int kModes = 8;
     Prog progs_[kModes];
