@@ -182,6 +182,7 @@ void GpuMesh::upload(const MeshData& m, const MeshBox& box) {
     attr(4, 1, GL_UNSIGNED_BYTE, false, offsetof(PackedVertex, kind));
     glBindVertexArray(0);
     count = static_cast<GLsizei>(m.idx.size());
+    oneSided = m.oneSided;
     auto water = [&m](uint32_t i) { return m.verts[m.idx[i]].water(); };
     GLsizei w = 0;
     while (w + 2 < count && water(w) && water(w + 1) && water(w + 2)) w += 3;

@@ -53,6 +53,7 @@ struct GpuMesh {
     // pattern; 0 where the mesh does not begin with water or is water only.
     GLsizei waterFirst = 0;
     bool shortIndices = false;
+    bool oneSided = false;   // as MeshData::oneSided: the triangles facing away may be left out
     void upload(const MeshData& m);                      // across the mesh's own box
     void upload(const MeshData& m, const MeshBox& box);  // across a box shared with other pieces
     void draw(GLsizei first = 0, GLsizei n = -1) const;   // n indices from index `first` on (-1: to the end)

@@ -67,7 +67,8 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
         const Frame& f = fr[at[r]];
         int l = r == 0 || r + 1 == at.size() ? 0 : level;   // end rings always in full detail
         inner.push_back(ring(f, w * 0.5f, h, 0.25f, -kPi / 2, kPi / 2, inners[l]));
-        outer.push_back(ring(f, w * 0.5f + 0.12f, h + 0.12f, 0.37f, -kPi / 2, kPi / 2, outers[l]));
+        // The shell runs the other way round, so that its triangles face out, the trough's face in.
+        outer.push_back(ring(f, w * 0.5f + 0.12f, h + 0.12f, 0.37f, kPi / 2, -kPi / 2, outers[l]));
         water.push_back(ring(f, w * 0.5f * 0.96f, h, 0.18f, -kPi * 0.3f, kPi * 0.3f, waters[l]));
         v.push_back(f.dist / 3.0f);
     }
@@ -78,12 +79,40 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
         return glm::mix(rgb(0x29B6F6), rgb(0xB3E5FC), e * e);
     }, &v);
     b.kind = kTintedPlain;
+    const size_t troughFrom = b.m.idx.size();
     b.loft(inner, [&](size_t r, float u) {
         bool band = static_cast<int>(fr[at[r]].dist / 2.0f) % 2;
         bool lip = u <= 0.0f || u >= 1.0f;
         return lip ? kWhite : (band ? vec4(0.93f, 0.97f, 1.0f, 1) : kWhite);
     }, &v);
+    // The trough's floor lies under the water, which is opaque and hides it from above (from below the shell
+    // does): its triangles within 45 degrees of the bottom are left out, except at the slide's open end, seen
+    // from beyond it.
+    if (last + 1 < fr.size()) {
+        auto underWater = [&b](uint32_t i) { return b.m.verts[i].uv[0] >= 0.25f - 1e-4f && b.m.verts[i].uv[0] <= 0.75f + 1e-4f; };
+        size_t kept = troughFrom;
+        for (size_t t = troughFrom; t < b.m.idx.size(); t += 3) {
+            const uint32_t* tri = &b.m.idx[t];
+            if (underWater(tri[0]) && underWater(tri[1]) && underWater(tri[2])) continue;
+            std::copy_n(tri, 3, &b.m.idx[kept]);
+            kept += 3;
+        }
+        b.m.idx.resize(kept);
+    }
     b.loft(outer, [&](size_t, float) { return vec4(0.8f, 0.85f, 0.9f, 1); }, &v);
+    // The lips: flat strips from the shell's top edges to the trough's, facing up.
+    std::vector<std::vector<vec3>> lipLeft, lipRight;
+    for (size_t r = 0; r < inner.size(); ++r) {
+        lipLeft.push_back({outer[r].back(), inner[r].front()});
+        lipRight.push_back({inner[r].back(), outer[r].front()});
+    }
+    b.loft(lipLeft, [](size_t, float) { return kWhite; }, &v);
+    b.loft(lipRight, [](size_t, float) { return kWhite; }, &v);
+    if (last + 1 == fr.size()) {   // the open end: the cut between trough and shell, seen from both sides
+        std::vector<vec3> shell(outer.back().rbegin(), outer.back().rend());
+        b.loft({inner.back(), shell}, [](size_t, float) { return kWhite; });
+        b.loft({shell, inner.back()}, [](size_t, float) { return kWhite; });
+    }
     if (first == 0) {   // the back wall of the start tub: the trough's cross-section, closed, facing both ways
         const std::vector<vec3>& rim = outer.front();
         vec3 mid = (rim.front() + rim.back()) * 0.5f, n = glm::normalize(glm::cross(rim.back() - rim.front(), rim[rim.size() / 2] - mid));
@@ -132,6 +161,7 @@ std::vector<MeshPart> slide(vec3 s, const eng::SplinePath* path, float pieceLeng
         size_t last = first + 1;
         while (last + 1 < fr.size() && fr[last].dist - fr[first].dist < pieceLength) ++last;
         Builder fine, middle, coarse;
+        for (Builder* b : {&fine, &middle, &coarse}) b->m.oneSided = true;
         slidePiece(fine, s, fr, first, last, lowest, ground, 0);
         slidePiece(middle, s, fr, first, last, lowest, ground, 1);
         slidePiece(coarse, s, fr, first, last, lowest, ground, 2);

@@ -29,6 +29,10 @@ struct MeshData {
     std::vector<Vertex> verts;
     std::vector<uint32_t> idx;
     eng::vec3 lo{1e30f}, hi{-1e30f};   // bounds
+    // Every triangle is seen only from its front, the side its corners turn counter-clockwise around (the
+    // right-hand rule gives its normal): the renderer leaves out the triangles that face away. A surface seen
+    // from both sides carries a second, reversed copy of its triangles.
+    bool oneSided = false;
     bool empty() const { return idx.empty(); }
 };
 

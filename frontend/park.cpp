@@ -278,6 +278,7 @@ struct Ground {
 MeshData groundTile(const Ground& g, vec2 a, vec2 b, float cell) {
     Builder bl;
     bl.kind = kFixed;
+    bl.m.oneSided = true;   // seen from above
     int nx = std::max(1, static_cast<int>(std::ceil((b.x - a.x) / cell))), nz = std::max(1, static_cast<int>(std::ceil((b.y - a.y) / cell)));
     uint32_t first = static_cast<uint32_t>(bl.m.verts.size());
     for (int j = 0; j <= nz; ++j)
@@ -301,6 +302,7 @@ void paths(const ParkLayout& p, const ParkLook& look, std::vector<MeshPart>& out
     for (auto& s : p.slides) {
         Builder b;
         b.kind = kFixed;
+        b.m.oneSided = true;   // seen from above
         std::vector<vec3> pts;
         for (size_t i = 0; i < s.size(); i += 2) pts.push_back(vec3(s[i].x, p.ground + 0.06f, s[i].z));
         for (size_t i = 0; i + 1 < pts.size(); ++i) {
@@ -311,6 +313,7 @@ void paths(const ParkLayout& p, const ParkLook& look, std::vector<MeshPart>& out
             if (b.m.verts.size() > 60000) {
                 out.push_back({std::move(b.m), {}, {}});
                 b.m = MeshData{};
+                b.m.oneSided = true;
             }
         }
         if (!b.m.empty()) out.push_back({std::move(b.m), {}, {}});
@@ -408,6 +411,7 @@ void hill(Builder& b, const ParkLayout::Hill& h, const ParkLook& look) {
         }
         rings.push_back(ring);
     }
+    if (look.spires) rings.push_back(std::vector<vec3>(around + 1, h.base + vec3(0, h.height, 0)));   // the spire's flat top
     vec4 low = look.spires ? look.hill * 0.85f : look.hill * 0.8f, top = look.spires ? rgb(0x4CAF50) : look.hill * 1.1f;
     low.w = top.w = 1;
     b.loft(rings, [&](size_t r, float) { float f = float(r) / up; return look.spires && f > 0.8f ? top : glm::mix(low, look.spires ? look.hill : top, f); });
@@ -477,7 +481,8 @@ std::vector<MeshPart> buildPark(const ParkLayout& p) {
         }
         out.push_back({std::move(fine.m), {}, std::move(coarse.m), 160.0f});   // a few pixels tall further off
     }
-    Builder sectors[4];   // the hills in four pieces, by their side of the island
+    Builder sectors[4];   // the hills in four pieces, by their side of the island; seen from outside only
+    for (Builder& b : sectors) b.m.oneSided = true;
     vec2 mid = (p.lo + p.hi) * 0.5f;
     for (auto& h : p.hills) {
         float a = std::atan2(h.base.z - mid.y, h.base.x - mid.x) + kPi;

@@ -455,6 +455,8 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    culling_ = 0;
     gatherLights(rt, v);
     frame_ = &v;
     frameSeconds_ = t;
@@ -825,8 +827,25 @@ void SceneRenderer::drawItems(const std::vector<Item>& items) {
         glUniform4f(L.uvMap, uv.x, uv.y, uv.z, uv.w);
         glUniform1i(L.unlit, it.unlit ? 1 : 0);
         if (!it.unlit) lightItem(it, k);
+        cullFor(it);
         it.mesh->draw(it.firstIndex, it.indexCount);
     }
+    cullFor(Item{});
+}
+
+// A one-sided mesh is drawn without the triangles that face away. The view is left-handed, so a triangle that
+// turns counter-clockwise around its normal shows clockwise on the screen, unless its placement mirrors it.
+void SceneRenderer::cullFor(const Item& it) {
+    int want = !it.mesh || !it.mesh->oneSided ? 0 : glm::determinant(glm::mat3(it.model)) > 0.0f ? 1 : 2;
+    if (want == culling_) return;
+    if (want == 0) {
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+    } else {
+        if (culling_ == 0) glEnable(GL_CULL_FACE);
+        glFrontFace(want == 1 ? GL_CW : GL_CCW);
+    }
+    culling_ = want;
 }
 
 // Sets the lights that reach an item on its program, unless they are set already.

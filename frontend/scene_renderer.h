@@ -105,6 +105,7 @@ private:
     void collectPark(const View& v, const Frustum& frustum);
     void releasePark();
     void lightItem(const Item& it, int program);
+    void cullFor(const Item& it);   // face culling as the item's mesh wants it
 
     static constexpr int kPatterns = 4;   // the mesh program for no pattern, water, stripes and checks
     GLuint meshProgs_[kPatterns] = {};
@@ -133,6 +134,7 @@ private:
     void addStreaks(const View& v, float seconds);
     std::vector<int> litBy_[kPatterns];   // the lights last set on each program ({-1}: none set yet)
     int current_ = -1;                    // the program in use
+    int culling_ = 0;                     // 0 none, 1 clockwise triangles in front, 2 counter-clockwise ones
     int drawn_ = 0;
     long triangles_ = 0;
 };

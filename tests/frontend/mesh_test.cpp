@@ -9,6 +9,7 @@
 #include "engine/spline.h"
 #include "frontend/gl.h"
 #include "frontend/meshes.h"
+#include "frontend/park.h"
 
 namespace {
 
@@ -152,6 +153,88 @@ TEST(Meshes, StoredInSixteenBitStepsEveryPointComesBackClose) {
     const fe::MeshCoding none{fe::MeshBox{}};
     EXPECT_GT(none.step.x, 0.0f);
     EXPECT_GT(none.uvSize.x, 0.0f);
+}
+
+// A one-sided mesh is drawn without the triangles that face away, so wherever it is seen from, the first
+// surface a line of sight meets must face the eye; otherwise a hole opens where the surface behind was. Lines of
+// sight in every direction from places a camera takes: in the trough over the water, above, beside, below,
+// beyond the slide's end and behind its start tub; for the park, around and above a hill and a rock spire.
+struct Sight { vec3 eye; const char* where; };
+
+// The faces of `m` that a line of sight from each place meets first, counted by whether they face away.
+int facingAway(const fe::MeshData& m, const std::vector<Sight>& places, std::string& first) {
+    int away = 0;
+    for (const Sight& s : places)
+        for (int a = 0; a < 48; ++a)
+            for (int e = 1; e < 24; ++e) {
+                float yaw = a * 6.2831853f / 48, pitch = e * 3.1415927f / 24 - 1.5707963f;
+                vec3 dir(std::cos(pitch) * std::cos(yaw), std::sin(pitch), std::cos(pitch) * std::sin(yaw));
+                float best = 1e30f, facing = 0;
+                for (size_t t = 0; t + 2 < m.idx.size(); t += 3) {
+                    const float* p[3] = {m.verts[m.idx[t]].p, m.verts[m.idx[t + 1]].p, m.verts[m.idx[t + 2]].p};
+                    vec3 v0(p[0][0], p[0][1], p[0][2]), e1 = vec3(p[1][0], p[1][1], p[1][2]) - v0,
+                         e2 = vec3(p[2][0], p[2][1], p[2][2]) - v0;
+                    vec3 n = glm::cross(e1, e2);
+                    if (glm::length(n) < 1e-9f) continue;   // no area: never drawn
+                    vec3 q = glm::cross(dir, e2);
+                    float det = glm::dot(e1, q);
+                    if (std::fabs(det) < 1e-12f) continue;
+                    vec3 o = s.eye - v0;
+                    float u = glm::dot(o, q) / det;
+                    vec3 r = glm::cross(o, e1);
+                    float w = glm::dot(dir, r) / det, d = glm::dot(e2, r) / det;
+                    if (u < 0 || w < 0 || u + w > 1 || d <= 1e-4f || d >= best) continue;
+                    best = d;
+                    facing = glm::dot(n, dir);
+                }
+                if (best < 1e30f && facing > 0 && away++ == 0) first = s.where;
+            }
+    return away;
+}
+
+TEST(Meshes, OneSidedMeshesFaceEveryEyeThatSeesThem) {
+    eng::Runtime rt;
+    auto& path = rt.create("Slide").add<eng::SplinePath>();
+    path.setPoints({{0, 10, 0}, {4, 9, 12}, {-3, 7, 24}, {0, 6, 36}});
+    auto pieces = fe::buildMeshParts("slide", vec3(3, 1, 1), 0, &path);
+    const auto& pts = path.samples();
+    vec3 start = pts.front(), end = pts.back(), mid = pts[pts.size() / 2];
+    vec3 fwd = glm::normalize(end - start), right = glm::normalize(glm::cross(vec3(0, 1, 0), fwd));
+    std::vector<Sight> places = {
+        {mid + vec3(0, 0.8f, 0), "in the trough"},   {mid + vec3(0, 7, 0), "above"},
+        {mid + right * 6.0f + vec3(0, 0.3f, 0), "beside"}, {mid + vec3(0, -5, 0), "below"},
+        {mid - right * 4.0f - vec3(0, 3, 0), "below, aside"}, {end + fwd * 6.0f + vec3(0, 0.2f, 0), "beyond the end"},
+        {start - fwd * 9.0f + vec3(0, 1, 0), "behind the start"}};
+    ASSERT_GE(pieces.size(), 2u);
+    for (int level = 0; level < 3; ++level) {   // the whole slide, its pieces all at one level of detail
+        fe::MeshData whole;
+        for (const fe::MeshPart& piece : pieces) {
+            const fe::MeshData& m = level == 0 ? piece.fine : level == 1 ? piece.middle : piece.coarse;
+            ASSERT_TRUE(m.oneSided);
+            auto base = static_cast<uint32_t>(whole.verts.size());
+            whole.verts.insert(whole.verts.end(), m.verts.begin(), m.verts.end());
+            for (uint32_t i : m.idx) whole.idx.push_back(base + i);
+        }
+        std::string where;
+        EXPECT_EQ(facingAway(whole, places, where), 0) << "level " << level << ", first seen " << where;
+    }
+
+    fe::ParkLayout park;
+    park.look = 4;   // rock spires
+    park.lo = {-30, -30};
+    park.hi = {30, 30};
+    park.hills = {{vec3(0, -1.5f, 0), 8, 30}};
+    std::vector<Sight> around = {{vec3(20, 3, 0), "beside"}, {vec3(-12, 15, 14), "up beside"},
+                                 {vec3(3, 60, 2), "above"}, {vec3(0.2f, 31, 0.1f), "just over the top"},
+                                 {vec3(25, 1, 25), "on the ground"}};
+    int oneSided = 0;
+    for (const fe::MeshPart& piece : buildPark(park)) {
+        if (!piece.fine.oneSided) continue;
+        ++oneSided;
+        std::string where;
+        EXPECT_EQ(facingAway(piece.fine, around, where), 0) << "park piece seen from " << where;
+    }
+    EXPECT_GE(oneSided, 2);   // the ground and the hills
 }
 
 TEST(Meshes, AnUnknownNameStillShowsWhereTheObjectIs) {
