@@ -119,6 +119,22 @@ std::vector<unsigned char> bake(const unsigned char* pixels, int pitch, int w, i
         }
     return out;
 }
+
+// The box of the texels with anything in them (empty when there is nothing).
+TextCache::Box inkBox(const std::vector<unsigned char>& texels, int w, int h) {
+    TextCache::Box b{w, h, 0, 0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* t = &texels[(static_cast<size_t>(y) * w + x) * 4];
+            if (t[0] | t[1] | t[2]) {
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x + 1);
+                b.y1 = std::max(b.y1, y + 1);
+            }
+        }
+    return b.x1 > b.x0 ? b : TextCache::Box{};
+}
 }  // namespace
 
 const TextCache::Tex& TextCache::get(const std::string& text, int pixelHeight, int align) {
@@ -153,6 +169,7 @@ const TextCache::Tex& TextCache::get(const std::string& text, int pixelHeight, i
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
                 e.tex.w = c->w + 2 * e.tex.pad;
                 e.tex.h = c->h + 2 * e.tex.pad;
+                e.tex.ink = inkBox(texels, e.tex.w, e.tex.h);
                 SDL_FreeSurface(c);
             }
             SDL_FreeSurface(s);

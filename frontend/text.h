@@ -21,7 +21,10 @@ std::string findFont(std::string& looked);
 
 class TextCache {
 public:
-    struct Tex { GLuint id = 0; int w = 0, h = 0, pad = 0; };   // w and h include the margin
+    // w and h include the margin; ink is the box of the texels that hold any glyph, outline or shadow (x0, y0
+    // inclusive, x1, y1 exclusive; rows from the top), so that a label is drawn over no more than it covers.
+    struct Box { int x0 = 0, y0 = 0, x1 = 0, y1 = 0; };
+    struct Tex { GLuint id = 0; int w = 0, h = 0, pad = 0; Box ink; };
     bool init(std::string& error);          // false: no font (text is then not drawn)
     void release();
     bool ready() const { return !fontPath_.empty(); }

@@ -14,20 +14,33 @@ namespace {
 
 using eng::vec4;
 
+// MODE is defined in front of both sources, one program per mode.
 const char* kUiVs = R"(
 uniform vec4 uRect; uniform vec2 uScreen;
+#if MODE == 1
+uniform vec4 uUv;   // a label's texture coordinates at the rectangle's lower left corner, and their extent across it
+out vec2 vUv;
+#else
 out vec2 vLocal;
+#endif
 void main() {
     vec2 c = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+#if MODE == 1
+    vUv = uUv.xy + c * uUv.zw;
+#else
     vLocal = c * uRect.zw;
-    vec2 px = uRect.xy + vLocal;
+#endif
+    vec2 px = uRect.xy + c * uRect.zw;
     gl_Position = vec4(px / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-// MODE is defined in front of the source, one program per mode.
 const char* kUiFs = R"(
+#if MODE == 1
+in vec2 vUv;
+#else
 in vec2 vLocal;
+#endif
 uniform vec4 uRect; uniform vec4 uColor; uniform vec4 uColor2; uniform float uRadius;
 uniform float uFill; uniform sampler2D uTex; uniform float uTime; uniform vec2 uShadow;
 out vec4 fragColor;
@@ -37,20 +50,24 @@ float roundedBox(vec2 p, vec2 halfSize, float r) {
 }
 void main() {
     vec2 size = uRect.zw;
-    if (vLocal.x > uFill * size.x) discard;
-    vec2 p = vLocal - size * 0.5;
     vec4 c = uColor;
-    if (MODE == 1) {   // text (red: glyphs, green: with their outline, blue: their shadow); uShadow.x > 0: the
-                       // outline in uColor2 and the shadow, black at uShadow.y of the text's opacity
-        vec3 t = texture(uTex, vec2(vLocal.x / size.x, 1.0 - vLocal.y / size.y)).xyz;
-        if (uShadow.x > 0.0) {
-            float a = t.x, outline = t.y * uColor2.w;
-            float textA = a * uColor.w + outline * (1.0 - a), shade = t.z * uShadow.y * uColor.w * (1.0 - textA);
-            c = vec4(mix(uColor2.rgb, uColor.rgb, a) * (textA / max(textA + shade, 1e-4)), textA + shade);
-        } else {
-            c.w *= t.x;
-        }
-    } else if (MODE >= 2 && MODE <= 4) {
+#if MODE == 1
+    // text (red: glyphs, green: with their outline, blue: their shadow); uShadow.x > 0: the outline in uColor2
+    // and the shadow, black at uShadow.y of the text's opacity
+    vec3 t = texture(uTex, vUv).xyz;
+    if (uShadow.x > 0.0) {
+        float a = t.x, outline = t.y * uColor2.w;
+        float textA = a * uColor.w + outline * (1.0 - a), shade = t.z * uShadow.y * uColor.w * (1.0 - textA);
+        c = vec4(mix(uColor2.rgb, uColor.rgb, a) * (textA / max(textA + shade, 1e-4)), textA + shade);
+    } else {
+        c.w *= t.x;
+    }
+#else
+#if MODE != 7
+    if (vLocal.x > uFill * size.x) discard;
+#endif
+    vec2 p = vLocal - size * 0.5;
+    if (MODE >= 2 && MODE <= 4) {
         float R = min(size.x, size.y) * 0.5;
         float d = length(p);
         float edge = clamp(R - d, 0.0, 1.0);
@@ -99,6 +116,7 @@ void main() {
     } else if (uRadius > 0.0) {
         c.w *= clamp(0.5 - roundedBox(p, size * 0.5, uRadius), 0.0, 1.0);
     }
+#endif
     if (c.w <= 0.002) discard;
     fragColor = c;
 }
@@ -123,7 +141,7 @@ UiRenderer::Mode UiRenderer::imageMode(const std::string& s) {
 bool UiRenderer::program(Mode m, std::string* error) {
     Prog& p = progs_[m];
     if (p.id || p.failed) return p.id != 0;
-    p.id = buildVariant("MODE", m, false, kUiVs, kUiFs, {}, p.failed, error);
+    p.id = buildVariant("MODE", m, true, kUiVs, kUiFs, {}, p.failed, error);
     if (!p.id) return false;
     p.rect = glGetUniformLocation(p.id, "uRect");
     p.screen = glGetUniformLocation(p.id, "uScreen");
@@ -134,6 +152,7 @@ bool UiRenderer::program(Mode m, std::string* error) {
     p.tex = glGetUniformLocation(p.id, "uTex");
     p.time = glGetUniformLocation(p.id, "uTime");
     p.shadow = glGetUniformLocation(p.id, "uShadow");
+    p.uv = glGetUniformLocation(p.id, "uUv");
     frameUniforms(p);
     return true;
 }
@@ -164,7 +183,7 @@ void UiRenderer::release() {
 }
 
 void UiRenderer::quad(const Rect& fillRect, vec4 color, Mode mode, float radius, float fill, vec4 color2, GLuint tex,
-                      eng::vec2 shadow) {
+                      eng::vec2 shadow, vec4 uv) {
     Rect r = fillRect;
     if (mode == kShadowed) r = {r.x, r.y - shadow.x, r.w, r.h + shadow.x};   // down to the shadow's bottom
     if (r.w <= 0 || r.h <= 0 || (color.w <= 0.002f && shadow.y <= 0.002f) || !program(mode)) return;
@@ -173,6 +192,7 @@ void UiRenderer::quad(const Rect& fillRect, vec4 color, Mode mode, float radius,
     current_ = mode;
     glUniform4f(p.rect, r.x, r.y, r.w, r.h);
     if (mode == kShadowed || mode == kText) glUniform2f(p.shadow, shadow.x, shadow.y);
+    if (mode == kText) glUniform4f(p.uv, uv.x, uv.y, uv.z, uv.w);
     glUniform4f(p.color, color.x, color.y, color.z, color.w);
     glUniform4f(p.color2, color2.x, color2.y, color2.z, color2.w);
     glUniform1f(p.radius, radius);
@@ -232,13 +252,20 @@ void UiRenderer::label(const UiItem& it, const eng::Text& t) {
         vec4 flash = p.up ? vec4(1.0f, 0.85f, 0.2f, c.w) : vec4(1.0f, 0.22f, 0.18f, c.w);
         c = glm::mix(flash, c, f * f);
     }
-    float pad = float(tex.pad) * k;   // the texture's margin, around the glyphs
-    q = {q.x - pad, q.y - pad, q.w + 2 * pad, q.h + 2 * pad};
+    // Only the box of the texels with anything in them is drawn (a texel wider for the filter's reach): the
+    // margin and the rows above and below the glyphs would shade pixels to nothing.
+    TextCache::Box b = tex.ink;
+    if (b.x1 <= b.x0) return;
+    b = {std::max(0, b.x0 - 1), std::max(0, b.y0 - 1), std::min(tex.w, b.x1 + 1), std::min(tex.h, b.y1 + 1)};
+    const float x0 = q.x - float(tex.pad) * k, y0 = q.y - float(tex.pad) * k;   // the texture's lower left corner
+    Rect box{x0 + float(b.x0) * k, y0 + float(tex.h - b.y1) * k, float(b.x1 - b.x0) * k, float(b.y1 - b.y0) * k};
+    vec4 uv = vec4(float(b.x0), float(b.y1), float(b.x1 - b.x0), -float(b.y1 - b.y0)) /
+              vec4(float(tex.w), float(tex.h), float(tex.w), float(tex.h));
     if (luma(c) > 0.55f) {   // a drop shadow and a dark outline keep light text readable
-        quad(q, c, kText, 0, 1, vec4(0.02f, 0.08f, 0.2f, 0.55f * c.w), tex.id, eng::vec2(1.0f, 0.35f));
+        quad(box, c, kText, 0, 1, vec4(0.02f, 0.08f, 0.2f, 0.55f * c.w), tex.id, eng::vec2(1.0f, 0.35f), uv);
         return;
     }
-    quad(q, c, kText, 0, 1, vec4(1), tex.id);
+    quad(box, c, kText, 0, 1, vec4(1), tex.id, eng::vec2(0.0f), uv);
 }
 
 namespace {

@@ -26,9 +26,10 @@ private:
     // kShadowed: a rounded fill with its drop shadow, in one pass over both.
     enum Mode { kSolid = 0, kText = 1, kDisc = 2, kRing = 3, kCoin = 4, kWaves = 5, kGlow = 6, kShadowed = 7 };
     // shadow (kShadowed): how far below the fill its shadow lies, in pixels, and the shadow's opacity; `r` is
-    // the fill's rectangle.
+    // the fill's rectangle. uv (kText): the texture coordinates at r's lower left corner and their extent across r.
     void quad(const Rect& r, eng::vec4 color, Mode mode, float radius, float fill = 1.0f,
-              eng::vec4 color2 = eng::vec4(1.0f), GLuint tex = 0, eng::vec2 shadow = eng::vec2(0.0f));
+              eng::vec4 color2 = eng::vec4(1.0f), GLuint tex = 0, eng::vec2 shadow = eng::vec2(0.0f),
+              eng::vec4 uv = eng::vec4(0.0f));
     void label(const UiItem& it, const eng::Text& t);
     bool pulseOf(const UiItem& it, const eng::Text& t, float& k);
     static Mode imageMode(const std::string& sprite);
@@ -36,7 +37,8 @@ private:
     // gets a shader holding only its own look.
     struct Prog {
         GLuint id = 0;
-        GLint rect = -1, screen = -1, color = -1, color2 = -1, radius = -1, fill = -1, tex = -1, time = -1, shadow = -1;
+        GLint rect = -1, screen = -1, color = -1, color2 = -1, radius = -1, fill = -1, tex = -1, time = -1, shadow = -1,
+              uv = -1;
         bool failed = false;
     };
     // Builds a mode's program the first time it is wanted; false (and the reason in error, or on stderr) when it
