@@ -109,9 +109,11 @@ int runPicture(eng::Runtime& rt, const app::Options& o) {
         fe::RenderTimes t = f.benchRender(o.frames < 0 ? 300 : o.frames, o.width, o.height);
         std::printf("render %dx%d scene \"%s\": median %.2f ms, p99 %.2f ms, mean %.2f ms over %d frames; "
                     "%d objects, %ld triangles (%s); CPU %.2f ms a frame, %.2f ms of it on the drawing thread; "
-                    "%d renderer threads held to a CPU each\n",
+                    "%d renderer threads held to a CPU each; medians: opaque models sent %.2f ms, the rest %.2f ms, "
+                    "waiting to finish %.2f ms\n",
                     o.width, o.height, rt.sceneName().c_str(), t.median, t.p99, t.mean, t.frames, t.objects, t.triangles,
-                    t.renderer.c_str(), t.cpuMs, t.drawThreadMs, t.threadsHeld);
+                    t.renderer.c_str(), t.cpuMs, t.drawThreadMs, t.threadsHeld,
+                    t.opaqueMs, t.restMs, t.finishMs);
         return status;
     }
     fe::Image8 img;

@@ -717,7 +717,7 @@ RenderTimes Frontend::benchRender(int frames, int width, int height) {
     RenderTimes r;
     r.renderer = rendererName();
     if (!d.off.make(width, height)) return r;
-    std::vector<double> ms;
+    std::vector<double> ms, opaque, rest, finish;
     auto cpu = [](clockid_t clock) {
         timespec t{};
         clock_gettime(clock, &t);
@@ -730,10 +730,16 @@ RenderTimes Frontend::benchRender(int frames, int width, int height) {
         auto t0 = std::chrono::steady_clock::now();
         glBindFramebuffer(GL_FRAMEBUFFER, d.off.fbo);
         d.render(width, height);
+        auto sent = std::chrono::steady_clock::now();
         glFinish();
         auto t1 = std::chrono::steady_clock::now();
         if (i >= 10) {   // 10 warm-up frames
-            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            auto msOf = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+            ms.push_back(msOf(t0, t1));
+            auto flushed = std::clamp(d.scene.opaqueSentAt(), t0, sent);   // t0: no 3D scene this frame
+            opaque.push_back(msOf(t0, flushed));
+            rest.push_back(msOf(flushed, sent));
+            finish.push_back(msOf(sent, t1));
             cpuSum += cpu(CLOCK_PROCESS_CPUTIME_ID) - c0;
             threadSum += cpu(CLOCK_THREAD_CPUTIME_ID) - m0;
         }
@@ -744,6 +750,13 @@ RenderTimes Frontend::benchRender(int frames, int width, int height) {
     r.objects = d.scene.drawnLastFrame();
     r.triangles = d.scene.trianglesLastFrame();
     r.median = s[s.size() / 2];
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    r.opaqueMs = median(opaque);
+    r.restMs = median(rest);
+    r.finishMs = median(finish);
     r.p99 = s[std::min(s.size() - 1, static_cast<size_t>(std::ceil(s.size() * 0.99)) - 1)];
     double sum = 0;
     for (double v : s) sum += v;

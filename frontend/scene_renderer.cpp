@@ -23,12 +23,17 @@ using eng::vec4;
 // pattern a pixel has and mix the two. The software renderer spends its time on pixels, and runs every
 // branch of a shader for each, so there is one program per pattern (PATTERN 0 none, 1 water, 2 stripes,
 // 3 checks) and the plain one interpolates four values only.
+// Each pattern's program comes in two: with the loop over point lights (POINT_LIGHTS 1), for the meshes a light
+// reaches, and without it. The software renderer runs the vertex shader on the drawing thread, and the loop
+// cost it a fifth of that thread's frame even when no light was set, as its count is only known when it runs.
 const char* kMeshVs = R"(
 in vec3 aPos; in vec3 aNormal; in vec4 aColor; in vec2 aUV; in float aKind;
 uniform mat4 uModel; uniform mat4 uViewProj; uniform mat3 uNormalMat;
 uniform int uUnlit; uniform vec3 uCamPos; uniform vec2 uFog; uniform vec3 uFogColor; uniform vec3 uSunDir;
-uniform vec3 uSunColor; uniform vec3 uAmbient; uniform int uLightCount; uniform vec3 uLightPos[8];
-uniform vec3 uLightColor[8]; uniform float uLightRange[8];
+uniform vec3 uSunColor; uniform vec3 uAmbient;
+#if POINT_LIGHTS
+uniform int uLightCount; uniform vec3 uLightPos[8]; uniform vec3 uLightColor[8]; uniform float uLightRange[8];
+#endif
 uniform vec4 uColor; uniform int uTexture; uniform vec2 uTexOffset; uniform vec2 uTexScale; uniform float uTime;
 uniform vec4 uUvMap;   // the mesh's stored texture coordinates (0..1 across its box) to its own: scale, offset
 out vec3 vBase; out float vAlpha;
@@ -47,6 +52,7 @@ void main() {
     if (uUnlit == 0 && kind != 4) {
         float d = dot(n, -uSunDir);
         light = uAmbient + uSunColor * max(d * 0.6 + 0.4, 0.0) * 0.75;
+#if POINT_LIGHTS
         for (int i = 0; i < 8; ++i) {
             if (i >= uLightCount) break;
             vec3 L = uLightPos[i] - w.xyz;
@@ -54,6 +60,7 @@ void main() {
             float att = clamp(1.0 - ld / max(uLightRange[i], 0.01), 0.0, 1.0);
             light += uLightColor[i] * att * att * max(dot(n, L / max(ld, 0.001)) * 0.5 + 0.5, 0.0);
         }
+#endif
         float r = max(dot(reflect(uSunDir, n), toEye / max(dist, 0.001)), 0.0);
         float r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
         shine = r8 * r8 * r8 * (kind == 1 ? 0.6 : 0.15);   // r^24
@@ -226,12 +233,13 @@ glm::mat4 SceneRenderer::viewProjection(eng::Runtime& rt, int width, int height)
     return view(rt, width, height).viewProj;
 }
 
-// A pattern's program is built when it is first drawn: each one linked costs the driver's memory (a software
-// renderer keeps its code and compiles variants from it), and a scene may never show some of the patterns.
+// A program is built when it is first drawn: each one linked costs the driver's memory (a software renderer
+// keeps its code and compiles variants from it), and a scene may never show some of the patterns, or no light.
 bool SceneRenderer::meshProgram(int k, std::string* error) {
     if (meshProgs_[k] || meshFailed_[k]) return meshProgs_[k] != 0;
-    GLuint p = meshProgs_[k] = buildVariant("PATTERN", k, true, kMeshVs, kMeshFs, {"aPos", "aNormal", "aColor", "aUV", "aKind"},
-                                            meshFailed_[k], error);
+    const std::string vs = std::string("#define POINT_LIGHTS ") + (k >= kPatterns ? "1" : "0") + "\n" + kMeshVs;
+    GLuint p = meshProgs_[k] = buildVariant("PATTERN", k % kPatterns, true, vs.c_str(), kMeshFs,
+                                            {"aPos", "aNormal", "aColor", "aUV", "aKind"}, meshFailed_[k], error);
     if (!p) return false;
     auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
     meshLocs_[k] = {at("uViewProj"), at("uCamPos"), at("uFogColor"), at("uFog"), at("uSunDir"), at("uSunColor"),
@@ -460,7 +468,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     gatherLights(rt, v);
     frame_ = &v;
     frameSeconds_ = t;
-    for (int k = 0; k < kPatterns; ++k)
+    for (int k = 0; k < kPrograms; ++k)
         if (meshProgs_[k]) frameUniforms(k);
     Frustum frustum(v.viewProj);
     opaque_.clear();
@@ -476,6 +484,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     drawItems(opaque_);
     // A software renderer starts on the pixels of what it has so far while the rest is sent.
     glFlush();
+    opaqueSent_ = std::chrono::steady_clock::now();
     if (withSky) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -497,7 +506,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
 
 // ---- the frame's settings
 
-// Point lights, nearest the camera first; each mesh is lit by the (at most 8) first ones that reach it.
+// Point lights, nearest the camera first; each mesh is lit by the (at most kMaxLights) first ones that reach it.
 void SceneRenderer::gatherLights(eng::Runtime& rt, const View& v) {
     lights_.clear();
     for (auto* l : rt.findAll<eng::Light>())
@@ -811,8 +820,9 @@ void SceneRenderer::collectPark(const View& v, const Frustum& frustum) {
 void SceneRenderer::drawItems(const std::vector<Item>& items) {
     for (auto& it : items) {
         triangles_ += (it.indexCount >= 0 ? it.indexCount : it.mesh->count - it.firstIndex) / 3;
-        int k = it.water ? 1 : (it.tex >= 0 && it.tex < kPatterns ? it.tex : 0);
-        if (!meshProgram(k)) k = 0;
+        int near[kMaxLights];
+        const int lights = it.unlit ? 0 : lightsReaching(it, near);
+        const int k = programFor(it.water ? 1 : (it.tex >= 0 && it.tex < kPatterns ? it.tex : 0), lights > 0);
         if (k != current_) glUseProgram(meshProgs_[current_ = k]);
         const MeshLocs& L = meshLocs_[k];
         const glm::mat4 placed = it.model * it.mesh->decode;   // from the mesh's stored steps to the world
@@ -826,7 +836,7 @@ void SceneRenderer::drawItems(const std::vector<Item>& items) {
         const eng::vec4& uv = it.mesh->uvMap;
         glUniform4f(L.uvMap, uv.x, uv.y, uv.z, uv.w);
         glUniform1i(L.unlit, it.unlit ? 1 : 0);
-        if (!it.unlit) lightItem(it, k);
+        if (k >= kPatterns) setLights(k, near, lights);
         cullFor(it);
         it.mesh->draw(it.firstIndex, it.indexCount);
     }
@@ -848,16 +858,27 @@ void SceneRenderer::cullFor(const Item& it) {
     culling_ = want;
 }
 
-// Sets the lights that reach an item on its program, unless they are set already.
-void SceneRenderer::lightItem(const Item& it, int k) {
-    int near[8], count = 0;
-    for (int i = 0; i < static_cast<int>(lights_.size()) && count < 8; ++i)
+// The program of a pattern, with the point lights' loop or without; the plain one where it could not be built.
+int SceneRenderer::programFor(int pattern, bool lit) {
+    if (lit && meshProgram(pattern + kPatterns)) return pattern + kPatterns;
+    return meshProgram(pattern) ? pattern : 0;
+}
+
+// The (at most kMaxLights) point lights that reach an item, nearest the camera first: their indices in lights_.
+int SceneRenderer::lightsReaching(const Item& it, int* near) const {
+    int count = 0;
+    for (int i = 0; i < static_cast<int>(lights_.size()) && count < kMaxLights; ++i)
         if (glm::length(lights_[i].pos - it.center) < lights_[i].range + it.radius) near[count++] = i;
+    return count;
+}
+
+// Sets the lights that reach an item on its program (one with the lights' loop), unless they are set already.
+void SceneRenderer::setLights(int k, const int* near, int count) {
     std::vector<int>& set = litBy_[k];
     if (static_cast<int>(set.size()) == count && std::equal(set.begin(), set.end(), near)) return;
     const MeshLocs& L = meshLocs_[k];
-    vec3 pos[8], col[8];
-    float range[8];
+    vec3 pos[kMaxLights], col[kMaxLights];
+    float range[kMaxLights];
     for (int i = 0; i < count; ++i) {
         pos[i] = lights_[near[i]].pos;
         col[i] = lights_[near[i]].color;

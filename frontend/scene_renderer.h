@@ -1,6 +1,7 @@
 // Draws the 3D scene from the enabled camera with the highest depth: sky, procedural meshes with their
 // materials, point lights, particle sparkles and fog.
 #pragma once
+#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     size_t cachedMeshes() const { return meshes_.size(); }
     int drawnLastFrame() const { return drawn_; }
     long trianglesLastFrame() const { return triangles_; }
+    // When the last frame's opaque models had all been sent (and flushed to the renderer).
+    std::chrono::steady_clock::time_point opaqueSentAt() const { return opaqueSent_; }
 
 private:
     struct View;
@@ -104,13 +107,17 @@ private:
     void applyParkLook(View& v) const;
     void collectPark(const View& v, const Frustum& frustum);
     void releasePark();
-    void lightItem(const Item& it, int program);
+    int programFor(int pattern, bool lit);
+    int lightsReaching(const Item& it, int* near) const;
+    void setLights(int program, const int* near, int count);
     void cullFor(const Item& it);   // face culling as the item's mesh wants it
 
-    static constexpr int kPatterns = 4;   // the mesh program for no pattern, water, stripes and checks
-    GLuint meshProgs_[kPatterns] = {};
-    bool meshFailed_[kPatterns] = {};
-    MeshLocs meshLocs_[kPatterns] = {};
+    // The mesh programs: one for each pattern (none, water, stripes, checks), and each again with the point
+    // lights' loop (pattern + kPatterns).
+    static constexpr int kPatterns = 4, kPrograms = kPatterns * 2, kMaxLights = 8;
+    GLuint meshProgs_[kPrograms] = {};
+    bool meshFailed_[kPrograms] = {};
+    MeshLocs meshLocs_[kPrograms] = {};
     GLuint skyProg_ = 0, sunProg_ = 0;
     SkyLocs skyLocs_ = {};
     GLuint skyVao_ = 0;
@@ -132,9 +139,10 @@ private:
     Effects effects_;
     void collectGhosts(const View& v, const Frustum& frustum);
     void addStreaks(const View& v, float seconds);
-    std::vector<int> litBy_[kPatterns];   // the lights last set on each program ({-1}: none set yet)
+    std::vector<int> litBy_[kPrograms];   // the lights last set on each program ({-1}: none set yet)
     int current_ = -1;                    // the program in use
     int culling_ = 0;                     // 0 none, 1 clockwise triangles in front, 2 counter-clockwise ones
+    std::chrono::steady_clock::time_point opaqueSent_{};
     int drawn_ = 0;
     long triangles_ = 0;
 };

@@ -1,6 +1,6 @@
 // The new pieces of the picture, checked by region: each rider's face (skin, the whites of the eyes and the
 // pupils where the head is), the ground of the park below the horizon beside the slide, the rider waiting at
-// the start, and a card that hides what lies behind it.
+// the start, a card that hides what lies behind it, and a point light on the meshes it reaches.
 #if SPLASH_HAVE_FRONTEND
 #include <gtest/gtest.h>
 
@@ -96,6 +96,44 @@ TEST(WorldLook, EachRiderHasAFace) {
         if (who != 3) { EXPECT_GT(white, 0.01f) << "the whites of the eyes"; }
         EXPECT_GT(dark, 0.008f) << "pupils (or shades)";
     }
+}
+
+// Meshes a point light reaches are drawn with the program that has the lights' loop, the others without it:
+// the lit box is brighter than its twin out of the light's range, and the same as the twin once the light is off.
+TEST(WorldLook, APointLightBrightensOnlyWhatItReaches) {
+    eng::Light* lamp = nullptr;
+    Window w;
+    std::string why;
+    bool ok = w.open(why, [&lamp](eng::Runtime& r) {
+        auto& cam = r.create("Camera");
+        cam.add<eng::Camera>();
+        cam.transform.localPosition = vec3(0, 0, -10);
+        for (float x : {-2.5f, 2.5f}) {
+            auto& box = r.create(x < 0 ? "LitBox" : "DarkBox");
+            auto& m = box.add<eng::MeshRenderer>();
+            m.mesh = "box";
+            m.size = vec3(2);
+            m.color = eng::vec4(0.3f, 0.3f, 0.3f, 1);
+            box.transform.localPosition = vec3(x, 0, 0);
+        }
+        auto& l = r.create("Lamp");
+        l.transform.localPosition = vec3(-2.5f, 0, -2);
+        lamp = &l.add<eng::Light>();
+        lamp->range = 4;
+    });
+    if (!ok) GTEST_SKIP() << why;
+    auto brightness = [&w](const fe::Image8& img, float x) {
+        vec2 c;
+        EXPECT_TRUE(fe::projectToScreen(*w.rt, vec3(x, 0, -1), W, H, c));
+        vec3 m = fetest::meanColor(img, {c.x - 8, c.y - 8, 16, 16});
+        return (m.x + m.y + m.z) / 3;
+    };
+    fe::Image8 lit = w.shot(1, "point-light-on");
+    EXPECT_GT(brightness(lit, -2.5f), brightness(lit, 2.5f) + 0.05f) << "the box in the light's range";
+    lamp->setEnabled(false);
+    fe::Image8 off = w.shot(1, "point-light-off");
+    EXPECT_NEAR(brightness(off, -2.5f), brightness(off, 2.5f), 0.01f);
+    EXPECT_NEAR(brightness(off, 2.5f), brightness(lit, 2.5f), 0.01f) << "the box out of range is as it was";
 }
 
 TEST(WorldLook, TheParksGroundLiesBelowTheHorizonBesideTheSlide) {
