@@ -449,7 +449,7 @@ std::vector<MeshPart> buildPark(const ParkLayout& p) {
         for (float x = lo.x; x < hi.x; x += tile) {
             vec2 a(x, z), b(std::min(x + tile, hi.x), std::min(z + tile, hi.y));
             if (g.rim(std::clamp(g.c.x, a.x, b.x), std::clamp(g.c.y, a.y, b.y)) > 1.12f) continue;   // all under the sea
-            out.push_back({groundTile(g, a, b, 10.0f), {}, groundTile(g, a, b, 32.0f)});
+            out.push_back({groundTile(g, a, b, 20.0f), {}, groundTile(g, a, b, 32.0f)});
         }
     paths(p, look, out);
     {
