@@ -120,9 +120,10 @@ std::vector<unsigned char> bake(const unsigned char* pixels, int pitch, int w, i
     return out;
 }
 
-// The box of the texels with anything in them (empty when there is nothing).
-TextCache::Box inkBox(const std::vector<unsigned char>& texels, int w, int h) {
-    TextCache::Box b{w, h, 0, 0};
+}  // namespace
+
+TextCache::Box TextCache::inkBox(const std::vector<unsigned char>& texels, int w, int h) {
+    Box b{w, h, 0, 0};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const unsigned char* t = &texels[(static_cast<size_t>(y) * w + x) * 4];
@@ -133,9 +134,8 @@ TextCache::Box inkBox(const std::vector<unsigned char>& texels, int w, int h) {
                 b.y1 = std::max(b.y1, y + 1);
             }
         }
-    return b.x1 > b.x0 ? b : TextCache::Box{};
+    return b.x1 > b.x0 ? b : Box{};
 }
-}  // namespace
 
 const TextCache::Tex& TextCache::get(const std::string& text, int pixelHeight, int align) {
     if (!ready() || text.empty()) return none_;
@@ -165,6 +165,7 @@ const TextCache::Tex& TextCache::get(const std::string& text, int pixelHeight, i
                              GL_UNSIGNED_BYTE, texels.data());
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                e.tex.filter = GL_LINEAR;
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
                 e.tex.w = c->w + 2 * e.tex.pad;
@@ -176,6 +177,14 @@ const TextCache::Tex& TextCache::get(const std::string& text, int pixelHeight, i
         }
     }
     return cache_.emplace(key, e).first->second.tex;
+}
+
+void TextCache::filter(const Tex& t, GLint how) {
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    if (t.filter == how) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, how);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, how);
+    t.filter = how;
 }
 
 void TextCache::endFrame() {

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -24,13 +25,18 @@ public:
     // w and h include the margin; ink is the box of the texels that hold any glyph, outline or shadow (x0, y0
     // inclusive, x1, y1 exclusive; rows from the top), so that a label is drawn over no more than it covers.
     struct Box { int x0 = 0, y0 = 0, x1 = 0, y1 = 0; };
-    struct Tex { GLuint id = 0; int w = 0, h = 0, pad = 0; Box ink; };
+    struct Tex { GLuint id = 0; int w = 0, h = 0, pad = 0; Box ink; mutable GLint filter = 0; };
     bool init(std::string& error);          // false: no font (text is then not drawn)
     void release();
     bool ready() const { return !fontPath_.empty(); }
     // The texture of a label at a pixel height (rounded to a step); id 0 when it cannot be made.
     const Tex& get(const std::string& text, int pixelHeight, int align);
     void endFrame();                        // forgets labels unused for a while
+    // The box of the texels of an RGBA image (rows from the top) with a glyph, outline or shadow in them (red,
+    // green or blue); empty (all zero) when there is none.
+    static Box inkBox(const std::vector<unsigned char>& rgba, int w, int h);
+    // Binds a label's texture to the active unit, filtered as asked (GL_NEAREST or GL_LINEAR).
+    void filter(const Tex& t, GLint how);
     // The outline's width and the shadow's offset, in pixels, for glyphs `height` pixels tall.
     static float outlineWidth(float height) { return std::max(1.0f, height * 0.035f); }
     static float shadowOffset(float height) { return std::max(1.0f, height * 0.06f); }

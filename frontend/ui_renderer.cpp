@@ -14,7 +14,8 @@ namespace {
 
 using eng::vec4;
 
-// MODE is defined in front of both sources, one program per mode.
+// MODE is defined in front of both sources, one program per mode. Colours leave the fragment shader
+// premultiplied by their opacity (the blender then has one product less to work out a pixel).
 const char* kUiVs = R"(
 uniform vec4 uRect; uniform vec2 uScreen;
 #if MODE == 1
@@ -58,9 +59,10 @@ void main() {
     if (uShadow.x > 0.0) {
         float a = t.x, outline = t.y * uColor2.w;
         float textA = a * uColor.w + outline * (1.0 - a), shade = t.z * uShadow.y * uColor.w * (1.0 - textA);
-        c = vec4(mix(uColor2.rgb, uColor.rgb, a) * (textA / max(textA + shade, 1e-4)), textA + shade);
+        c = vec4(mix(uColor2.rgb, uColor.rgb, a) * textA, textA + shade);
     } else {
         c.w *= t.x;
+        c.rgb *= c.w;
     }
 #else
 #if MODE != 7
@@ -111,11 +113,11 @@ void main() {
         vec2 q = vLocal - vec2(size.x * 0.5, uShadow.x + halfFill.y);
         float fill = clamp(0.5 - roundedBox(q, halfFill, uRadius), 0.0, 1.0) * uColor.w;
         float shade = clamp(0.5 - roundedBox(q + vec2(0.0, uShadow.x), halfFill, uRadius), 0.0, 1.0) * uShadow.y;
-        float a = fill + shade * (1.0 - fill);   // the fill over its black shadow
-        c = vec4(uColor.rgb * (fill / max(a, 1e-4)), a);
+        c = vec4(uColor.rgb * fill, fill + shade * (1.0 - fill));   // the fill over its black shadow
     } else if (uRadius > 0.0) {
         c.w *= clamp(0.5 - roundedBox(p, size * 0.5, uRadius), 0.0, 1.0);
     }
+    if (MODE != 7) c.rgb *= c.w;
 #endif
     if (c.w <= 0.002) discard;
     fragColor = c;
@@ -252,12 +254,15 @@ void UiRenderer::label(const UiItem& it, const eng::Text& t) {
         vec4 flash = p.up ? vec4(1.0f, 0.85f, 0.2f, c.w) : vec4(1.0f, 0.22f, 0.18f, c.w);
         c = glm::mix(flash, c, f * f);
     }
-    // Only the box of the texels with anything in them is drawn (a texel wider for the filter's reach): the
-    // margin and the rows above and below the glyphs would shade pixels to nothing.
+    // Only the box of the texels with anything in them is drawn: the margin and the rows above and below the
+    // glyphs would shade pixels to nothing. Drawn at the texture's size on whole pixels, a pixel reads its own
+    // texel unfiltered; scaled, the box grows by a texel for the filter's reach.
     TextCache::Box b = tex.ink;
     if (b.x1 <= b.x0) return;
-    b = {std::max(0, b.x0 - 1), std::max(0, b.y0 - 1), std::min(tex.w, b.x1 + 1), std::min(tex.h, b.y1 + 1)};
     const float x0 = q.x - float(tex.pad) * k, y0 = q.y - float(tex.pad) * k;   // the texture's lower left corner
+    const bool exact = k == 1.0f && x0 == std::floor(x0) && y0 == std::floor(y0);
+    if (!exact) b = {std::max(0, b.x0 - 1), std::max(0, b.y0 - 1), std::min(tex.w, b.x1 + 1), std::min(tex.h, b.y1 + 1)};
+    text_.filter(tex, exact ? GL_NEAREST : GL_LINEAR);
     Rect box{x0 + float(b.x0) * k, y0 + float(tex.h - b.y1) * k, float(b.x1 - b.x0) * k, float(b.y1 - b.y0) * k};
     vec4 uv = vec4(float(b.x0), float(b.y1), float(b.x1 - b.x0), -float(b.y1 - b.y0)) /
               vec4(float(tex.w), float(tex.h), float(tex.w), float(tex.h));
@@ -281,7 +286,7 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);   // premultiplied colours
     seconds_ = seconds;
     screen_ = {float(width), float(height)};
     for (const Prog& p : progs_)
