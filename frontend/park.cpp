@@ -297,26 +297,49 @@ MeshData groundTile(const Ground& g, vec2 a, vec2 b, float cell) {
     return std::move(bl.m);
 }
 
-// Paths under the slides, a little above the grass.
+// Paths under the slides, a little above the grass: straight runs of up to 30 units that stay within 0.1 of the
+// slide's line, in pieces of about 100 units, so that what is out of view is skipped whole.
 void paths(const ParkLayout& p, const ParkLook& look, std::vector<MeshPart>& out) {
     for (auto& s : p.slides) {
-        Builder b;
-        b.kind = kFixed;
-        b.m.oneSided = true;   // seen from above
+        auto level = [&](size_t i) { return vec3(s[i].x, p.ground + 0.06f, s[i].z); };
         std::vector<vec3> pts;
-        for (size_t i = 0; i < s.size(); i += 2) pts.push_back(vec3(s[i].x, p.ground + 0.06f, s[i].z));
+        for (size_t from = 0; from < s.size();) {
+            pts.push_back(level(from));
+            size_t to = from + 1;
+            for (size_t next = to + 1; next < s.size(); ++next) {   // how far the run from `from` may reach
+                vec3 a = level(from), d = level(next) - a;
+                if (glm::length(d) > 30.0f) break;
+                bool close = true;
+                for (size_t k = from + 1; k < next && close; ++k) {
+                    vec3 q = level(k) - a;
+                    close = glm::length(q - d * std::clamp(glm::dot(q, d) / std::max(glm::dot(d, d), 1e-6f), 0.0f, 1.0f)) < 0.1f;
+                }
+                if (!close) break;
+                to = next;
+            }
+            if (to >= s.size()) break;
+            if (to + 1 == s.size()) {
+                pts.push_back(level(to));
+                break;
+            }
+            from = to;
+        }
+        Builder b;
+        float length = 0;
         for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            if (b.m.empty()) {
+                b = Builder{};
+                b.kind = kFixed;
+                b.m.oneSided = true;   // seen from above
+                length = 0;
+            }
             vec3 d = pts[i + 1] - pts[i];
-            if (glm::length(d) < 1e-3f) continue;
             vec3 side = glm::normalize(vec3(-d.z, 0, d.x)) * 2.0f;
             b.quad(pts[i] - side, pts[i] + side, pts[i + 1] + side, pts[i + 1] - side, look.path);
-            if (b.m.verts.size() > 60000) {
-                out.push_back({std::move(b.m), {}, {}});
-                b.m = MeshData{};
-                b.m.oneSided = true;
-            }
+            length += glm::length(d);
+            if (length > 100.0f || i + 2 == pts.size()) out.push_back({std::move(b.m), {}, {}});
+            if (length > 100.0f) b.m = MeshData{};
         }
-        if (!b.m.empty()) out.push_back({std::move(b.m), {}, {}});
     }
 }
 
