@@ -64,6 +64,13 @@ struct Window {
     }
 };
 
+// Opens `w` on a scenario of the game; skips the test where no window can be opened.
+#define OPEN_GAME_OR_SKIP(w, script)                                  \
+    do {                                                             \
+        std::string why_;                                            \
+        if (!(w).open(why_, nullptr, script)) GTEST_SKIP() << why_;  \
+    } while (0)
+
 TEST(WorldLook, EachRiderHasAFace) {
     for (int who = 1; who <= 3; ++who) {
         SCOPED_TRACE(who);
@@ -138,10 +145,8 @@ TEST(WorldLook, APointLightBrightensOnlyWhatItReaches) {
 
 TEST(WorldLook, TheParksGroundLiesBelowTheHorizonBesideTheSlide) {
     Window w;
-    std::string why;
-    if (!w.open(why, nullptr, "pref PolicyAccepted 1\npref Mode 3\npref levelboat 2\nopen 3\nframes 5\n"
-                              "press @ChangeControl.startbtnclick\nseconds 3.2\npress @controlbutton.Select_control(0)\nseconds 8\n"))
-        GTEST_SKIP() << why;
+    OPEN_GAME_OR_SKIP(w, "pref PolicyAccepted 1\npref Mode 3\npref levelboat 2\nopen 3\nframes 5\n"
+                         "press @ChangeControl.startbtnclick\nseconds 3.2\npress @controlbutton.Select_control(0)\nseconds 8\n");
     fe::Image8 img = w.shot(2, "park-ground");
     fe::ParkLayout park = fe::parkLayout(*w.rt);
     ASSERT_FALSE(park.empty());
@@ -174,10 +179,8 @@ TEST(WorldLook, TheParksGroundLiesBelowTheHorizonBesideTheSlide) {
 // start tub (not over a bare deck), START lies below it, and the cap sits on the rider's head.
 TEST(WorldLook, TheWaitingRiderReadsAtTheStart) {
     Window w;
-    std::string why;
-    if (!w.open(why, nullptr, "pref PolicyAccepted 1\npref Mode 1\npref level 1\npref SelectTube 2\npref SelectChar 3\n"
-                              "open 2\nframes 30\n"))
-        GTEST_SKIP() << why;
+    OPEN_GAME_OR_SKIP(w, "pref PolicyAccepted 1\npref Mode 1\npref level 1\npref SelectTube 2\npref SelectChar 3\n"
+                         "open 2\nframes 30\n");
     fe::Image8 img = w.shot(2, "start-wait");
     vec2 at, head;
     ASSERT_TRUE(fe::projectToScreen(*w.rt, w.rt->find("Player")->transform.position(), W, H, at));
@@ -198,11 +201,9 @@ TEST(WorldLook, TheWaitingRiderReadsAtTheStart) {
 
 TEST(WorldLook, TheNotEnoughCoinsCardIsOpaqueOverTheRider) {
     Window w;
-    std::string why;
-    if (!w.open(why, nullptr, "pref PolicyAccepted 1\nopen 1\nframes 30\npress @MainMenu.PlayBtn\nframes 10\n"
-                              "press @MainMenu.levelselection\nframes 10\npress @MainMenu.charactertwo\nframes 5\n"
-                              "press @MainMenu.PurchaseChar\nframes 5\n"))
-        GTEST_SKIP() << why;
+    OPEN_GAME_OR_SKIP(w, "pref PolicyAccepted 1\nopen 1\nframes 30\npress @MainMenu.PlayBtn\nframes 10\n"
+                         "press @MainMenu.levelselection\nframes 10\npress @MainMenu.charactertwo\nframes 5\n"
+                         "press @MainMenu.PurchaseChar\nframes 5\n");
     fe::Image8 img = w.shot(3, "card");
     const std::vector<fe::UiItem> items = fe::layoutUi(*w.rt, W, H);
     const fe::UiItem* card = nullptr;
