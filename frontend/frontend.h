@@ -38,9 +38,8 @@ struct RenderTimes {
     // CPU time per frame (mean, milliseconds): of every thread of the process (a software renderer's too), and of
     // the thread that draws.
     double cpuMs = 0, drawThreadMs = 0;
-    // Where a frame's time goes (medians, milliseconds): sending the opaque models of the 3D scene (up to the
-    // flush that hands them to the renderer), sending the rest (sky, blended models, interface), and waiting for
-    // the renderer to finish.
+    // Where a frame's time goes (medians, milliseconds): sending the opaque models of the 3D scene, sending the
+    // rest (sky, blended models, interface), and waiting for the renderer to finish.
     double opaqueMs = 0, restMs = 0, finishMs = 0;
     int frames = 0, objects = 0;
     long triangles = 0;

@@ -482,8 +482,9 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
     std::sort(blended_.begin(), blended_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
     drawItems(opaque_);
-    // A software renderer starts on the pixels of what it has so far while the rest is sent.
-    glFlush();
+    // No flush here: the rest of the frame takes a tenth of the time to send, and waking a software renderer's
+    // threads (one a CPU) to start on the opaque models took the drawing thread's CPU from it in every other
+    // frame, until they were done.
     opaqueSent_ = std::chrono::steady_clock::now();
     if (withSky) {
         glEnable(GL_DEPTH_TEST);

@@ -33,7 +33,7 @@ public:
     size_t cachedMeshes() const { return meshes_.size(); }
     int drawnLastFrame() const { return drawn_; }
     long trianglesLastFrame() const { return triangles_; }
-    // When the last frame's opaque models had all been sent (and flushed to the renderer).
+    // When the last frame's opaque models had all been sent.
     std::chrono::steady_clock::time_point opaqueSentAt() const { return opaqueSent_; }
 
 private:
