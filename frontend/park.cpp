@@ -337,8 +337,10 @@ void paths(const ParkLayout& p, const ParkLook& look, std::vector<MeshPart>& out
             vec3 side = glm::normalize(vec3(-d.z, 0, d.x)) * 2.0f;
             b.quad(pts[i] - side, pts[i] + side, pts[i + 1] + side, pts[i + 1] - side, look.path);
             length += glm::length(d);
-            if (length > 100.0f || i + 2 == pts.size()) out.push_back({std::move(b.m), {}, {}});
-            if (length > 100.0f) b.m = MeshData{};
+            if (length > 100.0f || i + 2 == pts.size()) {
+                out.push_back({std::move(b.m), {}, {}});
+                b.m = MeshData{};
+            }
         }
     }
 }

@@ -462,7 +462,8 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     v.widen(effects_.boost() * 14.0f);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
+    glDisable(GL_CULL_FACE);   // whatever the frame did before: the models set it as each wants
+    glFrontFace(GL_CCW);
     glCullFace(GL_BACK);
     culling_ = 0;
     gatherLights(rt, v);
@@ -838,16 +839,16 @@ void SceneRenderer::drawItems(const std::vector<Item>& items) {
         glUniform4f(L.uvMap, uv.x, uv.y, uv.z, uv.w);
         glUniform1i(L.unlit, it.unlit ? 1 : 0);
         if (k >= kPatterns) setLights(k, near, lights);
-        cullFor(it);
+        // A one-sided mesh is drawn without the triangles that face away. The view is left-handed, so a triangle
+        // that turns counter-clockwise around its normal shows clockwise on the screen, unless its placement
+        // mirrors it.
+        setCulling(!it.mesh->oneSided ? 0 : glm::determinant(glm::mat3(it.model)) > 0.0f ? 1 : 2);
         it.mesh->draw(it.firstIndex, it.indexCount);
     }
-    cullFor(Item{});
+    setCulling(0);
 }
 
-// A one-sided mesh is drawn without the triangles that face away. The view is left-handed, so a triangle that
-// turns counter-clockwise around its normal shows clockwise on the screen, unless its placement mirrors it.
-void SceneRenderer::cullFor(const Item& it) {
-    int want = !it.mesh || !it.mesh->oneSided ? 0 : glm::determinant(glm::mat3(it.model)) > 0.0f ? 1 : 2;
+void SceneRenderer::setCulling(int want) {
     if (want == culling_) return;
     if (want == 0) {
         glDisable(GL_CULL_FACE);

@@ -110,7 +110,7 @@ private:
     int programFor(int pattern, bool lit);
     int lightsReaching(const Item& it, int* near) const;
     void setLights(int program, const int* near, int count);
-    void cullFor(const Item& it);   // face culling as the item's mesh wants it
+    void setCulling(int want);   // 0 none, 1 or 2: the faces that look away culled (as culling_ says)
 
     // The mesh programs: one for each pattern (none, water, stripes, checks), and each again with the point
     // lights' loop (pattern + kPatterns).
