@@ -1,6 +1,6 @@
 // The floor of memory under which no windowed GL program of the game's size goes on this driver: a hidden
-// window with an OpenGL 3.3 core context and a 1280x720 off-screen target that is cleared and read back, as the
-// drawing benchmark does, with nothing drawn. With "triangle" it also draws one triangle a frame with the
+// window with an OpenGL 3.3 core context and a 1280x720 off-screen target that is cleared and finished every
+// frame, as the drawing benchmark does, with nothing drawn. With "triangle" it also draws one triangle a frame with the
 // plainest shader pair, the least a core-profile program can draw with: a software renderer then loads and
 // runs its shader compiler, as every program that draws anything does. scripts/bench.sh measures the peak
 // resident memory of both next to the game's. Usage: gl_floor [FRAMES] [WIDTHxHEIGHT] [triangle]
@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 const char* kVs = "#version 330 core\n"
@@ -83,7 +82,6 @@ int main(int argc, char** argv) {
         }
         glGenVertexArrays(1, &vao);   // a core context draws only with a vertex array bound
     }
-    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
     for (int i = 0; i < frames; ++i) {
         glViewport(0, 0, w, h);
         glClearColor(0.5f, 0.7f, 1.0f, 1.0f);
@@ -95,9 +93,11 @@ int main(int argc, char** argv) {
         }
         glFinish();
     }
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     if (triangle) {   // the triangle covers the frame: its middle is drawn in its colour
-        const unsigned char* mid = &pixels[(static_cast<size_t>(h / 2) * w + w / 2) * 4];
+        // One pixel is read: the drawing benchmark reads nothing back, and a frame's copy would be memory that
+        // the floor holds and the game does not.
+        unsigned char mid[4] = {};
+        glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mid);
         if (mid[0] < 200) {
             std::fprintf(stderr, "gl_floor: the triangle was not drawn\n");
             return 3;
