@@ -136,19 +136,11 @@ void MeshCoding::uv(const float t[2], uint16_t out[2]) const {
 
 glm::mat4 MeshCoding::decode() const { return glm::scale(glm::translate(glm::mat4(1.0f), mid), step); }
 
-void GpuMesh::upload(const MeshData& m, const MeshBox& box) {
-    const MeshCoding coding(box);
-    decode = coding.decode();
-    uvMap = coding.uvMap();
-    if (!vao) {
-        glGenVertexArrays(1, &vao);
-        glGenBuffers(1, &vbo);
-        glGenBuffers(1, &ibo);
-    }
-    std::vector<PackedVertex> packed(m.verts.size());
-    for (size_t i = 0; i < m.verts.size(); ++i) {
-        const Vertex& v = m.verts[i];
-        PackedVertex& q = packed[i];
+namespace {
+void pack(const MeshData& m, const MeshCoding& coding, std::vector<PackedVertex>& out) {
+    out.reserve(out.size() + m.verts.size());
+    for (const Vertex& v : m.verts) {
+        PackedVertex& q = out.emplace_back();
         coding.position(v.p, q.p);
         for (int k = 0; k < 3; ++k) q.n[k] = snorm8(v.n[k]);
         q.unused = 0;
@@ -156,20 +148,13 @@ void GpuMesh::upload(const MeshData& m, const MeshBox& box) {
         for (int k = 0; k < 4; ++k) q.c[k] = unorm8(v.c[k]);
         coding.uv(v.uv, q.uv);
     }
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)), packed.data(),
+}
+
+// Fills the bound vertex array's buffers and points its attributes at the vertices.
+void fill(const std::vector<PackedVertex>& verts, const void* idx, size_t idxBytes) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(PackedVertex)), verts.data(),
                  GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    shortIndices = m.verts.size() <= 65536;   // two bytes an index where they suffice
-    if (shortIndices) {
-        std::vector<uint16_t> idx(m.idx.begin(), m.idx.end());
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t)), idx.data(),
-                     GL_STATIC_DRAW);
-    } else {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.idx.size() * sizeof(uint32_t)), m.idx.data(),
-                     GL_STATIC_DRAW);
-    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idxBytes), idx, GL_STATIC_DRAW);
     auto attr = [](GLuint i, GLint n, GLenum type, bool normalized, size_t off) {
         glEnableVertexAttribArray(i);
         glVertexAttribPointer(i, n, type, normalized ? GL_TRUE : GL_FALSE, sizeof(PackedVertex),
@@ -180,16 +165,96 @@ void GpuMesh::upload(const MeshData& m, const MeshBox& box) {
     attr(2, 4, GL_UNSIGNED_BYTE, true, offsetof(PackedVertex, c));
     attr(3, 2, GL_UNSIGNED_SHORT, true, offsetof(PackedVertex, uv));
     attr(4, 1, GL_UNSIGNED_BYTE, false, offsetof(PackedVertex, kind));
-    glBindVertexArray(0);
-    count = static_cast<GLsizei>(m.idx.size());
-    oneSided = m.oneSided;
+}
+
+void bindNew(GpuMesh& g) {
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+}
+
+// What a mesh's draws need to know of it besides its buffers.
+void describe(GpuMesh& g, const MeshData& m, const MeshCoding& coding, GLsizei start, bool shortIndices) {
+    g.decode = coding.decode();
+    g.uvMap = coding.uvMap();
+    g.start = start;
+    g.count = static_cast<GLsizei>(m.idx.size());
+    g.shortIndices = shortIndices;
+    g.oneSided = m.oneSided;
     auto water = [&m](uint32_t i) { return m.verts[m.idx[i]].water(); };
     GLsizei w = 0;
-    while (w + 2 < count && water(w) && water(w + 1) && water(w + 2)) w += 3;
+    while (w + 2 < g.count && water(w) && water(w + 1) && water(w + 2)) w += 3;
     // Only where the rest has no vertex a material's pattern applies to (kTinted).
     bool plainRest = true;
-    for (GLsizei i = w; i < count && plainRest; ++i) plainRest = m.verts[m.idx[i]].kind > 0.5f;
-    waterFirst = w < count && plainRest ? w : 0;
+    for (GLsizei i = w; i < g.count && plainRest; ++i) plainRest = m.verts[m.idx[i]].kind > 0.5f;
+    g.waterFirst = w < g.count && plainRest ? w : 0;
+}
+}  // namespace
+
+void GpuMesh::upload(const MeshData& m, const MeshBox& box) {
+    const MeshCoding coding(box);
+    std::vector<PackedVertex> packed;
+    pack(m, coding, packed);
+    if (!ownsBuffers) release();   // a batch's buffers are not this mesh's to refill
+    bindNew(*this);
+    const bool shortIdx = m.verts.size() <= 65536;   // two bytes an index where they suffice
+    if (shortIdx) {
+        std::vector<uint16_t> idx(m.idx.begin(), m.idx.end());
+        fill(packed, idx.data(), idx.size() * sizeof(uint16_t));
+    } else {
+        fill(packed, m.idx.data(), m.idx.size() * sizeof(uint32_t));
+    }
+    glBindVertexArray(0);
+    ownsBuffers = true;
+    describe(*this, m, coding, 0, shortIdx);
+}
+
+void MeshBatch::add(const MeshData& m, GpuMesh& out) {
+    if (!m.empty()) meshes_.emplace_back(&m, &out);
+}
+
+void MeshBatch::finish() {
+    const MeshCoding coding(box_);
+    constexpr size_t kShortReach = 65536;
+    for (size_t from = 0; from < meshes_.size();) {
+        // The run: as many meshes as fit two-byte indices together (a mesh too big for them goes alone).
+        size_t to = from, verts = 0;
+        while (to < meshes_.size() && (to == from || verts + meshes_[to].first->verts.size() <= kShortReach))
+            verts += meshes_[to++].first->verts.size();
+        if (to - from == 1 && verts > kShortReach) {
+            meshes_[from].second->upload(*meshes_[from].first, box_);
+            from = to;
+            continue;
+        }
+        GpuMesh& head = *meshes_[from].second;
+        head.release();
+        bindNew(head);
+        std::vector<PackedVertex> packed;
+        std::vector<uint16_t> idx;
+        packed.reserve(verts);
+        for (size_t i = from; i < to; ++i) {
+            const MeshData& m = *meshes_[i].first;
+            const auto base = static_cast<uint32_t>(packed.size());
+            GpuMesh& g = *meshes_[i].second;
+            if (i > from) g.release();
+            describe(g, m, coding, static_cast<GLsizei>(idx.size()), true);
+            g.vao = head.vao;
+            g.vbo = head.vbo;
+            g.ibo = head.ibo;
+            g.ownsBuffers = i == from;
+            for (uint32_t v : m.idx) idx.push_back(static_cast<uint16_t>(base + v));
+            pack(m, coding, packed);
+        }
+        fill(packed, idx.data(), idx.size() * sizeof(uint16_t));
+        glBindVertexArray(0);
+        from = to;
+    }
+    meshes_.clear();
 }
 
 void GpuMesh::draw(GLsizei first, GLsizei n) const {
@@ -198,17 +263,18 @@ void GpuMesh::draw(GLsizei first, GLsizei n) const {
     glBindVertexArray(vao);
     const size_t size = shortIndices ? sizeof(uint16_t) : sizeof(uint32_t);
     glDrawElements(GL_TRIANGLES, n, shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<size_t>(first) * size));
+                   reinterpret_cast<const void*>(static_cast<size_t>(start + first) * size));
 }
 
 void GpuMesh::release() {
-    if (vao) {
+    if (vao && ownsBuffers) {
         glDeleteVertexArrays(1, &vao);
         glDeleteBuffers(1, &vbo);
         glDeleteBuffers(1, &ibo);
     }
     vao = vbo = ibo = 0;
-    count = 0;
+    start = count = 0;
+    ownsBuffers = true;
 }
 
 }  // namespace fe

@@ -46,6 +46,7 @@ struct MeshCoding {
 // positions and texture coordinates stored as MeshCoding says.
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei start = 0;   // the mesh's first index in its index buffer (buffers a MeshBatch shares)
     GLsizei count = 0;
     glm::mat4 decode{1.0f};
     eng::vec4 uvMap{1.0f, 1.0f, 0.0f, 0.0f};
@@ -54,10 +55,26 @@ struct GpuMesh {
     GLsizei waterFirst = 0;
     bool shortIndices = false;
     bool oneSided = false;   // as MeshData::oneSided: the triangles facing away may be left out
+    bool ownsBuffers = true;  // false for the meshes of a batch but its first: they share its buffers
     void upload(const MeshData& m);                      // across the mesh's own box
     void upload(const MeshData& m, const MeshBox& box);  // across a box shared with other pieces
     void draw(GLsizei first = 0, GLsizei n = -1) const;   // n indices from index `first` on (-1: to the end)
-    void release();
+    void release();   // of a batch's meshes, release them all together
+};
+
+// Meshes coded across one box uploaded into shared buffers: a vertex array with its vertex and index buffer for
+// every run of meshes that fits two-byte indices, each mesh a range of the index buffer. The driver keeps some
+// kilobytes for every vertex array and buffer, which for a park of a few hundred pieces in two or three levels of
+// detail adds up to megabytes. Each mesh added, and the MeshData it came from, must stay where it is until finish().
+class MeshBatch {
+public:
+    explicit MeshBatch(const MeshBox& box) : box_(box) {}
+    void add(const MeshData& m, GpuMesh& out);   // an empty mesh is left as it is
+    void finish();
+
+private:
+    MeshBox box_;
+    std::vector<std::pair<const MeshData*, GpuMesh*>> meshes_;
 };
 
 }  // namespace fe

@@ -411,14 +411,15 @@ const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) 
     std::vector<Part> parts;
     const std::vector<MeshPart> pieces = buildMeshParts(name, key.size, key.variant,
                                                         static_cast<const eng::SplinePath*>(key.path), 20.0f, key.ground);
-    const MeshBox box = sharedBox(pieces);
+    parts.reserve(pieces.size());
+    MeshBatch batch(sharedBox(pieces));
     for (const MeshPart& piece : pieces) {
         const MeshData& m = piece.fine;
         if (m.empty()) continue;
-        Part p;
-        p.gpu.upload(m, box);
-        if (!piece.middle.empty()) p.middle.upload(piece.middle, box);
-        if (!piece.coarse.empty()) p.coarse.upload(piece.coarse, box);
+        Part& p = parts.emplace_back();
+        batch.add(m, p.gpu);
+        batch.add(piece.middle, p.middle);
+        batch.add(piece.coarse, p.coarse);
         p.lo = m.lo;
         p.hi = m.hi;
         p.center = (m.lo + m.hi) * 0.5f;
@@ -429,8 +430,8 @@ const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) 
         p.middleFrom = name == "slide" ? 10.0f : 0.0f;
         p.coarseFrom = name == "slide" ? 45.0f : p.radius * 14.0f;
         p.water = std::any_of(m.verts.begin(), m.verts.end(), [](const Vertex& x) { return x.water(); });
-        parts.push_back(p);
     }
+    batch.finish();
     return meshes_.emplace(key, Cached{std::move(parts), nullptr, std::move(shape)}).first->second.get();
 }
 
@@ -752,12 +753,13 @@ void SceneRenderer::updatePark(eng::Runtime& rt, float farClip) {
     park_.radius = farClip * 0.98f;
     const ParkLook& look = parkLook(park_.layout.look);
     const std::vector<MeshPart> pieces = buildPark(park_.layout);
-    const MeshBox box = sharedBox(pieces);
+    park_.parts.reserve(pieces.size());
+    MeshBatch batch(sharedBox(pieces));
     for (const MeshPart& piece : pieces) {
         if (piece.fine.empty()) continue;
-        Part p;
-        p.gpu.upload(piece.fine, box);
-        if (!piece.coarse.empty()) p.coarse.upload(piece.coarse, box);
+        Part& p = park_.parts.emplace_back();
+        batch.add(piece.fine, p.gpu);
+        batch.add(piece.coarse, p.coarse);
         p.lo = piece.fine.lo;
         p.hi = piece.fine.hi;
         p.center = (p.lo + p.hi) * 0.5f;
@@ -765,8 +767,8 @@ void SceneRenderer::updatePark(eng::Runtime& rt, float farClip) {
         p.coarseFrom = piece.hideFrom > 0 ? 25.0f : 70.0f;   // palms: coarse unless among them
         p.hideFrom = piece.hideFrom;
         p.water = std::any_of(piece.fine.verts.begin(), piece.fine.verts.end(), [](const Vertex& x) { return x.kind > 0.5f && x.kind < 1.5f; });
-        park_.parts.push_back(std::move(p));
     }
+    batch.finish();
     park_.sea.upload(buildSea(look, park_.radius));
     park_.seaRings = seaRings(park_.radius);
     park_.clouds.upload(buildClouds(look, park_.radius * 0.8f));
