@@ -247,8 +247,17 @@ void MeshBatch::finish() {
             g.vbo = head.vbo;
             g.ibo = head.ibo;
             g.ownsBuffers = i == from;
-            for (uint32_t v : m.idx) idx.push_back(static_cast<uint16_t>(base + v));
-            pack(m, coding, packed);
+            // Only the vertices a triangle uses (a slide's trough floor under its water has none).
+            std::vector<uint32_t> at(m.verts.size(), UINT32_MAX);
+            MeshData used;
+            for (uint32_t v : m.idx) {
+                if (at[v] == UINT32_MAX) {
+                    at[v] = static_cast<uint32_t>(used.verts.size());
+                    used.verts.push_back(m.verts[v]);
+                }
+                idx.push_back(static_cast<uint16_t>(base + at[v]));
+            }
+            pack(used, coding, packed);
         }
         fill(packed, idx.data(), idx.size() * sizeof(uint16_t));
         glBindVertexArray(0);

@@ -1,5 +1,5 @@
-// Meshes uploaded together share buffers: each draws its own range, with its own indices, and the runs end where
-// two-byte indices would no longer reach.
+// Meshes uploaded together share buffers: each draws its own range, with its own indices, the vertices no
+// triangle uses are left out, and the runs end where two-byte indices would no longer reach.
 #if SPLASH_HAVE_FRONTEND
 #include <gtest/gtest.h>
 
@@ -43,8 +43,9 @@ TEST(MeshBatch, MeshesShareBuffersInRunsThatFitShortIndicesAndKeepTheirOwnIndice
     if (!front.open(fetest::hiddenWindow(), why)) GTEST_SKIP() << why;
     if (!fe::glIsDesktop()) GTEST_SKIP() << "reading a buffer back needs desktop OpenGL";
 
-    // 20,002 + 30,002 vertices fit one run; the third strip (20,002) starts a second; an empty mesh is skipped.
+    // 20,003 + 30,002 vertices fit one run; the third strip (20,002) starts a second; an empty mesh is skipped.
     std::vector<fe::MeshData> meshes = {strip(10000, 0), strip(15000, 0), fe::MeshData{}, strip(10000, 5)};
+    meshes[0].verts.push_back(meshes[0].verts.back());   // no triangle uses it: it is not stored
     fe::MeshBox box;
     for (auto& m : meshes) box.add(m);
     std::vector<fe::GpuMesh> gpu(meshes.size());
@@ -65,6 +66,10 @@ TEST(MeshBatch, MeshesShareBuffersInRunsThatFitShortIndicesAndKeepTheirOwnIndice
         EXPECT_EQ(got, want) << "mesh " << i;
     }
     EXPECT_EQ(gpu[1].start, gpu[0].count);
+    GLint bytes = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, gpu[0].vbo);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    EXPECT_EQ(bytes, (20002 + 30002) * 20) << "20 bytes for each vertex a triangle uses";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     // Released together, the shared buffers go once; a mesh of the batch uploaded alone gets buffers of its own.
