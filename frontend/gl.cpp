@@ -75,17 +75,16 @@ GLuint buildVariant(const char* define, int variant, bool bothStages, const char
 }
 
 namespace {
-// What the GPU keeps of a vertex, 20 bytes instead of 52: the position and the texture coordinates in 16-bit steps
+// What the GPU keeps of a vertex, 18 bytes instead of 52: the position and the texture coordinates in 16-bit steps
 // across the mesh's box, the normal in signed bytes with the kind in the fourth byte, the colour in unsigned bytes.
 struct PackedVertex {
     int16_t p[3];
-    int16_t unused;
     int8_t n[3];
     uint8_t kind;
     uint8_t c[4];
     uint16_t uv[2];
 };
-static_assert(sizeof(PackedVertex) == 20);
+static_assert(sizeof(PackedVertex) == 18);
 constexpr float kSteps = 32767.0f;   // steps from the box's middle to either side
 
 int8_t snorm8(float v) { return static_cast<int8_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127.0f)); }
@@ -143,7 +142,6 @@ void pack(const MeshData& m, const MeshCoding& coding, std::vector<PackedVertex>
         PackedVertex& q = out.emplace_back();
         coding.position(v.p, q.p);
         for (int k = 0; k < 3; ++k) q.n[k] = snorm8(v.n[k]);
-        q.unused = 0;
         q.kind = static_cast<uint8_t>(std::clamp(std::lround(v.kind), 0L, 255L));
         for (int k = 0; k < 4; ++k) q.c[k] = unorm8(v.c[k]);
         coding.uv(v.uv, q.uv);

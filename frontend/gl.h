@@ -42,7 +42,7 @@ struct MeshCoding {
     eng::vec4 uvMap() const { return {uvSize.x, uvSize.y, uvLo.x, uvLo.y}; }
 };
 
-// A mesh in the driver's buffers, which keep a copy of every buffer: 20 bytes a vertex instead of 28, with the
+// A mesh in the driver's buffers, which keep a copy of every buffer: 18 bytes a vertex instead of 28, with the
 // positions and texture coordinates stored as MeshCoding says.
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;

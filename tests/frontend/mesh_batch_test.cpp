@@ -69,7 +69,7 @@ TEST(MeshBatch, MeshesShareBuffersInRunsThatFitShortIndicesAndKeepTheirOwnIndice
     GLint bytes = 0;
     glBindBuffer(GL_ARRAY_BUFFER, gpu[0].vbo);
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-    EXPECT_EQ(bytes, (20002 + 30002) * 20) << "20 bytes for each vertex a triangle uses";
+    EXPECT_EQ(bytes, (20002 + 30002) * 18) << "18 bytes for each vertex a triangle uses";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     // Released together, the shared buffers go once; a mesh of the batch uploaded alone gets buffers of its own.
