@@ -1,8 +1,5 @@
 #include "frontend/text.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -41,16 +38,19 @@ std::string findFont(std::string& looked) {
     return "";
 }
 
+TextCache::TextCache() = default;
+TextCache::~TextCache() = default;
+
 bool TextCache::init(std::string& error) {
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        error = std::string("SDL_ttf: ") + TTF_GetError();
-        return false;
-    }
     std::string looked;
-    fontPath_ = findFont(looked);
-    if (fontPath_.empty()) {
+    const std::string path = findFont(looked);
+    if (path.empty()) {
         error = "no DejaVu Sans font found (looked in " + looked +
                 "); install fonts-dejavu-core or set SPLASHRIDE_FONT to a .ttf file. Text is not shown.";
+        return false;
+    }
+    if (!font_.load(path, error)) {
+        error += "; set SPLASHRIDE_FONT to a TrueType (.ttf) file. Text is not shown.";
         return false;
     }
     return true;
@@ -59,34 +59,18 @@ bool TextCache::init(std::string& error) {
 void TextCache::release() {
     for (auto& [k, e] : cache_) glDeleteTextures(1, &e.tex.id);
     cache_.clear();
-    if (font_) TTF_CloseFont(font_);
-    font_ = nullptr;
-    fontSize_ = 0;
-    fontFailed_ = false;
-}
-
-// One face serves every size: each open face holds its own tables and its own cache of rendered glyphs, and a
-// label is rendered once and kept as a texture, so a size change (which empties the glyph cache) costs little.
-TTF_Font* TextCache::font(int px) {
-    if (!font_) {
-        if (fontFailed_) return nullptr;   // a broken file is tried once
-        font_ = TTF_OpenFont(fontPath_.c_str(), px);
-        fontFailed_ = !font_;
-        fontSize_ = px;
-        return font_;
-    }
-    if (px != fontSize_ && TTF_SetFontSize(font_, px) == 0) fontSize_ = px;
-    return fontSize_ == px ? font_ : nullptr;
+    font_.close();
 }
 
 namespace {
 // The label's RGBA texels with its margin: red the glyphs' coverage, green the same widened by a disc of the
-// outline's width, blue the glyphs moved by the shadow's offset (right and down), alpha opaque.
-std::vector<unsigned char> bake(const unsigned char* pixels, int pitch, int w, int h, int pad) {
+// outline's width, blue the glyphs moved by the shadow's offset (right and down), alpha opaque. `coverage` holds
+// the glyphs' coverage, w by h, one byte a pixel.
+std::vector<unsigned char> bake(const unsigned char* coverage, int w, int h, int pad) {
     const int W = w + 2 * pad, H = h + 2 * pad;
     std::vector<unsigned char> a(static_cast<size_t>(W) * H, 0);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) a[(y + pad) * W + x + pad] = pixels[y * pitch + x * 4 + 3];
+        for (int x = 0; x < w; ++x) a[(y + pad) * W + x + pad] = coverage[y * w + x];
     auto at = [&](const std::vector<unsigned char>& m, int x, int y) -> int {
         return x < 0 || y < 0 || x >= W || y >= H ? 0 : m[y * W + x];
     };
@@ -149,32 +133,23 @@ const TextCache::Tex& TextCache::get(const std::string& text, int pixelHeight, i
     }
     Entry e;
     e.lastUsed = frame_;
-    if (TTF_Font* f = font(px)) {
-        TTF_SetFontWrappedAlign(f, align == 0 ? TTF_WRAPPED_ALIGN_LEFT : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                                  : TTF_WRAPPED_ALIGN_CENTER);
-        SDL_Color white{255, 255, 255, 255};
-        if (SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, 0)) {
-            if (SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0)) {
-                glGenTextures(1, &e.tex.id);
-                glBindTexture(GL_TEXTURE_2D, e.tex.id);
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-                const float h = float(c->h);
-                e.tex.pad = static_cast<int>(std::ceil(std::max(outlineWidth(h), shadowOffset(h)))) + 1;
-                std::vector<unsigned char> texels = bake(static_cast<unsigned char*>(c->pixels), c->pitch, c->w, c->h, e.tex.pad);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c->w + 2 * e.tex.pad, c->h + 2 * e.tex.pad, 0, GL_RGBA,
-                             GL_UNSIGNED_BYTE, texels.data());
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                e.tex.filter = GL_LINEAR;
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-                e.tex.w = c->w + 2 * e.tex.pad;
-                e.tex.h = c->h + 2 * e.tex.pad;
-                e.tex.ink = inkBox(texels, e.tex.w, e.tex.h);
-                SDL_FreeSurface(c);
-            }
-            SDL_FreeSurface(s);
-        }
+    const Font::Coverage c = font_.render(text, px, align);
+    if (c.w > 0 && c.h > 0) {
+        const float h = float(c.h);
+        e.tex.pad = static_cast<int>(std::ceil(std::max(outlineWidth(h), shadowOffset(h)))) + 1;
+        e.tex.w = c.w + 2 * e.tex.pad;
+        e.tex.h = c.h + 2 * e.tex.pad;
+        std::vector<unsigned char> texels = bake(c.a.data(), c.w, c.h, e.tex.pad);
+        glGenTextures(1, &e.tex.id);
+        glBindTexture(GL_TEXTURE_2D, e.tex.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.tex.w, e.tex.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        e.tex.filter = GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        e.tex.ink = inkBox(texels, e.tex.w, e.tex.h);
     }
     return cache_.emplace(key, e).first->second.tex;
 }

@@ -1,9 +1,10 @@
-// Text labels: DejaVu Sans found at run time, rendered by SDL2_ttf into cached textures that the UI shader
+// Text labels: DejaVu Sans found at run time, rendered by stb_truetype into cached textures that the UI shader
 // tints. A label's texture holds three coverages: the glyphs (red), the glyphs widened by a dark outline
 // (green) and a drop shadow below and to the right (blue), inside a margin of `pad` pixels, so that a light
 // label with its outline and shadow is one quad and one texture read per pixel.
 #pragma once
 #include "frontend/gl_api.h"
+#include "frontend/text_font.h"
 
 #include <algorithm>
 #include <list>
@@ -11,8 +12,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-typedef struct _TTF_Font TTF_Font;
 
 namespace fe {
 
@@ -26,9 +25,15 @@ public:
     // inclusive, x1, y1 exclusive; rows from the top), so that a label is drawn over no more than it covers.
     struct Box { int x0 = 0, y0 = 0, x1 = 0, y1 = 0; };
     struct Tex { GLuint id = 0; int w = 0, h = 0, pad = 0; Box ink; mutable GLint filter = 0; };
-    bool init(std::string& error);          // false: no font (text is then not drawn)
+    TextCache();
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+    // Finds and opens the font; false, with a message, when there is none or it cannot be read (text is then
+    // not drawn).
+    bool init(std::string& error);
     void release();
-    bool ready() const { return !fontPath_.empty(); }
+    bool ready() const { return font_.loaded(); }
     // The texture of a label at a pixel height (rounded to a step); id 0 when it cannot be made.
     const Tex& get(const std::string& text, int pixelHeight, int align);
     void endFrame();                        // forgets labels unused for a while
@@ -42,11 +47,7 @@ public:
     static float shadowOffset(float height) { return std::max(1.0f, height * 0.06f); }
 
 private:
-    TTF_Font* font(int px);
-    std::string fontPath_;
-    TTF_Font* font_ = nullptr;   // at fontSize_ pixels
-    int fontSize_ = 0;
-    bool fontFailed_ = false;
+    Font font_;
     struct Entry { Tex tex; int lastUsed = 0; };
     std::unordered_map<std::string, Entry> cache_;
     int frame_ = 0;

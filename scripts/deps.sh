@@ -4,14 +4,14 @@
 #   --with-fuzz  also clang and libFuzzer (scripts/fuzz.sh)
 #   --with-web   also the browser build's toolchain (./web.sh): emscripten, Chromium for its tests, tcl (to
 #                generate SQLite's single-file source), and the Debian source packages that web.sh compiles to
-#                WebAssembly (SDL2, SDL2_ttf, FreeType, SQLite), fetched into build-web/debian-src/
+#                WebAssembly (SDL2, SQLite), fetched into build-web/debian-src/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config
   libsqlite3-dev nlohmann-json3-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libepoxy-dev fonts-dejavu-core
+  libsdl2-dev libstb-dev libepoxy-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri time
 )
 web=0
@@ -41,7 +41,7 @@ fi
 [ "$web" -eq 1 ] || exit 0
 
 # The source packages of the browser build, as Debian ships them (with Debian's patches applied on unpacking).
-sources=(libsdl2 libsdl2-ttf freetype sqlite3)
+sources=(libsdl2 sqlite3)
 dest=build-web/debian-src
 mkdir -p "$dest"
 need=()

@@ -90,10 +90,12 @@ void frame(void*) {
 }
 
 // Sideways tilt from the motion sensor, in the units of the keys' stand-in: gravity along the screen's X axis
-// in g, positive when the right-hand side of the screen is lower.
+// in g, positive when the right-hand side of the screen is lower. This emscripten fills the event's values but
+// never its supportedFields (which hold whatever the memory held before), so a reading the browser did not give,
+// which arrives as NaN, is what is left out.
 EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
-    if (!(e->supportedFields & EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY)) return EM_FALSE;
     double x = e->accelerationIncludingGravityX, y = e->accelerationIncludingGravityY;
+    if (!std::isfinite(x) || !std::isfinite(y)) return EM_FALSE;
     double screenX;   // the measured reaction to gravity along the screen's X axis
     switch (screenAngle()) {
         case 90: screenX = -y; break;

@@ -1,0 +1,358 @@
+#include "frontend/text_font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#if !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+// stb_truetype trusts the offsets inside a font; Font::load checks the tables it follows first (see sound()),
+// so its asserts (on a cmap format or a composite glyph it does not handle) are never reached.
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#define STBTT_assert(x) ((void)0)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
+
+namespace fe {
+
+std::u32string decodeUtf8(const std::string& s) {
+    std::u32string out;
+    out.reserve(s.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            out += char32_t(c);
+            ++i;
+            continue;
+        }
+        // The length a lead byte announces and the range its first continuation byte must lie in (which rules
+        // out overlong forms, surrogates and values above U+10FFFF).
+        size_t len = 0;
+        unsigned lo = 0x80, hi = 0xBF;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        size_t k = 1;
+        for (; k < len && i + k < n; ++k) {
+            const unsigned b = p[i + k];
+            if (b < lo || b > hi) break;
+            cp = (cp << 6) | (b & 0x3F);
+            lo = 0x80, hi = 0xBF;
+        }
+        out += len && k == len ? cp : char32_t(0xFFFD);
+        i += k;
+    }
+    return out;
+}
+
+struct Font::Data {
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+    void* mapped = nullptr;              // the file's pages, when mapped
+    std::vector<unsigned char> owned;    // its bytes, when read
+    stbtt_fontinfo info{};
+    int ascent = 0, descent = 0, lineGap = 0, numGlyphs = 0;
+    // Whether each glyph's outline was checked (0 not yet, 1 sound, 2 damaged: drawn as nothing).
+    mutable std::vector<unsigned char> glyphChecked;
+
+    ~Data() {
+#if !defined(__EMSCRIPTEN__)
+        if (mapped) munmap(mapped, size);
+#endif
+    }
+    unsigned u16(size_t at) const { return at + 2 <= size ? unsigned(bytes[at]) << 8 | bytes[at + 1] : 0; }
+    uint32_t u32(size_t at) const { return at + 4 <= size ? uint32_t(u16(at)) << 16 | u16(at + 2) : 0; }
+    bool read(const std::string& path, std::string& error);
+    bool sound(std::string& why);
+    bool glyphSound(int glyph, int depth) const;
+};
+
+Font::Font() = default;
+Font::~Font() = default;
+
+bool Font::loaded() const { return d_ != nullptr; }
+void Font::close() { d_.reset(); }
+
+// The tables stb_truetype reads, checked against the file's size: the table directory, the glyph index (loca)
+// against the outlines (glyf), the horizontal metrics, and the character map it uses. A file cut short or a
+// table pointing past the end is refused here; each glyph's outline is checked the first time it is drawn.
+bool Font::Data::sound(std::string& why) {
+    if (size < 12) return why = "too short to be a font", false;
+    const uint32_t tag = u32(0);
+    size_t start = 0;
+    if (tag == 0x74746366) start = u32(12);   // 'ttcf': a collection; its first font
+    else if (tag != 0x00010000 && tag != 0x74727565) return why = "not a TrueType font", false;   // 1.0, 'true'
+    const unsigned numTables = u16(start + 4);
+    if (start + 12 + size_t(numTables) * 16 > size) return why = "its table directory is cut short", false;
+    struct Table { size_t at = 0, len = 0; };
+    auto table = [&](const char* name) {
+        for (unsigned i = 0; i < numTables; ++i) {
+            const size_t rec = start + 12 + size_t(i) * 16;
+            if (std::equal(name, name + 4, bytes + rec)) return Table{u32(rec + 8), u32(rec + 12)};
+        }
+        return Table{};
+    };
+    for (unsigned i = 0; i < numTables; ++i) {
+        const size_t rec = start + 12 + size_t(i) * 16;
+        if (uint64_t(u32(rec + 8)) + u32(rec + 12) > size) return why = "a table lies past the end of the file", false;
+    }
+    const Table head = table("head"), hhea = table("hhea"), maxp = table("maxp"), hmtx = table("hmtx"),
+                loca = table("loca"), glyf = table("glyf"), cmap = table("cmap");
+    if (!glyf.at || !loca.at) return why = "no TrueType outlines (glyf, loca)", false;
+    if (head.len < 54 || hhea.len < 36 || maxp.len < 6 || !hmtx.at || cmap.len < 4)
+        return why = "a required table (head, hhea, maxp, hmtx, cmap) is missing or short", false;
+    numGlyphs = int(u16(maxp.at + 4));
+    const unsigned longLoca = u16(head.at + 50), hMetrics = u16(hhea.at + 34);
+    if (numGlyphs < 1 || longLoca > 1) return why = "a damaged header (maxp, head)", false;
+    const size_t entry = longLoca ? 4 : 2;
+    if (loca.len < (size_t(numGlyphs) + 1) * entry) return why = "its glyph index (loca) is cut short", false;
+    size_t last = 0;
+    for (int g = 0; g <= numGlyphs; ++g) {
+        const size_t off = longLoca ? u32(loca.at + size_t(g) * 4) : size_t(u16(loca.at + size_t(g) * 2)) * 2;
+        if (off < last || off > glyf.len) return why = "its glyph index (loca) points outside the outlines", false;
+        last = off;
+    }
+    if (hMetrics < 1 || hmtx.len < size_t(hMetrics) * 4 + size_t(std::max(0, numGlyphs - int(hMetrics))) * 2)
+        return why = "its metrics (hmtx) are cut short", false;
+    if (!stbtt_InitFont(&info, bytes, int(start))) return why = "stb_truetype cannot read it", false;
+    // The character map stb_truetype picked, within the cmap table, in a format it reads.
+    const size_t map = info.index_map, cmapEnd = cmap.at + cmap.len;
+    if (map < cmap.at || map + 4 > cmapEnd) return why = "its character map lies outside the cmap table", false;
+    const unsigned format = u16(map);
+    size_t len = format == 12 || format == 13 ? u32(map + 4) : u16(map + 2);
+    if (format == 0) len = std::max<size_t>(len, 262);
+    if (map + len > cmapEnd) return why = "its character map is cut short", false;
+    if (format == 4) {
+        const size_t segs = u16(map + 6) / 2, ranges = map + 14 + segs * 6 + 2;
+        if (16 + segs * 8 > len || (u16(map + 12) / 2) > segs) return why = "a damaged character map", false;
+        for (size_t s = 0; s < segs; ++s) {
+            const unsigned end = u16(map + 14 + s * 2), first = u16(map + 16 + segs * 2 + s * 2),
+                           off = u16(ranges + s * 2);
+            if (off && end >= first && ranges + s * 2 + off + (size_t(end - first) + 1) * 2 > map + len)
+                return why = "a damaged character map", false;
+        }
+    } else if (format == 6) {
+        if (10 + size_t(u16(map + 8)) * 2 > len) return why = "a damaged character map", false;
+    } else if (format == 12 || format == 13) {
+        if (16 + uint64_t(u32(map + 12)) * 12 > len) return why = "a damaged character map", false;
+    } else if (format != 0) {
+        return why = "a character map in a format not read here (" + std::to_string(format) + ")", false;
+    }
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
+    if (ascent - descent <= 0) return why = "no line height (hhea)", false;
+    glyphChecked.assign(size_t(numGlyphs), 0);
+    return true;
+}
+
+// Whether a glyph's outline lies within its slot of the outlines and every glyph a composite one names is
+// sound, nested at most a few deep (a composite that names itself would otherwise recurse for ever).
+bool Font::Data::glyphSound(int glyph, int depth) const {
+    if (glyph < 0 || glyph >= numGlyphs || depth > 6) return false;
+    unsigned char& known = glyphChecked[size_t(glyph)];
+    if (known) return known == 1;
+    bool ok = true;
+    const int at = stbtt__GetGlyfOffset(&info, glyph);
+    if (at >= 0) {
+        // The glyph's slot: from its offset in the index to the next glyph's.
+        const size_t g = size_t(at), next = size_t(glyph) + 1;
+        const size_t end = size_t(info.glyf) + (info.indexToLocFormat ? u32(size_t(info.loca) + next * 4)
+                                                                      : size_t(u16(size_t(info.loca) + next * 2)) * 2);
+        const int contours = int(int16_t(u16(g)));
+        if (g + 10 > end) {
+            ok = false;
+        } else if (contours > 0) {
+            size_t p = g + 10 + size_t(contours) * 2;
+            if (p + 2 > end) {
+                ok = false;
+            } else {
+                unsigned prev = 0;
+                for (int c = 0; c < contours && ok; ++c) {
+                    const unsigned e = u16(g + 10 + size_t(c) * 2);
+                    if (c > 0 && e <= prev) ok = false;
+                    prev = e;
+                }
+                const size_t points = size_t(prev) + 1;
+                p += 2 + u16(p);   // the instructions
+                size_t xBytes = 0, yBytes = 0, n = 0;
+                unsigned lastFlags = 0;
+                while (ok && n < points) {
+                    if (p >= end) { ok = false; break; }
+                    const unsigned f = bytes[p++];
+                    size_t repeat = 1;
+                    if (f & 8) {
+                        if (p >= end) { ok = false; break; }
+                        repeat += bytes[p++];
+                    }
+                    repeat = std::min(repeat, points - n);
+                    xBytes += repeat * (f & 2 ? 1 : f & 16 ? 0 : 2);
+                    yBytes += repeat * (f & 4 ? 1 : f & 32 ? 0 : 2);
+                    n += repeat;
+                    lastFlags = f;
+                }
+                if (ok && p + xBytes + yBytes > end) ok = false;
+                // A last contour of one point off the curve would make the reader look one point past the end.
+                const unsigned lastStart = contours > 1 ? u16(g + 10 + size_t(contours - 2) * 2) + 1 : 0;
+                if (ok && lastStart == prev && !(lastFlags & 1)) ok = false;
+            }
+        } else if (contours < 0) {
+            size_t p = g + 10;
+            for (bool more = true; ok && more;) {
+                if (p + 4 > end) { ok = false; break; }
+                const unsigned f = u16(p), part = u16(p + 2);
+                p += 4 + (f & 1 ? 4 : 2) + (f & 8 ? 2 : f & 64 ? 4 : f & 128 ? 8 : 0);
+                if (!(f & 2) || p > end || !glyphSound(int(part), depth + 1)) ok = false;
+                more = f & 32;
+            }
+        }
+    }
+    known = ok ? 1 : 2;
+    return ok;
+}
+
+// The file's bytes: mapped read-only where the system can (only the pages of the glyphs drawn are read in),
+// else read whole.
+bool Font::Data::read(const std::string& path, std::string& error) {
+#if !defined(__EMSCRIPTEN__)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return error = path + ": cannot be opened", false;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
+        return error = path + ": not a readable file", false;
+    }
+    void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (m != MAP_FAILED) {
+        mapped = m;
+        bytes = static_cast<const unsigned char*>(m);
+        size = size_t(st.st_size);
+        return true;
+    }
+#endif
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return error = path + ": cannot be opened", false;
+    unsigned char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) owned.insert(owned.end(), buf, buf + n);
+    std::fclose(f);
+    bytes = owned.data();
+    size = owned.size();
+    return true;
+}
+
+bool Font::load(const std::string& path, std::string& error) {
+    close();
+    auto d = std::make_unique<Data>();
+    if (!d->read(path, error)) return false;
+    std::string why;
+    if (!d->sound(why)) return error = path + " is not a font that can be read (" + why + ")", false;
+    d_ = std::move(d);
+    return true;
+}
+
+namespace {
+// A length in font units at `scale` pixels a unit, first rounded to 1/64 of a pixel and then to a whole pixel
+// (up, or to the nearest), as a hinting rasteriser sizes its metrics and advances.
+long sixtyFourths(int units, float scale) { return std::lround(double(units) * double(scale) * 64.0); }
+int ceilPixels(int units, float scale) { return int((sixtyFourths(units, scale) + 63) >> 6); }
+int roundPixels(int units, float scale) { return int((sixtyFourths(units, scale) + 32) >> 6); }
+}  // namespace
+
+Font::Metrics Font::metrics(int px) const {
+    if (!d_) return {};
+    const float scale = stbtt_ScaleForMappingEmToPixels(&d_->info, float(px));
+    Metrics m;
+    m.ascent = ceilPixels(d_->ascent, scale);
+    m.height = ceilPixels(d_->ascent - d_->descent, scale);
+    m.lineskip = ceilPixels(d_->ascent - d_->descent + d_->lineGap, scale);
+    return m;
+}
+
+Font::Coverage Font::render(const std::string& utf8, int px, int align) const {
+    Coverage out;
+    if (!d_ || utf8.empty() || px <= 0) return out;
+    const Data& d = *d_;
+    const float scale = stbtt_ScaleForMappingEmToPixels(&d.info, float(px));
+    const Metrics m = metrics(px);
+
+    // Lay the lines out: whole-pixel pen positions (a glyph's advance rounded, as a hinted font has it; the
+    // kerning of a pair added to the pen), each glyph's box relative to its line's origin on the baseline.
+    struct Glyph { int index, x, x0, y0, x1, y1; };
+    struct Line { std::vector<Glyph> glyphs; int minX = 0, maxX = 0; };
+    std::vector<Line> lines(1);
+    int minY = 0, maxY = m.height;
+    const int limit = 8 * px + 16;   // a glyph box beyond this is a damaged outline
+    float pen = 0;
+    int prev = -1;
+    for (char32_t c : decodeUtf8(utf8)) {
+        if (c == U'\n') {
+            lines.back().maxX = std::max(lines.back().maxX, int(std::floor(pen)));
+            lines.emplace_back();
+            pen = 0;
+            prev = -1;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F || c == 0xFEFF) continue;   // controls and byte-order marks take no room
+        int g = stbtt_FindGlyphIndex(&d.info, int(c));
+        if (g < 0 || g >= d.numGlyphs) g = 0;                 // missing: the font's .notdef
+        if (prev >= 0) pen += float(stbtt_GetGlyphKernAdvance(&d.info, prev, g)) * scale;
+        int advance = 0, bearing = 0;
+        stbtt_GetGlyphHMetrics(&d.info, g, &advance, &bearing);
+        Line& line = lines.back();
+        Glyph gl{g, int(std::floor(pen)), 0, 0, 0, 0};
+        if (d.glyphSound(g, 0)) stbtt_GetGlyphBitmapBox(&d.info, g, scale, scale, &gl.x0, &gl.y0, &gl.x1, &gl.y1);
+        if (gl.x1 > gl.x0 && gl.y1 > gl.y0 && gl.x1 - gl.x0 <= limit && gl.y1 - gl.y0 <= limit) {
+            line.minX = std::min(line.minX, gl.x + gl.x0);
+            line.maxX = std::max(line.maxX, gl.x + gl.x1);
+            minY = std::min(minY, m.ascent + gl.y0);
+            maxY = std::max(maxY, m.ascent + gl.y1);
+            line.glyphs.push_back(gl);
+        }
+        pen += float(roundPixels(advance, scale));
+        prev = g;
+    }
+    lines.back().maxX = std::max(lines.back().maxX, int(std::floor(pen)));
+
+    int width = 0;
+    for (const Line& l : lines) width = std::max(width, l.maxX - l.minX);
+    const int rows = int(lines.size());
+    const int height = std::max(maxY - minY, m.lineskip) + m.lineskip * (rows - 1);
+    if (width <= 0 || width > 8192 || height > 8192) return out;
+    out.w = width;
+    out.h = height;
+    out.a.assign(size_t(width) * size_t(height), 0);
+    std::vector<unsigned char> glyph;
+    for (int i = 0; i < rows; ++i) {
+        const Line& l = lines[size_t(i)];
+        const int lineW = l.maxX - l.minX;
+        const int offset = align == 2 ? width - lineW : align == 1 ? width / 2 - lineW / 2 : 0;
+        const int originX = offset - l.minX, baseline = -minY + i * m.lineskip + m.ascent;
+        for (const Glyph& gl : l.glyphs) {
+            const int w = gl.x1 - gl.x0, h = gl.y1 - gl.y0;
+            glyph.assign(size_t(w) * size_t(h), 0);
+            stbtt_MakeGlyphBitmap(&d.info, glyph.data(), w, h, w, scale, scale, gl.index);
+            // Where glyphs overlap, the greater coverage.
+            const int ox = originX + gl.x + gl.x0, oy = baseline + gl.y0;
+            for (int y = std::max(0, -oy); y < h && oy + y < height; ++y)
+                for (int x = std::max(0, -ox); x < w && ox + x < width; ++x) {
+                    unsigned char& to = out.a[size_t(oy + y) * size_t(width) + size_t(ox + x)];
+                    to = std::max(to, glyph[size_t(y) * size_t(w) + size_t(x)]);
+                }
+        }
+    }
+    return out;
+}
+
+}  // namespace fe
