@@ -124,18 +124,31 @@ void main() {
 )";
 
 // The sky is a grid over the screen with its colour worked out per vertex (the gradient and the sun's wide
-// glow change slowly), so each sky pixel only interpolates a colour; the sun's small bright disc is a quad of
-// its own (kSunVs/kSunFs), added on top.
-const int kSkyCols = 32, kSkyRows = 18;
+// glow change slowly), so each sky pixel only interpolates a colour. The sun's small bright disc is drawn by the
+// same program, added on top: rings of vertices around its centre, each with the disc's brightness there (it
+// falls off like cos(angle)^400 over 0.15 rad, to nothing at the outer ring), close enough that a pixel's
+// interpolated brightness is within a step of its own. The vertices are indexed: the grid's first, row by row,
+// then the sun's centre and its rings.
+const int kSkyCols = 32, kSkyRows = 18, kSunRings = 14, kSunSectors = 28;
+const int kSkyVertices = (kSkyCols + 1) * (kSkyRows + 1), kSunTriangles = kSunSectors * (2 * kSunRings - 1);
 const char* kSkyVs = R"(
 uniform mat4 uInvViewProj; uniform vec3 uCamPos;
-uniform vec3 uHorizon; uniform vec3 uZenith; uniform vec3 uSunDir; uniform ivec2 uGrid;
+uniform vec3 uHorizon; uniform vec3 uZenith; uniform vec3 uSunDir;
+uniform vec4 uSun; uniform vec2 uHalf;   // the sun's centre in clip space; its disc's half size in device units
+uniform vec2 uSunRing[SUN_RINGS + 1];      // the disc's rings from its centre out: radius, brightness
+uniform vec2 uSunSector[SUN_SECTORS];      // the directions of the rings' vertices
 out vec3 vColor;
 void main() {
-    int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;   // two triangles per cell
-    int cx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
-    int cy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
-    vec2 p = vec2(float(cell % uGrid.x + cx) / float(uGrid.x), float(cell / uGrid.x + cy) / float(uGrid.y)) * 2.0 - 1.0;
+    if (gl_VertexID >= SKY_COLS_1 * SKY_ROWS_1) {   // the sun
+        int k = gl_VertexID - SKY_COLS_1 * SKY_ROWS_1 - 1;
+        int ring = k < 0 ? 0 : k / SUN_SECTORS + 1, sector = k < 0 ? 0 : k - (ring - 1) * SUN_SECTORS;
+        vec2 at = uSunRing[ring];
+        vColor = vec3(1.0, 0.95, 0.8) * at.y;
+        gl_Position = vec4(uSun.xy / uSun.w + uSunSector[sector] * at.x * uHalf, 1.0, 1.0);
+        return;
+    }
+    int row = gl_VertexID / SKY_COLS_1, col = gl_VertexID - row * SKY_COLS_1;
+    vec2 p = vec2(float(col) / float(SKY_COLS_1 - 1), float(row) / float(SKY_ROWS_1 - 1)) * 2.0 - 1.0;
     vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w - uCamPos);
     float t = clamp(dir.y, -1.0, 1.0);
@@ -155,26 +168,25 @@ out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
-// uSun: the sun's centre in clip space; uHalf: the quad's half size in normalized device units. The disc
-// falls off like cos(angle)^400 over the quad's 0.15 rad.
-const char* kSunVs = R"(
-uniform vec4 uSun; uniform vec2 uHalf;
-out vec2 vLocal;
-void main() {
-    vLocal = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
-    gl_Position = vec4(uSun.xy / uSun.w + vLocal * uHalf, 1.0, 1.0);
+// The sky's indices: two triangles a grid cell (cells row by row from the bottom of the screen), then the sun's
+// triangles, a fan around its centre and two a sector between each pair of rings.
+std::vector<uint16_t> skyIndices() {
+    std::vector<uint16_t> idx;
+    auto grid = [](int col, int row) { return static_cast<uint16_t>(row * (kSkyCols + 1) + col); };
+    for (int row = 0; row < kSkyRows; ++row)
+        for (int col = 0; col < kSkyCols; ++col)
+            idx.insert(idx.end(), {grid(col, row), grid(col + 1, row), grid(col + 1, row + 1), grid(col, row),
+                                   grid(col + 1, row + 1), grid(col, row + 1)});
+    auto sun = [](int ring, int sector) {
+        return static_cast<uint16_t>(kSkyVertices + (ring == 0 ? 0 : 1 + (ring - 1) * kSunSectors + sector % kSunSectors));
+    };
+    for (int s = 0; s < kSunSectors; ++s) idx.insert(idx.end(), {sun(0, 0), sun(1, s), sun(1, s + 1)});
+    for (int ring = 1; ring < kSunRings; ++ring)
+        for (int s = 0; s < kSunSectors; ++s)
+            idx.insert(idx.end(), {sun(ring, s), sun(ring + 1, s), sun(ring + 1, s + 1), sun(ring, s),
+                                   sun(ring + 1, s + 1), sun(ring, s + 1)});
+    return idx;
 }
-)";
-
-const char* kSunFs = R"(
-in vec2 vLocal;
-out vec4 fragColor;
-void main() {
-    float r2 = dot(vLocal, vLocal);
-    float s = exp2(-6.5 * r2) * clamp(1.0 - r2, 0.0, 1.0);
-    fragColor = vec4(vec3(1.0, 0.95, 0.8) * (s * 0.9), 1.0);
-}
-)";
 
 int textureCode(const std::string& t) {
     if (t.empty()) return 0;
@@ -252,14 +264,36 @@ bool SceneRenderer::meshProgram(int k, std::string* error) {
 
 bool SceneRenderer::init(std::string& error) {
     if (!meshProgram(0, &error)) return false;   // the shader is sound (the other patterns are built when drawn)
-    skyProg_ = buildProgram(kSkyVs, kSkyFs, {}, error);
+    const std::string skyVs = "#define SKY_COLS_1 " + std::to_string(kSkyCols + 1) + "\n#define SKY_ROWS_1 " +
+                              std::to_string(kSkyRows + 1) + "\n#define SUN_RINGS " + std::to_string(kSunRings) +
+                              "\n#define SUN_SECTORS " + std::to_string(kSunSectors) + "\n" + kSkyVs;
+    skyProg_ = buildProgram(skyVs.c_str(), kSkyFs, {}, error);
     if (!skyProg_) return false;
-    sunProg_ = buildProgram(kSunVs, kSunFs, {}, error);
-    if (!sunProg_) return false;
     auto sky = [this](const char* name) { return glGetUniformLocation(skyProg_, name); };
-    skyLocs_ = {sky("uInvViewProj"), sky("uCamPos"), sky("uHorizon"), sky("uZenith"), sky("uSunDir"), sky("uGrid"),
-                glGetUniformLocation(sunProg_, "uSun"), glGetUniformLocation(sunProg_, "uHalf")};
+    skyLocs_ = {sky("uInvViewProj"), sky("uCamPos"), sky("uHorizon"), sky("uZenith"), sky("uSunDir"), sky("uSun"),
+                sky("uHalf")};
+    // The rings lie closer together towards the middle, where the brightness bends most.
+    float rings[2 * (kSunRings + 1)], sectors[2 * kSunSectors];
+    for (int i = 0; i <= kSunRings; ++i) {
+        const double r = std::pow(double(i) / kSunRings, 1.4), r2 = r * r;
+        rings[2 * i] = static_cast<float>(r);
+        rings[2 * i + 1] = static_cast<float>(std::exp2(-6.5 * r2) * std::clamp(1.0 - r2, 0.0, 1.0) * 0.9);
+    }
+    for (int i = 0; i < kSunSectors; ++i) {
+        sectors[2 * i] = static_cast<float>(std::cos(i * 2 * M_PI / kSunSectors));
+        sectors[2 * i + 1] = static_cast<float>(std::sin(i * 2 * M_PI / kSunSectors));
+    }
+    glUseProgram(skyProg_);
+    glUniform2fv(sky("uSunRing"), kSunRings + 1, rings);
+    glUniform2fv(sky("uSunSector"), kSunSectors, sectors);
+    glUseProgram(0);
     glGenVertexArrays(1, &skyVao_);
+    glGenBuffers(1, &skyIbo_);
+    glBindVertexArray(skyVao_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo_);
+    const std::vector<uint16_t> idx = skyIndices();
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t)), idx.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
     return true;
 }
 
@@ -271,9 +305,9 @@ void SceneRenderer::release() {
     }
     for (bool& f : meshFailed_) f = false;
     if (skyProg_) glDeleteProgram(skyProg_);
-    if (sunProg_) glDeleteProgram(sunProg_);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
-    skyProg_ = sunProg_ = skyVao_ = 0;
+    if (skyIbo_) glDeleteBuffers(1, &skyIbo_);
+    skyProg_ = skyVao_ = skyIbo_ = 0;
 }
 
 SceneRenderer::View SceneRenderer::view(eng::Runtime& rt, int width, int height) const {
@@ -353,20 +387,19 @@ void SceneRenderer::sky(const View& v, bool seaHidesSky) {
     setVec3(L.horizon, v.horizon);
     setVec3(L.zenith, v.zenith);
     setVec3(L.sunDir, v.sunDir);
-    glUniform2i(L.grid, kSkyCols, kSkyRows);
     glBindVertexArray(skyVao_);
     int first = 0, count = kSkyCols * kSkyRows;
     if (seaHidesSky) skyCells(v, first, count);
-    if (count > 0) glDrawArrays(GL_TRIANGLES, first * 6, count * 6);
+    auto cells = [](int n) { return reinterpret_cast<const void*>(static_cast<size_t>(n) * 6 * sizeof(uint16_t)); };
+    if (count > 0) glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, cells(first));
     glm::vec4 sun = v.viewProj * glm::vec4(v.eye - v.sunDir * (v.farClip * 0.5f), 1.0f);
     if (sun.w > 1e-4f) {   // in front of the camera
         const float angle = 0.15f;
-        glUseProgram(sunProg_);
         glUniform4f(L.sun, sun.x, sun.y, sun.z, sun.w);
         glUniform2f(L.half, std::tan(angle) * v.proj[0][0], std::tan(angle) * v.proj[1][1]);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDrawElements(GL_TRIANGLES, kSunTriangles * 3, GL_UNSIGNED_SHORT, cells(kSkyCols * kSkyRows));
         glDisable(GL_BLEND);
     }
     glDepthMask(GL_TRUE);

@@ -81,7 +81,7 @@ private:
         GLint viewProj, camPos, fogColor, fog, sunDir, sunColor, ambient, time, model, normal, color, tex, off, scale,
             unlit, lightCount, lightPos, lightColor, lightRange, uvMap;
     };
-    struct SkyLocs { GLint invViewProj, camPos, horizon, zenith, sunDir, grid, sun, half; };
+    struct SkyLocs { GLint invViewProj, camPos, horizon, zenith, sunDir, sun, half; };
 
     void releaseMeshes();
     const std::vector<Part>& mesh(const MeshKey& key);
@@ -118,9 +118,9 @@ private:
     GLuint meshProgs_[kPrograms] = {};
     bool meshFailed_[kPrograms] = {};
     MeshLocs meshLocs_[kPrograms] = {};
-    GLuint skyProg_ = 0, sunProg_ = 0;
+    GLuint skyProg_ = 0;
     SkyLocs skyLocs_ = {};
-    GLuint skyVao_ = 0;
+    GLuint skyVao_ = 0, skyIbo_ = 0;   // the sky's and the sun's indices (their vertices come from the indices alone)
     // A mesh's parts, or those of an equal mesh built before (slides of the same shape share one copy); shape:
     // a slide's path samples (its path may be gone with its scene).
     struct Cached {
