@@ -264,6 +264,9 @@ bool SceneRenderer::meshProgram(int k, std::string* error) {
 
 bool SceneRenderer::init(std::string& error) {
     if (!meshProgram(0, &error)) return false;   // the shader is sound (the other patterns are built when drawn)
+    // The water's, which every ride draws, is built now too, while little else is in memory: what its linking
+    // leaves behind in the heap is then taken up by what comes later instead of adding to the ride's peak.
+    meshProgram(1);
     const std::string skyVs = "#define SKY_COLS_1 " + std::to_string(kSkyCols + 1) + "\n#define SKY_ROWS_1 " +
                               std::to_string(kSkyRows + 1) + "\n#define SUN_RINGS " + std::to_string(kSunRings) +
                               "\n#define SUN_SECTORS " + std::to_string(kSunSectors) + "\n" + kSkyVs;

@@ -169,6 +169,10 @@ void UiRenderer::frameUniforms(const Prog& p) {
 
 bool UiRenderer::init(std::string& error) {
     if (!program(kSolid, &error)) return false;   // the shader is sound (the other modes are built when drawn)
+    // Labels and buttons, on every page, are built now too, while little else is in memory: what their linking
+    // leaves behind in the heap is then taken up by what comes later instead of adding to a ride's peak.
+    program(kText);
+    program(kShadowed);
     glGenVertexArrays(1, &vao_);
     if (!text_.init(fontError_)) {}   // drawn without text; the caller reports fontError()
     return true;
