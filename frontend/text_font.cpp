@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#if !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
 #endif
 
 // stb_truetype trusts the offsets inside a font; Font::load checks the tables it follows first (see sound()),
@@ -58,24 +58,31 @@ std::u32string decodeUtf8(const std::string& s) {
     return out;
 }
 
+// The font's bytes, at their places in the file, read in as they are needed: the tables a label's layout reads
+// when the font is opened, each glyph's outline the first time it is drawn. The rest (most of the outlines, the
+// names, the glyph names) stays unread: on the desktop those pages of the buffer are never touched and take no
+// memory.
 struct Font::Data {
-    const unsigned char* bytes = nullptr;
+    unsigned char* bytes = nullptr;
     size_t size = 0;
-    void* mapped = nullptr;              // the file's pages, when mapped
-    std::vector<unsigned char> owned;    // its bytes, when read
+    int fd = -1;
+    void* mapped = nullptr;              // the buffer: zero pages the system maps in as they are written
+    std::vector<unsigned char> owned;    // or the buffer itself
     stbtt_fontinfo info{};
     int ascent = 0, descent = 0, lineGap = 0, numGlyphs = 0;
-    // Whether each glyph's outline was checked (0 not yet, 1 sound, 2 damaged: drawn as nothing).
+    // Whether each glyph's outline was read and checked (0 not yet, 1 sound, 2 damaged: drawn as nothing).
     mutable std::vector<unsigned char> glyphChecked;
 
     ~Data() {
+        if (fd >= 0) ::close(fd);
 #if !defined(__EMSCRIPTEN__)
         if (mapped) munmap(mapped, size);
 #endif
     }
     unsigned u16(size_t at) const { return at + 2 <= size ? unsigned(bytes[at]) << 8 | bytes[at + 1] : 0; }
     uint32_t u32(size_t at) const { return at + 4 <= size ? uint32_t(u16(at)) << 16 | u16(at + 2) : 0; }
-    bool read(const std::string& path, std::string& error);
+    bool open(const std::string& path, std::string& error);
+    bool fetch(size_t at, size_t len) const;
     bool sound(std::string& why);
     bool glyphSound(int glyph, int depth) const;
 };
@@ -90,13 +97,17 @@ void Font::close() { d_.reset(); }
 // against the outlines (glyf), the horizontal metrics, and the character map it uses. A file cut short or a
 // table pointing past the end is refused here; each glyph's outline is checked the first time it is drawn.
 bool Font::Data::sound(std::string& why) {
+    const char* cut = "the file changed while it was read";
     if (size < 12) return why = "too short to be a font", false;
+    if (!fetch(0, std::min<size_t>(size, 16))) return why = cut, false;
     const uint32_t tag = u32(0);
     size_t start = 0;
     if (tag == 0x74746366) start = u32(12);   // 'ttcf': a collection; its first font
     else if (tag != 0x00010000 && tag != 0x74727565) return why = "not a TrueType font", false;   // 1.0, 'true'
+    if (start + 12 > size || !fetch(start, 12)) return why = "its table directory is cut short", false;
     const unsigned numTables = u16(start + 4);
     if (start + 12 + size_t(numTables) * 16 > size) return why = "its table directory is cut short", false;
+    if (!fetch(start + 12, size_t(numTables) * 16)) return why = cut, false;
     struct Table { size_t at = 0, len = 0; };
     auto table = [&](const char* name) {
         for (unsigned i = 0; i < numTables; ++i) {
@@ -111,6 +122,11 @@ bool Font::Data::sound(std::string& why) {
     }
     const Table head = table("head"), hhea = table("hhea"), maxp = table("maxp"), hmtx = table("hmtx"),
                 loca = table("loca"), glyf = table("glyf"), cmap = table("cmap");
+    // Every table stb_truetype reads but the outlines, which are read glyph by glyph (and the kerning table,
+    // which it reads only where there is no GPOS table).
+    const Table gpos = table("GPOS");
+    for (const Table& t : {head, hhea, maxp, hmtx, loca, cmap, gpos, gpos.len ? Table{} : table("kern")})
+        if (t.len && !fetch(t.at, t.len)) return why = cut, false;
     if (!glyf.at || !loca.at) return why = "no TrueType outlines (glyf, loca)", false;
     if (head.len < 54 || hhea.len < 36 || maxp.len < 6 || !hmtx.at || cmap.len < 4)
         return why = "a required table (head, hhea, maxp, hmtx, cmap) is missing or short", false;
@@ -170,8 +186,9 @@ bool Font::Data::glyphSound(int glyph, int depth) const {
         const size_t g = size_t(at), next = size_t(glyph) + 1;
         const size_t end = size_t(info.glyf) + (info.indexToLocFormat ? u32(size_t(info.loca) + next * 4)
                                                                       : size_t(u16(size_t(info.loca) + next * 2)) * 2);
+        if (!fetch(g, end - g)) ok = false;
         const int contours = int(int16_t(u16(g)));
-        if (g + 10 > end) {
+        if (!ok || g + 10 > end) {
             ok = false;
         } else if (contours > 0) {
             size_t p = g + 10 + size_t(contours) * 2;
@@ -222,40 +239,41 @@ bool Font::Data::glyphSound(int glyph, int depth) const {
     return ok;
 }
 
-// The file's bytes: mapped read-only where the system can (only the pages of the glyphs drawn are read in),
-// else read whole.
-bool Font::Data::read(const std::string& path, std::string& error) {
-#if !defined(__EMSCRIPTEN__)
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool Font::Data::open(const std::string& path, std::string& error) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return error = path + ": cannot be opened", false;
     struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        ::close(fd);
-        return error = path + ": not a readable file", false;
-    }
-    void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (m != MAP_FAILED) {
-        mapped = m;
-        bytes = static_cast<const unsigned char*>(m);
-        size = size_t(st.st_size);
-        return true;
-    }
-#endif
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return error = path + ": cannot be opened", false;
-    unsigned char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) owned.insert(owned.end(), buf, buf + n);
-    std::fclose(f);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > (64 << 20))
+        return error = path + ": not a readable font file", false;
+    size = size_t(st.st_size);
+#if !defined(__EMSCRIPTEN__)
+    void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return error = path + ": no memory to read it", false;
+    mapped = m;
+    bytes = static_cast<unsigned char*>(m);
+#else
+    owned.assign(size, 0);
     bytes = owned.data();
-    size = owned.size();
+#endif
+    return true;
+}
+
+// Reads [at, at + len) of the file into its place; false when the file no longer holds it.
+bool Font::Data::fetch(size_t at, size_t len) const {
+    if (at > size || len > size - at) return false;
+    while (len > 0) {
+        const ssize_t n = ::pread(fd, bytes + at, len, off_t(at));
+        if (n <= 0) return false;
+        at += size_t(n);
+        len -= size_t(n);
+    }
     return true;
 }
 
 bool Font::load(const std::string& path, std::string& error) {
     close();
     auto d = std::make_unique<Data>();
-    if (!d->read(path, error)) return false;
+    if (!d->open(path, error)) return false;
     std::string why;
     if (!d->sound(why)) return error = path + " is not a font that can be read (" + why + ")", false;
     d_ = std::move(d);

@@ -1,5 +1,6 @@
-// The labels' font: one TrueType file (its bytes mapped or read once) read by stb_truetype, which lays out a
-// label (UTF-8, lines broken at '\n', kerning) and rasterises it into one byte of coverage a pixel.
+// The labels' font: one TrueType file (its tables read when it is opened, each glyph's outline when it is first
+// drawn) read by stb_truetype, which lays out a label (UTF-8, lines broken at '\n', kerning) and rasterises it
+// into one byte of coverage a pixel.
 #pragma once
 #include <memory>
 #include <string>
