@@ -145,7 +145,7 @@ fi
   echo "| the same race pinned to 2 CPUs with the renderer on 2 threads (\`taskset -c 0,1\`, \`LP_NUM_THREADS=2\`, as on two cores) | ${render_race2:-not measured: $renderer_note} |"
   echo "| the same pinned race with the renderer's threads left to the system (\`SPLASH_HOLD_THREADS=0\`; by default they are held one to a CPU) | ${render_race2free:-not measured: $renderer_note} |"
   echo "| render frame time, menu | ${render_menu:-not measured: $renderer_note} |"
-  echo "| peak resident memory of a trivial GL program at 1280x720 (hidden window, GL 3.3 core, an off-screen target; the driver's floor) | ${floor_kb:+$(mb "$floor_kb")} |"
+  echo "| peak resident memory of a trivial GL program at 1280x720 (hidden window, GL 3.3 core, an off-screen target cleared and finished every frame, nothing read back; the driver's floor) | ${floor_kb:+$(mb "$floor_kb")} |"
   echo "| the same trivial GL program drawing one triangle a frame with the plainest shaders (\`gl_floor 300 1280x720 triangle\`: the driver's shader compiler loaded and run) | ${floor3_kb:+$(mb "$floor3_kb")} |"
   echo "| the idle main menu in a window for 10 s (share of one core, the X server's work apart) | ${idle_cpu:+$idle_cpu %} |"
   echo "| executable size | $(awk -v b="$exe_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') ($(awk -v b="$stripped_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') stripped) |"
