@@ -8,12 +8,23 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if !defined(__EMSCRIPTEN__)
+
+// The font's buffer comes from the heap in the browser and under AddressSanitizer (which then sees any read past
+// its end); elsewhere it is mapped, so that the pages never read take no memory.
+#if defined(__EMSCRIPTEN__) || defined(__SANITIZE_ADDRESS__)
+#define SPLASH_FONT_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPLASH_FONT_ON_HEAP 1
+#endif
+#endif
+#if !defined(SPLASH_FONT_ON_HEAP)
 #include <sys/mman.h>
 #endif
 
-// stb_truetype trusts the offsets inside a font; Font::load checks the tables it follows first (see sound()),
-// so its asserts (on a cmap format or a composite glyph it does not handle) are never reached.
+// stb_truetype trusts the offsets inside a font; Font::load checks the tables it follows first (see sound()), and
+// reads the kerning itself (Data::kerning), so stb's asserts (on a cmap format or a composite glyph it does not
+// handle) are never reached.
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #define STBTT_assert(x) ((void)0)
@@ -70,21 +81,29 @@ struct Font::Data {
     std::vector<unsigned char> owned;    // or the buffer itself
     stbtt_fontinfo info{};
     int ascent = 0, descent = 0, lineGap = 0, numGlyphs = 0;
+    // Kerning: the GPOS pair adjustment subtables, or else the kern table (its offset; 0 for none).
+    std::vector<uint64_t> pairTables;
+    uint64_t kern = 0;
     // Whether each glyph's outline was read and checked (0 not yet, 1 sound, 2 damaged: drawn as nothing).
     mutable std::vector<unsigned char> glyphChecked;
 
     ~Data() {
         if (fd >= 0) ::close(fd);
-#if !defined(__EMSCRIPTEN__)
+#if !defined(SPLASH_FONT_ON_HEAP)
         if (mapped) munmap(mapped, size);
 #endif
     }
-    unsigned u16(size_t at) const { return at + 2 <= size ? unsigned(bytes[at]) << 8 | bytes[at + 1] : 0; }
-    uint32_t u32(size_t at) const { return at + 4 <= size ? uint32_t(u16(at)) << 16 | u16(at + 2) : 0; }
+    // Big-endian numbers of the file; 0 past its end.
+    unsigned u16(uint64_t at) const { return at + 2 <= size ? unsigned(bytes[at]) << 8 | bytes[at + 1] : 0; }
+    uint32_t u32(uint64_t at) const { return at + 4 <= size ? uint32_t(u16(at)) << 16 | u16(at + 2) : 0; }
+    int s16(uint64_t at) const { return int(int16_t(uint16_t(u16(at)))); }
     bool open(const std::string& path, std::string& error);
     bool fetch(size_t at, size_t len) const;
     bool sound(std::string& why);
     bool glyphSound(int glyph, int depth) const;
+    int kerning(int first, int second) const;
+    int coverageIndex(uint64_t coverage, int glyph) const;
+    int glyphClass(uint64_t classDef, int glyph) const;
 };
 
 Font::Font() = default;
@@ -143,6 +162,7 @@ bool Font::Data::sound(std::string& why) {
     }
     if (hMetrics < 1 || hmtx.len < size_t(hMetrics) * 4 + size_t(std::max(0, numGlyphs - int(hMetrics))) * 2)
         return why = "its metrics (hmtx) are cut short", false;
+    if (cmap.len < 4 + size_t(u16(cmap.at + 2)) * 8) return why = "its character map list is cut short", false;
     if (!stbtt_InitFont(&info, bytes, int(start))) return why = "stb_truetype cannot read it", false;
     // The character map stb_truetype picked, within the cmap table, in a format it reads.
     const size_t map = info.index_map, cmapEnd = cmap.at + cmap.len;
@@ -170,6 +190,19 @@ bool Font::Data::sound(std::string& why) {
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
     if (ascent - descent <= 0) return why = "no line height (hhea)", false;
     glyphChecked.assign(size_t(numGlyphs), 0);
+    // The pair adjustment subtables of GPOS (at most a few thousand: a damaged list cannot make each pair of
+    // glyphs cost millions of look-ups).
+    if (gpos.len && u16(gpos.at) == 1 && u16(gpos.at + 2) == 0) {
+        const uint64_t list = gpos.at + u16(gpos.at + 8);
+        for (unsigned i = 0, n = u16(list); i < n && pairTables.size() < 4096; ++i) {
+            const uint64_t lookup = list + u16(list + 2 + 2 * uint64_t(i));
+            if (u16(lookup) != 2) continue;
+            for (unsigned k = 0, m = u16(lookup + 4); k < m && pairTables.size() < 4096; ++k)
+                pairTables.push_back(lookup + u16(lookup + 6 + 2 * uint64_t(k)));
+        }
+    } else if (!gpos.len) {
+        kern = table("kern").at;
+    }
     return true;
 }
 
@@ -246,7 +279,7 @@ bool Font::Data::open(const std::string& path, std::string& error) {
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > (64 << 20))
         return error = path + ": not a readable font file", false;
     size = size_t(st.st_size);
-#if !defined(__EMSCRIPTEN__)
+#if !defined(SPLASH_FONT_ON_HEAP)
     void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return error = path + ": no memory to read it", false;
     mapped = m;
@@ -278,6 +311,87 @@ bool Font::load(const std::string& path, std::string& error) {
     if (!d->sound(why)) return error = path + " is not a font that can be read (" + why + ")", false;
     d_ = std::move(d);
     return true;
+}
+
+// Kerning as stb_truetype reads it (a GPOS pair adjustment of the first glyph's advance alone, in formats 1 and
+// 2, the first that holds the pair; else a kern table of format 0), here through reads that stop at the file's
+// end, since the offsets inside those tables are not checked.
+int Font::Data::kerning(int first, int second) const {
+    if (!pairTables.empty()) {
+        for (uint64_t t : pairTables) {
+            const int index = coverageIndex(t + u16(t + 2), first);
+            if (index < 0) continue;
+            const unsigned format = u16(t), value1 = u16(t + 4), value2 = u16(t + 6);
+            if ((format != 1 && format != 2) || value1 != 4 || value2 != 0) return 0;
+            if (format == 1) {
+                if (unsigned(index) >= u16(t + 8)) return 0;
+                const uint64_t set = t + u16(t + 10 + 2 * uint64_t(index));
+                for (int lo = 0, hi = int(u16(set)) - 1; lo <= hi;) {
+                    const int mid = (lo + hi) / 2;
+                    const int g = int(u16(set + 2 + 4 * uint64_t(mid)));
+                    if (second < g) hi = mid - 1;
+                    else if (second > g) lo = mid + 1;
+                    else return s16(set + 4 + 4 * uint64_t(mid));
+                }
+            } else {
+                const int c1 = glyphClass(t + u16(t + 8), first), c2 = glyphClass(t + u16(t + 10), second);
+                const unsigned n1 = u16(t + 12), n2 = u16(t + 14);
+                if (c1 < 0 || unsigned(c1) >= n1 || c2 < 0 || unsigned(c2) >= n2) return 0;
+                return s16(t + 16 + 2 * (uint64_t(c1) * n2 + uint64_t(c2)));
+            }
+        }
+        return 0;
+    }
+    if (!kern || u16(kern + 2) < 1 || u16(kern + 8) != 1) return 0;
+    const uint32_t pair = uint32_t(first) << 16 | uint32_t(second);
+    for (int lo = 0, hi = int(u16(kern + 10)) - 1; lo <= hi;) {
+        const int mid = (lo + hi) / 2;
+        const uint32_t at = u32(kern + 18 + 6 * uint64_t(mid));
+        if (pair < at) hi = mid - 1;
+        else if (pair > at) lo = mid + 1;
+        else return s16(kern + 22 + 6 * uint64_t(mid));
+    }
+    return 0;
+}
+
+// A glyph's index in a coverage table; -1 when it is not covered.
+int Font::Data::coverageIndex(uint64_t c, int glyph) const {
+    const unsigned format = u16(c);
+    for (int lo = 0, hi = int(u16(c + 2)) - 1; (format == 1 || format == 2) && lo <= hi;) {
+        const int mid = (lo + hi) / 2;
+        if (format == 1) {
+            const int g = int(u16(c + 4 + 2 * uint64_t(mid)));
+            if (glyph < g) hi = mid - 1;
+            else if (glyph > g) lo = mid + 1;
+            else return mid;
+        } else {
+            const uint64_t r = c + 4 + 6 * uint64_t(mid);
+            const int start = int(u16(r)), end = int(u16(r + 2));
+            if (glyph < start) hi = mid - 1;
+            else if (glyph > end) lo = mid + 1;
+            else return int(u16(r + 4)) + glyph - start;
+        }
+    }
+    return -1;
+}
+
+// A glyph's class in a class definition table (0 for a glyph it does not list, -1 for a format not read).
+int Font::Data::glyphClass(uint64_t c, int glyph) const {
+    const unsigned format = u16(c);
+    if (format == 1) {
+        const int start = int(u16(c + 2)), count = int(u16(c + 4));
+        return glyph >= start && glyph < start + count ? int(u16(c + 6 + 2 * uint64_t(glyph - start))) : 0;
+    }
+    if (format != 2) return -1;
+    for (int lo = 0, hi = int(u16(c + 2)) - 1; lo <= hi;) {
+        const int mid = (lo + hi) / 2;
+        const uint64_t r = c + 4 + 6 * uint64_t(mid);
+        const int start = int(u16(r)), end = int(u16(r + 2));
+        if (glyph < start) hi = mid - 1;
+        else if (glyph > end) lo = mid + 1;
+        else return int(u16(r + 4));
+    }
+    return 0;
 }
 
 namespace {
@@ -325,7 +439,7 @@ Font::Coverage Font::render(const std::string& utf8, int px, int align) const {
         if (c < 0x20 || c == 0x7F || c == 0xFEFF) continue;   // controls and byte-order marks take no room
         int g = stbtt_FindGlyphIndex(&d.info, int(c));
         if (g < 0 || g >= d.numGlyphs) g = 0;                 // missing: the font's .notdef
-        if (prev >= 0) pen += float(stbtt_GetGlyphKernAdvance(&d.info, prev, g)) * scale;
+        if (prev >= 0) pen += float(d.kerning(prev, g)) * scale;
         int advance = 0, bearing = 0;
         stbtt_GetGlyphHMetrics(&d.info, g, &advance, &bearing);
         Line& line = lines.back();
