@@ -259,15 +259,14 @@ void UiRenderer::label(const UiItem& it, const eng::Text& t) {
         c = glm::mix(flash, c, f * f);
     }
     // Only the box of the texels with anything in them is drawn: the margin and the rows above and below the
-    // glyphs would shade pixels to nothing. Drawn at the texture's size on whole pixels, a pixel's centre falls on
-    // its own texel's, and the linear filter reads that texel alone; scaled, the box grows by a texel for the
-    // filter's reach. Every label is sampled alike: the software renderer compiles a shader variant per filter.
+    // glyphs would shade pixels to nothing. Drawn at the texture's size on whole pixels, a pixel reads its own
+    // texel unfiltered; scaled, the box grows by a texel for the filter's reach.
     TextCache::Box b = tex.ink;
     if (b.x1 <= b.x0) return;
     const float x0 = q.x - float(tex.pad) * k, y0 = q.y - float(tex.pad) * k;   // the texture's lower left corner
     const bool exact = k == 1.0f && x0 == std::floor(x0) && y0 == std::floor(y0);
     if (!exact) b = {std::max(0, b.x0 - 1), std::max(0, b.y0 - 1), std::min(tex.w, b.x1 + 1), std::min(tex.h, b.y1 + 1)};
-    text_.filter(tex, GL_LINEAR);
+    text_.filter(tex, exact ? GL_NEAREST : GL_LINEAR);
     Rect box{x0 + float(b.x0) * k, y0 + float(tex.h - b.y1) * k, float(b.x1 - b.x0) * k, float(b.y1 - b.y0) * k};
     vec4 uv = vec4(float(b.x0), float(b.y1), float(b.x1 - b.x0), -float(b.y1 - b.y0)) /
               vec4(float(tex.w), float(tex.h), float(tex.w), float(tex.h));
