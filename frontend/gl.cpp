@@ -136,16 +136,14 @@ void MeshCoding::uv(const float t[2], uint16_t out[2]) const {
 glm::mat4 MeshCoding::decode() const { return glm::scale(glm::translate(glm::mat4(1.0f), mid), step); }
 
 namespace {
-void pack(const MeshData& m, const MeshCoding& coding, std::vector<PackedVertex>& out) {
-    out.reserve(out.size() + m.verts.size());
-    for (const Vertex& v : m.verts) {
-        PackedVertex& q = out.emplace_back();
-        coding.position(v.p, q.p);
-        for (int k = 0; k < 3; ++k) q.n[k] = snorm8(v.n[k]);
-        q.kind = static_cast<uint8_t>(std::clamp(std::lround(v.kind), 0L, 255L));
-        for (int k = 0; k < 4; ++k) q.c[k] = unorm8(v.c[k]);
-        coding.uv(v.uv, q.uv);
-    }
+PackedVertex pack(const Vertex& v, const MeshCoding& coding) {
+    PackedVertex q;
+    coding.position(v.p, q.p);
+    for (int k = 0; k < 3; ++k) q.n[k] = snorm8(v.n[k]);
+    q.kind = static_cast<uint8_t>(std::clamp(std::lround(v.kind), 0L, 255L));
+    for (int k = 0; k < 4; ++k) q.c[k] = unorm8(v.c[k]);
+    coding.uv(v.uv, q.uv);
+    return q;
 }
 
 // Fills the bound vertex array's buffers and points its attributes at the vertices.
@@ -197,7 +195,8 @@ void describe(GpuMesh& g, const MeshData& m, const MeshCoding& coding, GLsizei s
 void GpuMesh::upload(const MeshData& m, const MeshBox& box) {
     const MeshCoding coding(box);
     std::vector<PackedVertex> packed;
-    pack(m, coding, packed);
+    packed.reserve(m.verts.size());
+    for (const Vertex& v : m.verts) packed.push_back(pack(v, coding));
     if (!ownsBuffers) release();   // a batch's buffers are not this mesh's to refill
     bindNew(*this);
     const bool shortIdx = m.verts.size() <= 65536;   // two bytes an index where they suffice
@@ -237,7 +236,6 @@ void MeshBatch::finish() {
         packed.reserve(verts);
         for (size_t i = from; i < to; ++i) {
             const MeshData& m = *meshes_[i].first;
-            const auto base = static_cast<uint32_t>(packed.size());
             GpuMesh& g = *meshes_[i].second;
             if (i > from) g.release();
             describe(g, m, coding, static_cast<GLsizei>(idx.size()), true);
@@ -247,15 +245,13 @@ void MeshBatch::finish() {
             g.ownsBuffers = i == from;
             // Only the vertices a triangle uses (a slide's trough floor under its water has none).
             std::vector<uint32_t> at(m.verts.size(), UINT32_MAX);
-            MeshData used;
             for (uint32_t v : m.idx) {
                 if (at[v] == UINT32_MAX) {
-                    at[v] = static_cast<uint32_t>(used.verts.size());
-                    used.verts.push_back(m.verts[v]);
+                    at[v] = static_cast<uint32_t>(packed.size());
+                    packed.push_back(pack(m.verts[v], coding));
                 }
-                idx.push_back(static_cast<uint16_t>(base + at[v]));
+                idx.push_back(static_cast<uint16_t>(at[v]));
             }
-            pack(used, coding, packed);
         }
         fill(packed, idx.data(), idx.size() * sizeof(uint16_t));
         glBindVertexArray(0);
