@@ -235,7 +235,7 @@ void MainMenu::applySavedSound() {
 
 void MainMenu::update() {
     for (auto* label : {&coin, &menucoins, &Tubecoin})
-        if (auto* t = label->get()) t->setText(std::to_string(shell::get(keys::coinscore)));
+        if (auto* t = label->get()) t->setText(shell::countText(keys::coinscore));
     if (rt().input.keyDown(eng::Key::Escape) && esc) {
         bool was = isQuit;
         isQuit = !was;
@@ -362,8 +362,8 @@ void MainMenu::moregames() {
 
 void MainMenu::coinshow() {
     for (auto* label : {&coin, &menucoins})   // the coin labels may be absent
-        if (auto* t = label->get()) t->setText(std::to_string(shell::get(keys::coinscore)));
-    balloon->setText(std::to_string(shell::get(keys::balloonscore)));
+        if (auto* t = label->get()) t->setText(shell::countText(keys::coinscore));
+    balloon->setText(shell::countText(keys::balloonscore));
 }
 
 // ---- tube shop

@@ -90,7 +90,7 @@ void GameManagerSlide::awake() {
 void GameManagerSlide::start() { GameplaySound->play(); }
 
 void GameManagerSlide::update() {
-    if (eng::Text* t = CoinsText.get()) t->setText(std::to_string(shell::get(Coin)));
+    if (eng::Text* t = CoinsText.get()) t->setText(shell::countText(Coin));
     if (eng::Text* t = HealthText.get()) t->setText(std::to_string(HealthCount));
 }
 

@@ -1,5 +1,7 @@
 #include "shell/keys.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "engine/runtime.h"
@@ -8,11 +10,14 @@ namespace shell {
 
 int get(IntKey k) { return eng::rt().prefs().getInt(k.name); }
 void set(IntKey k, int v) { eng::rt().prefs().setInt(k.name, v); }
+// A counter stops at the ends of what its key holds: a long-saved balance never wraps round to a negative one.
 int add(IntKey k, int delta) {
-    int v = get(k) + delta;
+    long long sum = static_cast<long long>(get(k)) + delta;
+    int v = static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     set(k, v);
     return v;
 }
+std::string countText(IntKey k) { return std::to_string(std::max(0, get(k))); }
 std::string get(TextKey k) { return eng::rt().prefs().getString(k.name); }
 void set(TextKey k, const std::string& v) { eng::rt().prefs().setString(k.name, v); }
 

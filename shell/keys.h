@@ -10,7 +10,8 @@ struct TextKey { const char* name; };
 
 int get(IntKey k);                         // 0 when absent
 void set(IntKey k, int v);
-int add(IntKey k, int delta);              // read-modify-write; returns the new value
+int add(IntKey k, int delta);              // read-modify-write, stopping at the int range; returns the new value
+std::string countText(IntKey k);           // a counter or balance as a label shows it: never below 0
 std::string get(TextKey k);                // "" when absent
 void set(TextKey k, const std::string& v);
 

@@ -133,7 +133,14 @@ void controller::Speed() {}
 
 ENG_REFLECT(rebuild, r) { r.op("resetkr", &rebuild::resetkr); }
 
-void rebuild::resetkr() { eng::componentOn<eng::Animator>(gameObject()).rebind(); }
+// The animator starts its clip again from the start; the parameters the scripts have set (the pose the button
+// just chose) stay, so that a reset bound after a pose change shows the new pose instead of clearing it.
+void rebuild::resetkr() {
+    eng::Animator& a = eng::componentOn<eng::Animator>(gameObject());
+    std::map<std::string, float> set = a.floats;
+    a.rebind();
+    for (auto& [name, v] : set) a.floats[name] = v;
+}
 
 ENG_REFLECT(controlbuttons, r) { r.field("buttons", &controlbuttons::buttons); }
 

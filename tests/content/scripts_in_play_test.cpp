@@ -131,15 +131,28 @@ TEST_F(InPlay, ChallengeFigureHopsOnTheRightArrowWhileShown) {
     EXPECT_NEAR(after.z - before.z, 2, 1e-4);
 }
 
-TEST_F(InPlay, PoseButtonRestartsTheRidersAnimationAndTheLeanButtonsAreListed) {
-    play(3, 1);
-    g.run("press Canvas/HUD/StartButton");
-    g.seconds(3.1);
-    g.run("press Canvas/ControlChoice/Buttons");
-    auto* anim = g.obj("Player/Model/Characters/Char1").get<eng::Animator>();
-    int before = anim->rebinds;
-    g.run("press Canvas/GameplayUI/PoseButton");
-    EXPECT_EQ(anim->rebinds, before + 1);
+TEST_F(InPlay, PoseButtonShowsTheNextPoseOnEveryCharacterAndTheLeanButtonsAreListed) {
+    // Every binding of the button runs (the pose change, then the animation restart on each lying model), and
+    // the rider's animator ends up on the next pose, for each of the three characters.
+    for (int character : {1, 2, 3}) {
+        SCOPED_TRACE(character);
+        play(3, 1);
+        shell::set(keys::SelectChar, character);
+        g.run("open 3\nframes 2\npress Canvas/HUD/StartButton");
+        g.seconds(3.1);
+        g.run("press Canvas/ControlChoice/Buttons");
+        const std::string model = "Player/Model/Characters/Char" + std::to_string(character);
+        ASSERT_TRUE(g.shown(model));
+        auto* anim = g.obj(model).get<eng::Animator>();
+        int before = anim->rebinds;
+        for (float pose : {2.2f, 3.2f, 0.0f, 1.2f, 2.2f}) {
+            g.run("press Canvas/GameplayUI/PoseButton\nframes 1");
+            ASSERT_EQ(anim->floats.count("anim"), 1u);
+            EXPECT_FLOAT_EQ(anim->getFloat("anim"), pose);
+            EXPECT_LT(anim->clipTime, 0.05f);   // the new pose plays from its start
+        }
+        EXPECT_EQ(anim->rebinds, before + 5);
+    }
     auto& list = g.script<track::controlbuttons>("controlbuttons");
     EXPECT_EQ(&list.gameObject(), &g.obj("Canvas/GameplayUI/GamePlayButtons"));
     ASSERT_EQ(list.buttons.size(), 2u);

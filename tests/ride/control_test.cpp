@@ -166,6 +166,7 @@ TEST_F(Control, EveryShownRideButtonActsInItsMode) {
         cmd("down " + ui + "RaceButton");
         EXPECT_FLOAT_EQ(follower().speed, 20);
         cmd("up " + ui + "RaceButton");
+        if (cc().player->getFloat("anim") == 7.2f) cmd("seconds 1.3");   // a barrier hit holds the pose until it ends
         float before = cc().player->getFloat("anim");
         cmd("press " + ui + "PoseButton");
         EXPECT_NE(cc().player->getFloat("anim"), before);

@@ -231,7 +231,7 @@ TEST_F(World, KeyboardMoverHopsOnTheKeyPressAndBoostPushesItForward) {
     EXPECT_NEAR(raft->transform.position().z, 53.0f, 1e-4f);
 }
 
-TEST_F(World, RebuildResetsTheAnimator) {
+TEST_F(World, RebuildRestartsTheClipAndKeepsTheParametersSet) {
     eng::Animator* anim = nullptr;
     track::rebuild* rb = nullptr;
     rt.build([&] {
@@ -241,8 +241,10 @@ TEST_F(World, RebuildResetsTheAnimator) {
         rb = &o.add<track::rebuild>();
     });
     anim->setFloat("anim", 3.2f);
+    anim->clipTime = 2;
     rb->resetkr();
-    EXPECT_EQ(anim->getFloat("anim"), 0.0f);
+    EXPECT_EQ(anim->getFloat("anim"), 3.2f);
+    EXPECT_EQ(anim->clipTime, 0.0f);
     EXPECT_EQ(anim->rebinds, 1);
 }
 
