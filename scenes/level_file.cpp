@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,67 @@ namespace scenes {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
+
+std::string printable(std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned char b) { out += {'\\', 'x', hex[b >> 4], hex[b & 15]}; };
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char b = s[i];
+        if (b < 0x20 || b == 0x7f) {
+            escape(b);
+            ++i;
+            continue;
+        }
+        if (b < 0x80) {
+            out += char(b);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 character, or each byte of a broken one escaped.
+        const size_t len = b >= 0xf0 && b <= 0xf4 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 && b < 0xe0 ? 2 : 0;
+        bool whole = len != 0 && i + len <= n;
+        for (size_t k = 1; whole && k < len; ++k) whole = (s[i + k] & 0xc0) == 0x80;
+        if (!whole) {
+            escape(b);
+            ++i;
+            continue;
+        }
+        uint32_t cp = len == 2 ? b & 0x1f : len == 3 ? b & 0x0f : b & 0x07;
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3f);
+        const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff));
+        // C1 controls, and the marks that reorder a line's text behind the reader's back
+        const bool control = (cp >= 0x80 && cp < 0xa0) || (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069) ||
+                             (cp >= 0xd800 && cp <= 0xdfff);
+        if (overlong || control) {
+            for (size_t k = 0; k < len; ++k) escape(s[i + k]);
+        } else {
+            out.append(text.substr(i, len));
+        }
+        i += len;
+    }
+    return out;
+}
+
+std::string cutText(std::string text, size_t chars) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;   // inside a character
+        if (count++ == chars) {
+            text.resize(i);
+            return text + "...";
+        }
+    }
+    return text;
+}
+
+std::string levelMessage(const std::string& label, const std::string& field, const std::string& why) {
+    return cutText(printable(label), kMaxReasonChars) + ": " + cutText(printable(field), kMaxFieldChars) + ": " +
+           cutText(printable(why), kMaxReasonChars);
+}
 
 namespace {
 
@@ -36,7 +98,7 @@ std::string num(double v) {
 }
 
 [[noreturn]] void fail(const std::string& label, const std::string& field, const std::string& why) {
-    throw LevelError(label + ": " + field + ": " + why);
+    throw LevelError(levelMessage(label, field, why));
 }
 
 constexpr size_t kMaxTextBytes = 200;
@@ -81,6 +143,12 @@ struct Fields {
         double d = v.get<double>();
         if (!std::isfinite(d)) fail(label, name(key), "must be a finite number");
         if (d < lo || d > hi) fail(label, name(key), num(d) + " is outside " + num(lo) + " to " + num(hi));
+        return d;
+    }
+    // A count or a seed: a whole number (2.0 is 2; 2.5 is refused).
+    double whole(const std::string& key, double lo, double hi, double fallback) const {
+        const double d = number(key, lo, hi, fallback);
+        if (d != std::floor(d)) fail(label, name(key), num(d) + " is not a whole number");
         return d;
     }
     std::string text(const std::string& key, const std::string& fallback, bool required = false) const {
@@ -185,7 +253,7 @@ std::vector<eng::vec3> generatedPoints(const json& g, const std::string& label, 
     Fields gf{g, label, "path.generate"};
     gf.only({"seed", "length", "drop", "bend"});
     CourseParams p;
-    p.seed = unsigned(gf.number("seed", 0, 4294967295.0, 1));
+    p.seed = unsigned(gf.whole("seed", 0, 4294967295.0, 1));
     p.length = float(gf.number("length", 40, 5000, 0, true));
     p.drop = float(gf.number("drop", 0, 2000, 45));
     p.bend = float(gf.number("bend", 0, 90, 28));
@@ -200,7 +268,7 @@ LevelData readLevelFields(const json& j, const std::string& label) {
     top.only({"name", "path", "width", "banking", "look", "scenery", "start", "items"});
     LevelData d;
     d.file = label;
-    d.title = cutTitle(top.text("name", fs::path(label).stem().string()));
+    d.title = cutTitle(printable(top.text("name", fs::path(label).stem().string())));
     d.course.name = "Slide";
     d.course.width = float(top.number("width", 3, 20, 6));
     d.banking = float(top.number("banking", 0, 8, 0));
@@ -270,7 +338,7 @@ Row readRow(const Fields& f, const KindInfo& info, const LevelData& d) {
             r.sides.push_back(float(v));
         }
     }
-    r.count = int(f.number("count", 1, 500, 1));
+    r.count = int(f.whole("count", 1, 500, 1));
     r.until = f.number("until", 0, 1e9, r.at);
     if (f.has("until") && r.until > d.length) fail(label, where + ".until", num(r.until) + " is beyond the path's length " + num(d.length));
     if (r.until < r.at) fail(label, where + ".until", num(r.until) + " is before \"at\" " + num(r.at));
@@ -341,9 +409,19 @@ void readItems(const json& j, const std::string& label, LevelData& d) {
     if (!items.is_array()) fail(label, "items", "must be an array, not " + kindOf(items));
     if (items.size() > kMaxItems) fail(label, "items", "has more than " + std::to_string(kMaxItems) + " entries");
     int finishes = 0;
-    for (size_t i = 0; i < items.size(); ++i) finishes += readItem(items[i], i, label, d) ? 1 : 0;
+    size_t finishAt = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (readItem(items[i], i, label, d)) {
+            ++finishes;
+            finishAt = i;
+        }
     if (finishes == 0) fail(label, "items", "the level has no finish");
     if (finishes > 1) fail(label, "items", "the level has " + std::to_string(finishes) + " finishes; it needs one");
+    // The rider only moves forward from the start: a finish there or behind it is never crossed.
+    for (const CourseItem& c : d.course.items)
+        if (c.kind == CourseItem::Kind::Finish && c.at <= d.start)
+            fail(label, "items[" + std::to_string(finishAt) + "].at",
+                 "the finish at " + num(c.at) + " is not ahead of the start " + num(d.start) + "; the ride would never end");
 }
 
 }  // namespace
@@ -358,11 +436,14 @@ LevelData parseLevel(const json& j, const std::string& label) {
 
 namespace {
 
-// Where a file that holds no valid JSON goes wrong: walks it as the parser reads it and, at the error, names
-// the field being read ("path.generate.length", "items[3].at") and the parser's reason.
+// Where a file's text goes wrong: walks it as the parser reads it and, at the first problem, names the field
+// being read ("path.generate.length", "items[3].at") and the reason: the parser's, or a key given twice in
+// one object. Only the first kMaxNamedLevels levels of nesting are named; deeper ones are counted, so that
+// text that ends inside thousands of open arrays still gets the parser's word on where it ends.
 class FindField : public json::json_sax_t {
 public:
     std::string field, reason;
+    bool found() const { return !reason.empty(); }
 
     bool null() override { return value(); }
     bool boolean(bool) override { return value(); }
@@ -373,46 +454,64 @@ public:
     bool binary(json::binary_t&) override { return value(); }
     bool start_object(std::size_t) override { return open(false); }
     bool key(json::string_t& k) override {
-        if (!levels_.empty()) levels_.back().key = k;
+        if (depth_ > levels_.size() || levels_.empty()) return true;
+        Level& l = levels_.back();
+        l.key = k;
+        if (!l.keys.insert(k).second) {
+            name();
+            reason = "is given twice in one object";
+            return false;
+        }
         return true;
     }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(true); }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-        std::string f;
-        for (size_t i = 0; i < levels_.size(); ++i) {
-            const Level& l = levels_[i];
-            // an array's element that failed has not been counted yet
-            if (l.array) f += "[" + std::to_string(i + 1 == levels_.size() ? l.count : l.count - 1) + "]";
-            else if (!l.key.empty()) f += (f.empty() ? "" : ".") + l.key;
-        }
-        field = f.empty() ? "(json)" : f;
+    bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& e) override {
+        name();
         reason = e.what();
+        if (depth_ > 0 && reason.find("unexpected end of input") != std::string::npos)
+            reason = "parse error: the text ends after " + std::to_string(at > 0 ? at - 1 : 0) + " bytes with " + std::to_string(depth_) +
+                     (depth_ == 1 ? " array or object" : " arrays or objects") + " left open";
+        if (reason.empty()) reason = "is not valid JSON";
         return false;
     }
 
 private:
+    static constexpr size_t kMaxNamedLevels = 8;   // a level file nests 4 deep
     struct Level {
         bool array;
         std::string key;
         long count = 0;   // elements of an array seen so far
+        std::set<std::string> keys;
     };
+    void name() {
+        std::string f;
+        for (size_t i = 0; i < levels_.size(); ++i) {
+            const Level& l = levels_[i];
+            // an array's element that failed has not been counted yet
+            const bool last = i + 1 == levels_.size() && depth_ == levels_.size();
+            if (l.array) f += "[" + std::to_string(last ? l.count : l.count - 1) + "]";
+            else if (!l.key.empty()) f += (f.empty() ? "" : ".") + l.key;
+        }
+        if (depth_ > levels_.size()) f += "... (" + std::to_string(depth_) + " levels deep)";
+        field = f.empty() ? "(json)" : f;
+    }
     bool value() {
-        if (!levels_.empty() && levels_.back().array) ++levels_.back().count;
+        if (depth_ == levels_.size() && !levels_.empty() && levels_.back().array) ++levels_.back().count;
         return true;
     }
     bool open(bool array) {
         value();
-        if (levels_.size() >= 1000) return false;   // deeper than any level file; the parser says the rest
-        levels_.push_back({array, {}});
+        if (depth_++ < kMaxNamedLevels) levels_.push_back({array, {}, 0, {}});
         return true;
     }
     bool close() {
-        if (!levels_.empty()) levels_.pop_back();
+        if (depth_ > 0 && depth_-- <= levels_.size()) levels_.pop_back();
         return true;
     }
     std::vector<Level> levels_;
+    size_t depth_ = 0;
 };
 
 // The parser's reason without its "[json.exception...]" prefix.
@@ -455,12 +554,11 @@ std::string readLimited(const std::string& path, const std::string& label) {
 
 LevelData readLevelFile(const std::string& path, const std::string& label) {
     const std::string text = readLimited(path, label);
+    FindField where;
+    json::sax_parse(text, &where);
+    if (where.found()) fail(label, where.field, plainReason(where.reason));
     json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        FindField where;
-        json::sax_parse(text, &where);
-        fail(label, where.field, where.reason.empty() ? "is not valid JSON" : plainReason(where.reason));
-    }
+    if (j.is_discarded()) fail(label, "(json)", "is not valid JSON");
     return parseLevel(j, label);
 }
 
@@ -525,7 +623,7 @@ MyLevelCatalogue myLevels() {
     std::error_code ec;
     if (dir.empty()) return cat;
     if (fs::is_symlink(fs::symlink_status(dir, ec))) {   // like a linked file: what it points at is not read
-        cat.errors.push_back("levels: (folder): is a link; make the levels folder a real folder");
+        cat.errors.push_back(levelMessage("levels", "(folder)", "is a link; make the levels folder a real folder"));
         return cat;
     }
     if (!fs::is_directory(dir, ec)) return cat;
@@ -541,7 +639,7 @@ MyLevelCatalogue myLevels() {
         // Only plain files that really lie in the folder: a link pointing elsewhere is not followed.
         std::error_code lec;
         if (fs::is_symlink(fs::symlink_status(p, lec))) {
-            cat.errors.push_back(label + ": (file): is a link; put the level file itself in the levels folder");
+            cat.errors.push_back(levelMessage(label, "(file)", "is a link; put the level file itself in the levels folder"));
             continue;
         }
         try {
@@ -557,14 +655,14 @@ MyLevelCatalogue myLevels() {
 int checkLevelFile(const std::string& path, std::ostream& out) {
     try {
         LevelData d = loadLevelFile(path, path);
-        out << path << ": fine: \"" << d.title << "\", path " << num(std::round(d.length)) << " long, "
+        out << printable(path) << ": fine: \"" << d.title << "\", path " << num(std::round(d.length)) << " long, "
             << d.course.items.size() + d.track.size() << " items\n";
         return 0;
     } catch (const LevelError& e) {
         out << e.what() << "\n";
         return 1;
     } catch (const std::exception& e) {
-        out << path << ": " << e.what() << "\n";
+        out << levelMessage(path, "(file)", e.what()) << "\n";
         return 1;
     }
 }

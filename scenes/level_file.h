@@ -10,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -24,6 +25,17 @@ inline constexpr std::size_t kMaxLevelFileBytes = 1 << 20;
 struct LevelError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Text from a file made safe to print or log: control characters (C0, DEL, C1), marks that reorder text
+// (U+202A..U+202E, U+2066..U+2069) and bytes that are no UTF-8 become "\x1b" escapes.
+std::string printable(std::string_view text);
+// At most `chars` characters of UTF-8 text, "..." after a cut.
+std::string cutText(std::string text, size_t chars);
+// "label: field: reason", printable; the label and the reason are cut to kMaxReasonChars characters each,
+// the field to kMaxFieldChars, so that one message never fills a page.
+inline constexpr size_t kMaxReasonChars = 200;
+inline constexpr size_t kMaxFieldChars = 80;
+std::string levelMessage(const std::string& label, const std::string& field, const std::string& why);
 
 // The items a Course does not carry: pieces whose scripts act on the rider, its cameras or the scene.
 struct TrackItem {

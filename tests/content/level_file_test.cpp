@@ -122,6 +122,13 @@ TEST(LevelFile, BrokenLevelsAreRefusedWithTheFieldAndTheReason) {
          "t.json: items[11]: the level would hold more than 5000 items"},
         {"not an object", [](json& j) { j = json::array(); }, "t.json: (top): a level file holds one JSON object"},
         {"unknown park", [](json& j) { j["scenery"] = "moon"; }, "t.json: scenery: \"moon\" is not one of day, evening"},
+        {"finish behind the start", [](json& j) { j["start"] = 80; j["items"][1]["at"] = 50; },
+         "t.json: items[1].at: the finish at 50 is not ahead of the start 80"},
+        {"finish at the start", [](json& j) { j["start"] = 50; j["items"][1]["at"] = 50; }, "t.json: items[1].at: the finish at 50 is not ahead"},
+        {"fractional count", [](json& j) { j["items"][0]["until"] = 60; j["items"][0]["count"] = 2.5; },
+         "t.json: items[0].count: 2.5 is not a whole number"},
+        {"fractional seed", [](json& j) { j["path"] = {{"generate", {{"seed", 7.5}, {"length", 300}}}}; },
+         "t.json: path.generate.seed: 7.5 is not a whole number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,7 +170,7 @@ TEST(LevelFile, CheckCommandReportsAndRefusesLargeOrDamagedFiles) {
     out.str("");
     std::string bad = dir.write("bad.json", "{\"path\": ");
     EXPECT_EQ(scenes::checkLevelFile(bad, out), 1);
-    EXPECT_NE(out.str().find(bad + ": path: parse error"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(bad + ": path: parse error: the text ends after 9 bytes"), std::string::npos) << out.str();
 
     out.str("");
     std::string big = dir.write("big.json", std::string(scenes::kMaxLevelFileBytes + 1, ' '));
@@ -210,6 +217,9 @@ TEST(LevelFile, EveryProblemOfAFileIsALevelErrorNamingTheField) {
         {R"({"path": {"generate": {"length": 100}}, "items": [{"kind": "coin", "at": 5}, {"kind": "finish", "at": 1e999}]})",
          "items[1].at: number overflow"},
         {R"({"name": "x", "items": [1, 2, }")", "items[2]: parse error"},
+        {R"({"width": 5, "path": {"generate": {"length": 100}}, "width": 6, "items": []})", "width: is given twice in one object"},
+        {R"({"items": [{"kind": "coin", "at": 3, "kind": "hurdle"}]})", "items[0].kind: is given twice"},
+        {R"({"items": [{"kind": "coin", "at": 3)", "items[0].at: parse error: the text ends after 35 bytes with 3 arrays or objects left open"},
         {"\xef\xbb\xbf\xff", "parse error"},
         {"", "parse error"},
     };
@@ -228,6 +238,19 @@ TEST(LevelFile, EveryProblemOfAFileIsALevelErrorNamingTheField) {
         scenes::setUserDataDir("");
         ASSERT_EQ(cat.errors.size(), 1u);
         EXPECT_NE(cat.errors[0].find(c.says), std::string::npos) << cat.errors[0];
+    }
+    // text that ends inside a hundred thousand open arrays: the message is short and says where it ends
+    {
+        const std::string file = dir.write("levels/bad.json", "{\"items\": " + std::string(100000, '['));
+        try {
+            scenes::loadLevelFile(file, "levels/bad.json");
+            ADD_FAILURE() << "loaded";
+        } catch (const scenes::LevelError& e) {
+            const std::string m = e.what();
+            EXPECT_LT(m.size(), 300u) << m;
+            EXPECT_NE(m.find("(100001 levels deep): parse error: the text ends after 100010 bytes with 100001 arrays or objects left open"),
+                      std::string::npos) << m;
+        }
     }
     // a pipe posing as a level file is refused without waiting for a writer
     fs::remove(dir.path + "/levels/bad.json");
@@ -272,6 +295,55 @@ TEST(LevelFile, ALongTitleIsCutAtACharacterBoundary) {
     json j = minimal();
     j["name"] = std::string(201, 'n');
     EXPECT_THROW(scenes::loadLevelFile(dir.write("t.json", j.dump()), "levels/t.json"), scenes::LevelError);
+}
+
+}  // namespace
+
+namespace {
+
+// Text from a file reaches messages, the log and the terminal only escaped, and cut: a file cannot move the
+// terminal's cursor, retitle its window, reorder the line or fill the My levels page.
+TEST(LevelFile, MessagesEscapeTheFilesTextAndStayShort) {
+    EXPECT_EQ(scenes::printable("caf\xc3\xa9 \xf0\x9f\x8c\x8a ok"), "caf\xc3\xa9 \xf0\x9f\x8c\x8a ok");   // letters and marks stay
+    struct Case { std::string text, printed; };
+    const Case cases[] = {
+        {"\x1b[2Jred\x07", "\\x1b[2Jred\\x07"},
+        {"a\nb\tc\x7f", "a\\x0ab\\x09c\\x7f"},
+        {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},                 // the one-character CSI
+        {"abc\xe2\x80\xae" "cba", "abc\\xe2\\x80\\xaecba"},    // right-to-left override
+        {"\xff\xc3", "\\xff\\xc3"},                         // no UTF-8 at all, a cut character
+        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},              // an overlong slash
+    };
+    for (const Case& c : cases) EXPECT_EQ(scenes::printable(c.text), c.printed) << c.printed;
+
+    TempDir dir;
+    const std::string evil = "x\x1b]0;owned\x07.json";
+    json j = minimal();
+    j["\x1b[31mwidth"] = 5;
+    dir.write("levels/" + evil, j.dump());
+    json longKey = minimal();
+    longKey[std::string(5000, 'k')] = 1;
+    dir.write("levels/long.json", longKey.dump());
+    json titled = minimal();
+    titled["name"] = "Fun\x1b[8m";
+    dir.write("levels/titled.json", titled.dump());
+    scenes::setUserDataDir(dir.path);
+    scenes::MyLevelCatalogue cat = scenes::myLevels();
+    scenes::setUserDataDir("");
+    ASSERT_EQ(cat.errors.size(), 2u);
+    EXPECT_EQ(cat.errors[0], "levels/long.json: " + std::string(80, 'k') + "...: is not a field of a level");
+    EXPECT_EQ(cat.errors[1], "levels/x\\x1b]0;owned\\x07.json: \\x1b[31mwidth: is not a field of a level");
+    EXPECT_EQ(cat.levels.back().title, "Fun\\x1b[8m");
+
+    std::ostringstream out;
+    scenes::checkLevelFile(dir.path + "/levels/" + evil, out);
+    EXPECT_EQ(out.str().find('\x1b'), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find('\x07'), std::string::npos) << out.str();
+
+    // a reason is cut to 200 characters, never inside a character
+    EXPECT_EQ(scenes::levelMessage("f.json", "name", std::string(300, 'a')), "f.json: name: " + std::string(200, 'a') + "...");
+    EXPECT_EQ(scenes::cutText(std::string(199, 'a') + "\xc3\xa9\xc3\xa9", 200), std::string(199, 'a') + "\xc3\xa9...");
+    EXPECT_EQ(scenes::cutText("short", 200), "short");
 }
 
 }  // namespace
