@@ -29,10 +29,15 @@ ENG_REFLECT(OpponentStart, r) {
 ENG_REFLECT(HoldAtStart, r) { r.field("rider", &HoldAtStart::rider).field("released", &HoldAtStart::released); }
 ENG_REFLECT(RideStartOnShow, r) {
     r.field("control", &RideStartOnShow::control).field("rider", &RideStartOnShow::rider);
+    r.field("opponent", &RideStartOnShow::opponent);
     r.field("choiceDelay", &RideStartOnShow::choiceDelay).field("started", &RideStartOnShow::started);
     r.op("waitForRide", &RideStartOnShow::waitForRide);
 }
 ENG_REFLECT(HidesRide, r) { r.field("ride", &HidesRide::ride); }
+ENG_REFLECT(ControlPrompt, r) {
+    r.field("vehicle", &ControlPrompt::vehicle).field("label", &ControlPrompt::label);
+    r.field("tiltText", &ControlPrompt::tiltText).field("buttonsText", &ControlPrompt::buttonsText);
+}
 ENG_REFLECT(FollowShown, r) { r.field("anchors", &FollowShown::anchors); }
 
 bool modeListed(const std::vector<int>& modes) {
@@ -86,6 +91,7 @@ void RideStartOnShow::onEnable() {
     if (started) return;
     started = true;
     control->startbtnclick();
+    if (OpponentStart* o = opponent.get()) o->go();
     rider->cancelInvoke("gameplaytrue");
     rider->invoke("gameplaytrue", choiceDelay);
 }
@@ -101,6 +107,11 @@ void HidesRide::onDisable() {
     if (eng::GameObject* r = ride.get(); r && wasShown_) r->setActive(true);
     wasShown_ = false;
 }
+
+void ControlPrompt::onEnable() { update(); }
+
+// Every frame while shown: a choice made while the panel is up (the level-one stop's question) changes its text.
+void ControlPrompt::update() { label->setText(vehicle->steerByTilt ? tiltText : buttonsText); }
 
 void FollowShown::lateUpdate() {
     for (auto& a : anchors)

@@ -9,9 +9,12 @@
 //                      it only once its follower has a speed
 //   RideStartOnShow    on the panel a start controller shows when the ride begins: bound to the start button
 //                      first, it holds back the rider's control choice (`waitForRide`); the first time the panel
-//                      shows, it starts the rider (ChangeControl.startbtnclick) and schedules the choice 3 s later
+//                      shows, it starts the rider (ChangeControl.startbtnclick) and its opponent, and schedules
+//                      the choice 3 s later
 //   HidesRide          on a panel that ends or pauses the ride: while the panel shows, the ride's buttons are
 //                      hidden; when it goes, they come back if they were shown
+//   ControlPrompt      on a panel that tells the player how to steer: while the panel shows, its label gives the
+//                      text for the control in use (tilt steering on or off)
 //   FollowShown        after every frame, puts its object where the first shown of its anchors is (the rider's
 //                      cap and visor on the head of whichever character model shows)
 #pragma once
@@ -75,6 +78,7 @@ class RideStartOnShow : public eng::Script {
 public:
     eng::Ref<ChangeControl> control;
     eng::Ref<PlayerController> rider;
+    eng::Ref<OpponentStart> opponent;   // may be absent: gets going with the rider
     float choiceDelay = 3;
     bool started = false;
     void waitForRide();
@@ -90,6 +94,16 @@ public:
 
 private:
     bool wasShown_ = false;
+};
+
+class ControlPrompt : public eng::Script {
+    ENG_SCRIPT(ControlPrompt)
+public:
+    eng::Ref<eng::VehicleController> vehicle;   // its steer-by-tilt flag is the control in use
+    eng::Ref<eng::Text> label;
+    std::string tiltText, buttonsText;
+    void onEnable() override;
+    void update() override;
 };
 
 class FollowShown : public eng::Script {

@@ -542,12 +542,23 @@ struct Finisher {
     }
 
     void tutorials() {
-        GameObject& tutorial = panel(rt, "Tutorial", *canvas, "Tilt to steer, hold BOOST to speed up");
+        // Their texts follow the control the player chose: no tilting after "Buttons", no buttons after "Tilt".
+        GameObject& tutorial = panel(rt, "Tutorial", *canvas, "Hold < or > to steer, hold BOOST to speed up");
+        prompt(tutorial, "Tilt to steer, hold BOOST to speed up", "Hold < or > to steer, hold BOOST to speed up");
         cc.Tutorial = &tutorial;
         tutorialQuestion(g, tutorial, steer);
-        tiltTutorial = &panel(rt, "TutorialPanel", *canvas, "Lean with the arrows or tilt your phone!");
+        tiltTutorial = &panel(rt, "TutorialPanel", *canvas, "Hold < or > to lean!");
+        prompt(*tiltTutorial, "Tilt to lean! (Left / Right keys on a keyboard)", "Hold < or > to lean!");
         GameObject& splash = panel(rt, "Splash", *canvas, "Splash!");
         pc.first = &splash;
+    }
+
+    void prompt(GameObject& panel, const char* tilt, const char* buttons) {
+        auto& p = panel.add<ControlPrompt>();
+        p.vehicle = r.root->get<eng::VehicleController>();
+        p.label = panel.find("Title")->get<eng::Text>();
+        p.tiltText = tilt;
+        p.buttonsText = buttons;
     }
 
     void riderSounds() {

@@ -76,7 +76,7 @@ std::vector<eng::GameObject*> modeLevels(Gameplay& g, eng::GameObject& holder, i
     return roots;
 }
 
-// Every Classic level waits for its start button under gamecontroller: the time scale stays at 0.0001 and the
+// Every Classic and Race level waits for its start button under gamecontroller: the time scale stays at 0.0001 and the
 // gameplay interface hidden until START. The start button goes to gamecontroller alone; the rider starts when
 // gamecontroller shows the gameplay interface (at once in levels 1 to 10, at the end of the presentation in
 // levels 11 to 14), and its control choice comes 3 seconds after that. The presentation rig's riders race on
@@ -94,13 +94,14 @@ void addStartController(Gameplay& g, const std::vector<eng::GameObject*>& roots)
     // In the challenge levels the rider keeps one look (the look button goes) and keeps its pose button.
     in.rotateButton0 = play->find("LookButton")->get<eng::Button>();
     in.rotateButton1 = play->find("PoseButton")->get<eng::Button>();
-    in.level = shell::get(shell::keys::level);
+    in.level = shell::get(shell::keys::Mode) == 2 ? 0 : shell::get(shell::keys::level);   // Race: no opening
     if (in.level >= 1 && size_t(in.level) <= roots.size())
         if (eng::GameObject* slide = roots[size_t(in.level - 1)]->find("Slide")) in.path = slide->get<eng::SplinePath>();
     scenes::pieces::ChallengeRig rig = scenes::pieces::challengeRig(in);
     auto& ride = play->add<RideStartOnShow>();
     ride.control = g.rider.cc;
     ride.rider = g.rider.pc;
+    ride.opponent = g.composition->get<OpponentStart>();
     eng::GameObject* start = g.canvas->find("HUD/StartButton");
     start->get<eng::Button>()->click(ride, "waitForRide").click(*rig.controller, "startbtnclick");
     rig.controller->startBtn = start;
@@ -112,15 +113,15 @@ void addStartController(Gameplay& g, const std::vector<eng::GameObject*>& roots)
 // Classic and Race share this scene and the level manager's one list; it holds the courses of the saved mode.
 // Classic levels other than 10 finish at the rider's "finishLine" (ride coins plus 500, "levelcomplete" jumps
 // to the level); level 10 and every Race level finish through the level manager's "Complete" (completion
-// counter + 1, 500 on Next). Every Classic level starts under gamecontroller; levels 11 to 14 open with
-// its presentation.
+// counter + 1, 500 on Next). Every level starts under gamecontroller; Classic levels 11 to 14 open with its
+// presentation.
 void buildGameplay(eng::Runtime& rt) {
     int mode = shell::get(shell::keys::Mode);
     bool race = mode == 2;
     GameplayOptions opt;
     opt.riderFinish = true;
     opt.analytics = true;
-    opt.startController = !race;
+    opt.startController = true;
     Gameplay g = beginGameplay(rt, opt);
     std::vector<eng::GameObject*> roots = modeLevels(g, *g.levels, race ? 2 : 1, "Level", true,
                                                      [&](LevelSetup& s, int k) {
@@ -130,7 +131,7 @@ void buildGameplay(eng::Runtime& rt) {
                                                      });
     g.gm->Levels = refs(roots);
     finishGameplay(g, {1});
-    if (!race) addStartController(g, roots);
+    addStartController(g, roots);
 }
 
 // Boat and Dolphin: one set of level roots each; both finish through the level manager.

@@ -7,7 +7,9 @@
 namespace track {
 
 namespace {
-int level() { return shell::get(shell::keys::level); }
+// The level whose opening runs. Race rides the same scene and start controller as Classic while "level" still
+// holds the Classic counter: a Race ride is an ordinary level, never a challenge opening.
+int level() { return shell::get(shell::keys::Mode) == 2 ? 0 : shell::get(shell::keys::level); }
 template <class T>
 void on(const std::vector<eng::Ref<T>>& list, long i) { show(list, i, true); }
 template <class T>

@@ -1,6 +1,8 @@
-// The start of a ride on the real scenes: every Classic level waits for START with nothing moving, the
+// The start of a ride on the real scenes: every Classic and Race level waits for START with nothing moving, the
 // challenge levels ride only from the race start, and in the scenes that may ask for the controls before START
 // nothing a player does moves the waiting rider off its line.
+#include <cctype>
+
 #include <glm/glm.hpp>
 
 #include "ride_fixture.h"
@@ -29,11 +31,19 @@ struct Start : ridetest::Game {
     }
 };
 
-TEST_F(Start, EveryClassicLevelWaitsForStartWithNothingMoving) {
-    for (int level = 1; level <= 14; ++level) {
-        SCOPED_TRACE(level);
+TEST_F(Start, EveryClassicAndRaceLevelWaitsForStartWithNothingMoving) {
+    struct Case { int mode, level, classicCounter; };
+    std::vector<Case> cases;
+    for (int level = 1; level <= 14; ++level) cases.push_back({1, level, level});
+    // Race shares the scene and its start controller while "level" still holds the Classic counter, which may
+    // name a challenge level: a Race ride never opens with a presentation.
+    for (int level = 1; level <= 10; ++level) cases.push_back({2, level, 10 + level % 5});
+    for (const Case& c : cases) {
+        const int level = c.mode == 1 ? c.level : 0;   // the challenge opening that should run (none in Race)
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " level " << c.level);
         ride::RideFlags::sliderCheck = false;
-        play(1, level);
+        setPref(shell::keys::level, c.classicCounter);
+        play(c.mode, c.level);
         cmd("frames 2");
         eng::vec3 at = riderAt();
         tryToSteer(5);   // longer than the 3 s after which the rider asks for the controls
@@ -44,6 +54,7 @@ TEST_F(Start, EveryClassicLevelWaitsForStartWithNothingMoving) {
         EXPECT_LT(glm::distance(riderAt(), at), 1e-3f);
         expectNoEnd();
 
+        EXPECT_EQ(shown("Canvas/ChallengeUI/Mode2"), level >= 11);
         cmd("press Canvas/HUD/StartButton");
         EXPECT_FALSE(shown("Canvas/HUD/StartButton"));
         if (level >= 11) {
@@ -84,7 +95,7 @@ TEST_F(Start, EveryClassicLevelWaitsForStartWithNothingMoving) {
 
 TEST_F(Start, ScenesThatAskForTheControlsFirstKeepTheRiderOnItsLineUntilStart) {
     struct Case { int mode; const char* choice; };
-    const Case cases[] = {{2, "Buttons"}, {3, "Buttons"}, {4, "Tilt"}, {5, "Buttons"}, {6, "Tilt"}};
+    const Case cases[] = {{3, "Buttons"}, {4, "Tilt"}, {5, "Buttons"}, {6, "Tilt"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         play(c.mode, 1);
@@ -162,6 +173,68 @@ TEST_F(Opening, BannersBalloonsAndTheRotateButtons) {
         EXPECT_NE(cc().player->getFloat("anim"), before);
         for (eng::GameObject* o : rt->allObjects())   // no label anywhere promises a turn
             if (auto* t = o->get<eng::Text>(); t && o->activeInHierarchy()) { EXPECT_NE(t->text, "Turn") << o->path(); }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct Prompts : ridetest::Game {
+    static std::string lower(std::string s) {
+        for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    }
+    // Every label shown on the canvas, in lower case.
+    std::vector<std::string> shownTexts() const {
+        std::vector<std::string> out;
+        for (eng::GameObject* o : rt->allObjects())
+            if (auto* t = o->get<eng::Text>(); t && o->activeInHierarchy() && o->path().rfind("Canvas/", 0) == 0)
+                out.push_back(lower(t->text));
+        return out;
+    }
+};
+
+// After "Buttons" nothing tells the player to tilt; after "Tilt" nothing tells them to use the lean buttons. Both
+// tutorial panels (the first-ride one and the level-one stop) follow the choice, and the stop's own question,
+// which turns the lean buttons on, changes its text while it shows.
+TEST_F(Prompts, TutorialTextsFollowTheControlChoice) {
+    struct Case { int mode; const char* choice; bool tilt; };
+    const Case cases[] = {{1, "Buttons", false}, {1, "Tilt", true}, {3, "Buttons", false}, {3, "Tilt", true}};
+    auto agrees = [](const std::vector<std::string>& texts, bool tilt) {
+        for (const std::string& t : texts) {
+            if (!tilt && t.find("tilt") != std::string::npos) return ::testing::AssertionFailure() << t;
+            if (tilt && (t.find("arrow") != std::string::npos || t.find('<') != std::string::npos))
+                return ::testing::AssertionFailure() << t;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.choice);
+        setPref(Tutorial, 0);
+        play(c.mode, 1);
+        cmd("frames 2");
+        cmd("press Canvas/HUD/StartButton");
+        cmd("seconds 3.1");
+        cmd(std::string("press Canvas/ControlChoice/") + c.choice);
+        follower().speed = 0;   // stay clear of the course's own triggers
+        EXPECT_TRUE(agrees(shownTexts(), c.tilt));
+
+        touch("FirstRide", "Tutorials");
+        ASSERT_TRUE(shown("Canvas/TutorialPanel"));
+        EXPECT_TRUE(agrees(shownTexts(), c.tilt));
+        EXPECT_NE(lower(text("Canvas/TutorialPanel/Title")).find(c.tilt ? "tilt" : "<"), std::string::npos);
+        cmd("seconds 3");   // the first-ride panel closes
+
+        touch("Stop", "levelone");
+        ASSERT_TRUE(shown("Canvas/Tutorial"));
+        EXPECT_NE(lower(text("Canvas/Tutorial/Title")).find(c.tilt ? "tilt" : "<"), std::string::npos);
+        EXPECT_TRUE(agrees({lower(text("Canvas/Tutorial/Title"))}, c.tilt));
+        if (c.tilt) {   // "YES" to the lean buttons: from then on the panel speaks of them
+            cmd("press Canvas/Tutorial/ControlsQuestion/Yes");
+            cmd("frames 1");
+            EXPECT_TRUE(agrees(shownTexts(), false));
+        }
     }
 }
 
