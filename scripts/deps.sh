@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libstb-dev libepoxy-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri time
+  lintian appstream desktop-file-utils
 )
 web=0
 for a in "$@"; do

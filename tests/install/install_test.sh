@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installed game: installs the build into a temporary prefix, checks the files a Linux game installs, and
-# rides Classic level 1 with the installed executable while the source tree (and with it the build folder and
+# rides Classic level 1 with the installed executable (started through the bin/ link, as from the PATH) while the source tree (and with it the build folder and
 # its link to the source data) is out of its reach; then removes the prefix.
 # Usage: tests/install/install_test.sh BUILD_DIR SOURCE_DIR (ctest runs it as Install.*)
 set -euo pipefail
@@ -11,12 +11,14 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/splashride share/splashride/levels/classic01.json share/splashride/levels/my01.json \
+for f in games/splashride share/splashride/levels/classic01.json share/splashride/levels/my01.json \
          share/splashride/store.json share/applications/splashride.desktop \
-         share/icons/hicolor/256x256/apps/splashride.png; do
+         share/icons/hicolor/256x256/apps/splashride.png share/man/man6/splashride.6.gz \
+         share/metainfo/com.splashride.waterslide.metainfo.xml share/doc/splashride/copyright; do
   [ -f "$prefix/$f" ] || fail "$f was not installed"
 done
-[ -x "$prefix/bin/splashride" ] || fail "bin/splashride is not executable"
+[ -x "$prefix/games/splashride" ] || fail "games/splashride is not executable"
+[ "$(readlink "$prefix/bin/splashride")" = ../games/splashride ] || fail "bin/splashride is not a link to ../games/splashride"
 grep -qx "Exec=splashride" "$prefix/share/applications/splashride.desktop" || fail "the desktop entry does not start splashride"
 
 # Runs the installed game from / with a scratch home; where a private mount namespace can be had, an empty
