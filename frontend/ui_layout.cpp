@@ -5,6 +5,8 @@
 namespace fe {
 namespace {
 
+using eng::vec2;
+
 bool hasCanvasAncestor(const eng::GameObject& o) {
     for (auto* p = o.parent(); p; p = p->parent())
         if (p->get<eng::Canvas>()) return true;
@@ -13,16 +15,50 @@ bool hasCanvasAncestor(const eng::GameObject& o) {
 
 bool usable(const eng::Button& b) { return b.interactable && b.enabled(); }
 
+// The size of the largest rectangle of the design's shape inside a screen of w x h: what a page laid out for
+// that shape covers there.
+struct Design { float w, h; };
+Design designOf(float w, float h, float aspect) {
+    if (aspect <= 0 || w <= 0 || h <= 0) return {w, h};
+    return w > h * aspect ? Design{h * aspect, h} : Design{w, w / aspect};
+}
+
+// One axis of a widget placed on a full-screen frame of another shape than the design's: it keeps the length it
+// has on the design's shape and holds to the edge it sits nearest (the middle when it sits about the middle), so
+// that its labels keep their size and its margins their width. A widget that spans (nearly) the whole frame
+// stretches with it.
+void placeAxis(float a, float b, float start, float len, float design, float& outStart, float& outLen) {
+    if (design >= len - 0.5f || b - a >= 0.9f) {
+        outStart = start + a * len;
+        outLen = (b - a) * len;
+        return;
+    }
+    float size = (b - a) * design, centre = (a + b) * 0.5f;
+    outLen = size;
+    if (centre < 0.4f) outStart = start + a * design;
+    else if (centre > 0.6f) outStart = start + len - (1.0f - b) * design - size;
+    else outStart = start + len * 0.5f + (a - 0.5f) * design;
+}
+
+// frame: `parent` is the whole canvas (the canvas itself, or a page that fills it), laid out for `design`.
 void walk(eng::GameObject& o, Rect parent, bool overlay, float alpha, bool pressed, eng::Button* button,
-          std::vector<UiItem>& out, bool isCanvas) {
+          std::vector<UiItem>& out, bool isCanvas, bool frame, Design design) {
     if (!o.activeSelf()) return;
     Rect r = parent;
+    bool isFrame = isCanvas || frame;   // a rectangle-less object passes its parent's frame on
     if (!isCanvas)
         if (auto* ur = o.get<eng::UiRect>()) {
-            r.x = parent.x + ur->anchorMin.x * parent.w;
-            r.y = parent.y + ur->anchorMin.y * parent.h;
-            r.w = (ur->anchorMax.x - ur->anchorMin.x) * parent.w;
-            r.h = (ur->anchorMax.y - ur->anchorMin.y) * parent.h;
+            vec2 mn = ur->anchorMin, mx = ur->anchorMax;
+            if (frame) {
+                placeAxis(mn.x, mx.x, parent.x, parent.w, design.w, r.x, r.w);
+                placeAxis(mn.y, mx.y, parent.y, parent.h, design.h, r.y, r.h);
+            } else {
+                r.x = parent.x + mn.x * parent.w;
+                r.y = parent.y + mn.y * parent.h;
+                r.w = (mx.x - mn.x) * parent.w;
+                r.h = (mx.y - mn.y) * parent.h;
+            }
+            isFrame = frame && mn == vec2(0.0f) && mx == vec2(1.0f);
         }
     if (auto* b = o.get<eng::Button>()) {
         button = b;
@@ -30,12 +66,12 @@ void walk(eng::GameObject& o, Rect parent, bool overlay, float alpha, bool press
         pressed = pressed || b->pressed;
     }
     out.push_back(UiItem{&o, r, overlay, alpha, pressed, button});
-    for (auto* c : o.children()) walk(*c, r, overlay, alpha, pressed, button, out, false);
+    for (auto* c : o.children()) walk(*c, r, overlay, alpha, pressed, button, out, false, isFrame, design);
 }
 
 }  // namespace
 
-std::vector<UiItem> layoutUi(eng::Runtime& rt, int width, int height) {
+std::vector<UiItem> layoutUi(eng::Runtime& rt, int width, int height, float designAspect) {
     std::vector<eng::Canvas*> canvases;
     for (auto* c : rt.findAll<eng::Canvas>())
         if (c->enabled() && c->gameObject().activeInHierarchy() && !hasCanvasAncestor(c->gameObject()))
@@ -47,8 +83,10 @@ std::vector<UiItem> layoutUi(eng::Runtime& rt, int width, int height) {
     });
     std::vector<UiItem> out;
     Rect screen{0, 0, float(width), float(height)};
+    const Design design = designOf(screen.w, screen.h, designAspect);
     for (auto* c : canvases)
-        walk(c->gameObject(), screen, c->renderMode == eng::Canvas::RenderMode::Overlay, 1.0f, false, nullptr, out, true);
+        walk(c->gameObject(), screen, c->renderMode == eng::Canvas::RenderMode::Overlay, 1.0f, false, nullptr, out, true,
+             true, design);
     return out;
 }
 

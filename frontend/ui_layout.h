@@ -24,9 +24,14 @@ struct UiItem {
     eng::Button* button = nullptr;   // the control a press on this item goes to (itself or an ancestor)
 };
 
+// The shape the scenes' pages are laid out for: landscape 16:9.
+inline constexpr float kDesignAspect = 16.0f / 9.0f;
+
 // Every shown UI object, bottom to top: camera-mode canvases, then overlay canvases by sortOrder, each
-// depth-first in child order (later children on top).
-std::vector<UiItem> layoutUi(eng::Runtime& rt, int width, int height);
+// depth-first in child order (later children on top). On a screen of another shape than designAspect (4:3,
+// 21:9), the widgets of a canvas and of the pages that fill it keep the size they have on that shape, fitted
+// inside the screen, and hold to their nearest edges; designAspect 0 places every rectangle by its anchors alone.
+std::vector<UiItem> layoutUi(eng::Runtime& rt, int width, int height, float designAspect = kDesignAspect);
 
 // Whether an item takes pointer hits for what lies under it: a panel or picture at least half opaque does, a
 // faint overlay (a flash, a tint) does not.

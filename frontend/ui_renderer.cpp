@@ -232,6 +232,27 @@ bool UiRenderer::pulseOf(const UiItem& it, const eng::Text& t, float& k) {
     return k >= 0 && k < 1;
 }
 
+// Labels of one row or grid (the same parent, boxes of one size, one text size) are drawn at one size: the size
+// at which the longest of them fits its box.
+uint64_t UiRenderer::fitGroup(const UiItem& it, const eng::Text& t) {
+    const eng::GameObject* owner = it.obj->parent();
+    if (owner && owner->get<eng::Button>() && owner->parent()) owner = owner->parent();   // a button's own label
+    uint64_t key = owner ? owner->id() : 0;
+    for (float v : {it.rect.w, it.rect.h, t.size * 100.0f})
+        key = key * 1000003u + static_cast<uint64_t>(std::lround(std::max(0.0f, v)));
+    return key;
+}
+
+// How much a label must shrink to fit its box, alone (1: it fits).
+float UiRenderer::fitOf(const UiItem& it, const eng::Text& t) {
+    int align = t.align == eng::Text::Align::Left ? 0 : t.align == eng::Text::Align::Right ? 2 : 1;
+    int px = static_cast<int>(std::lround(std::max(0.0f, t.size) * it.rect.h));
+    if (px < 4) return 1.0f;
+    const TextCache::Tex& tex = text_.get(t.text, px, align);
+    float w = float(tex.w - 2 * tex.pad), maxW = it.rect.w * 0.98f;
+    return tex.id && w > maxW && w > 0 ? maxW / w : 1.0f;
+}
+
 void UiRenderer::label(const UiItem& it, const eng::Text& t) {
     const Rect& r = it.rect;
     int align = t.align == eng::Text::Align::Left ? 0 : t.align == eng::Text::Align::Right ? 2 : 1;
@@ -240,11 +261,12 @@ void UiRenderer::label(const UiItem& it, const eng::Text& t) {
     const TextCache::Tex& tex = text_.get(t.text, px, align);
     if (!tex.id) return;
     float w = float(tex.w - 2 * tex.pad), h = float(tex.h - 2 * tex.pad), k = 1.0f;
-    float maxW = r.w * 0.98f;
-    if (w > maxW && w > 0) {   // shrink to fit the rectangle
-        k = maxW / w;
+    auto group = fits_.find(fitGroup(it, t));
+    float fit = group != fits_.end() ? group->second : fitOf(it, t);
+    if (fit < 1.0f) {   // shrunk to fit the rectangle, as far as the longest label of its row
+        k = fit;
         h *= k;
-        w = maxW;
+        w *= k;
     }
     float x = align == 0 ? r.x : align == 2 ? r.x + r.w - w : r.x + (r.w - w) * 0.5f;
     Rect q{std::round(x), std::round(r.y + (r.h - h) * 0.5f), w, h};
@@ -252,7 +274,9 @@ void UiRenderer::label(const UiItem& it, const eng::Text& t) {
     c.w *= it.alpha;
     if (float f; pulseOf(it, t, f)) {   // a counter that just changed
         Pulse& p = pulses_[it.obj->id()];
-        float grow = 1.0f + 0.35f * (1.0f - f);
+        // It swells, but never out of its box: a long number (a balance of 10,000 or more) barely does.
+        float room = std::min(r.w * 0.98f / std::max(q.w, 1.0f), r.h / std::max(q.h, 1.0f));
+        float grow = std::clamp(1.0f + 0.35f * (1.0f - f), 1.0f, std::max(1.0f, room));
         q = {q.x - q.w * (grow - 1) * 0.5f, q.y - q.h * (grow - 1) * 0.5f, q.w * grow, q.h * grow};
         k *= grow;
         vec4 flash = p.up ? vec4(1.0f, 0.85f, 0.2f, c.w) : vec4(1.0f, 0.22f, 0.18f, c.w);
@@ -297,6 +321,13 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
         if (p.id) frameUniforms(p);
     current_ = -1;
     glBindVertexArray(vao_);
+    fits_.clear();
+    for (size_t i = from; i < std::min(to, items.size()); ++i)
+        if (auto* t = items[i].obj->get<eng::Text>(); items[i].overlay == overlay && t && t->enabled() && !t->text.empty()) {
+            float fit = fitOf(items[i], *t);
+            auto [at, fresh] = fits_.emplace(fitGroup(items[i], *t), fit);
+            if (!fresh) at->second = std::min(at->second, fit);
+        }
     for (size_t i = from; i < std::min(to, items.size()); ++i) {
         const UiItem& it = items[i];
         if (it.overlay != overlay) continue;

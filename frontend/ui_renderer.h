@@ -31,6 +31,9 @@ private:
               eng::vec4 color2 = eng::vec4(1.0f), GLuint tex = 0, eng::vec2 shadow = eng::vec2(0.0f),
               eng::vec4 uv = eng::vec4(0.0f));
     void label(const UiItem& it, const eng::Text& t);
+    static uint64_t fitGroup(const UiItem& it, const eng::Text& t);
+    float fitOf(const UiItem& it, const eng::Text& t);
+    std::unordered_map<uint64_t, float> fits_;   // this pass's rows of labels: the size that fits them all
     bool pulseOf(const UiItem& it, const eng::Text& t, float& k);
     static Mode imageMode(const std::string& sprite);
     // One program per mode: the software renderer runs every branch of a shader for every pixel, so each mode

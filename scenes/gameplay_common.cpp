@@ -449,7 +449,7 @@ struct Finisher {
         pc.countcoinText = counters.rideCoins;
         pc.countText = counters.balloons;
         pc.hurdleText = counters.lives;
-        GameObject& progress = rect(rt, "Progress", hud, {0.38f, 0.9f}, {0.62f, 0.95f}, {1, 1, 1, 0.4f});
+        GameObject& progress = rect(rt, "Progress", hud, hud::kProgress.min, hud::kProgress.max, {1, 1, 1, 0.4f});
         auto& slider = progress.add<eng::Slider>();
         slider.maxValue = 1100;
         pc.pos = &slider;

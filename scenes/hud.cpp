@@ -6,27 +6,31 @@ namespace scenes::hud {
 
 Counters counters(eng::Runtime& rt, eng::GameObject& hud) {
     struct Counter { const char* name; const char* caption; const char* start; float from, to; };
-    // The coins: the bank (all coins saved) and this ride's pick-ups, on the left; the rider's state on the right,
-    // beside the pause button; the middle of the top edge is left to the progress bar where a level has one.
-    const Counter row[5] = {{"CoinsText", "COIN BANK", "0", 0.01f, 0.125f},
-                            {"RideCoinsText", "COINS THIS RIDE", "0", 0.135f, 0.25f},
-                            {"BalloonsText", "BALLOONS", "0", 0.26f, 0.355f},
-                            {"HealthText", "HEALTH", "5", 0.695f, 0.79f},
-                            {"HurdlesText", "LIVES", "6", 0.8f, 0.895f}};
-    const float bottom = 0.865f, top = 0.985f, split = bottom + (top - bottom) * 0.38f;
-    const eng::vec4 plate{0.04f, 0.1f, 0.28f, 0.62f}, number{1, 1, 1, 1}, caption{1.0f, 0.87f, 0.35f, 1};
+    // Two small plates in the top corners, the middle third of the view left clear: what the coins of this ride
+    // and of every ride came to, and the balloons, on the left; the rider's state on the right, beside the pause
+    // button.
+    struct Plate { const char* name; float from, to; };
+    const Plate plateAt[2] = {{"Pick-ups plate", kPickups.min.x, kPickups.max.x}, {"Rider plate", kRider.min.x, kRider.max.x}};
+    const Counter row[5] = {{"RideCoinsText", "COINS", "0", 0.0f, 0.27f},
+                            {"CoinsText", "ALL-TIME COINS", "0", 0.27f, 0.69f},
+                            {"BalloonsText", "BALLOONS", "0", 0.69f, 1.0f},
+                            {"HealthText", "HEALTH", "5", 0.0f, 0.5f},
+                            {"HurdlesText", "LIVES", "6", 0.5f, 1.0f}};
+    const float bottom = kPickups.min.y, top = kPickups.max.y, split = bottom + (top - bottom) * 0.36f;
+    const eng::vec4 plate{0.04f, 0.1f, 0.28f, 0.55f}, number{1, 1, 1, 1}, caption{1.0f, 0.87f, 0.35f, 1};
     eng::GameObject& plates = rt.create("Plates", &hud);   // drawn first: under the numbers
+    for (const Plate& p : plateAt) widgets::rect(rt, p.name, plates, {p.from, bottom}, {p.to, top}, plate, 0.25f);
     eng::GameObject& captions = rt.create("Captions", &hud);
     eng::Text* made[5] = {};
     for (int i = 0; i < 5; ++i) {
         const Counter& c = row[i];
-        widgets::rect(rt, std::string(c.caption) + " plate", plates, {c.from, bottom}, {c.to, top}, plate, 0.25f);
-        widgets::label(rt, c.caption, captions, {c.from + 0.005f, bottom + 0.004f}, {c.to - 0.005f, split}, c.caption,
-                       caption, 0.78f);
-        made[i] = &widgets::label(rt, c.name, hud, {c.from, split - 0.004f}, {c.to, top - 0.006f}, c.start, number,
-                                  0.92f);
+        const Plate& p = plateAt[i < 3 ? 0 : 1];
+        float from = p.from + (p.to - p.from) * c.from, to = p.from + (p.to - p.from) * c.to;
+        widgets::label(rt, c.caption, captions, {from + 0.004f, bottom + 0.006f}, {to - 0.004f, split}, c.caption,
+                       caption, 0.8f);
+        made[i] = &widgets::label(rt, c.name, hud, {from, split - 0.004f}, {to, top - 0.004f}, c.start, number, 0.92f);
     }
-    return {made[0], made[3], made[1], made[2], made[4]};
+    return {made[1], made[3], made[0], made[2], made[4]};
 }
 
 }  // namespace scenes::hud

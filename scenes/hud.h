@@ -1,6 +1,6 @@
-// The look and the places of the in-ride counters and buttons: counters on plates along the top edge (big
-// numbers over captions that say what they count), the buttons at the left and right edges within reach of
-// the thumbs, so that the middle of the view stays clear.
+// The look and the places of the in-ride counters and buttons: counters on two small plates in the top corners
+// (numbers over captions that say what they count), the buttons at the left and right edges within reach of
+// the thumbs, so that the middle third of the view stays clear.
 #pragma once
 #include "engine/runtime.h"
 
@@ -15,6 +15,9 @@ inline constexpr Place kSkate{{0.01f, 0.3f}, {0.14f, 0.43f}};
 inline constexpr Place kPose{{0.01f, 0.46f}, {0.14f, 0.58f}};
 inline constexpr Place kBoost{{0.84f, 0.3f}, {0.99f, 0.46f}};
 inline constexpr Place kLook{{0.86f, 0.49f}, {0.99f, 0.6f}};
+inline constexpr Place kPickups{{0.01f, 0.89f}, {0.315f, 0.985f}};    // the coins and balloons taken
+inline constexpr Place kRider{{0.685f, 0.89f}, {0.895f, 0.985f}};     // health and lives
+inline constexpr Place kProgress{{0.015f, 0.855f}, {0.31f, 0.875f}};  // how far along the course, under the coins
 
 // The five counters with their plates and captions under `hud`; the labels keep their names
 // ("CoinsText", "HealthText", "RideCoinsText", "BalloonsText", "HurdlesText") directly under it.

@@ -56,7 +56,7 @@ struct UiScene {
         rect("Cover", top, {0, 0.5f}, {0.25f, 1}, {1, 1, 1, 0.5f});
         rect("Flash", top, {0.5f, 0}, {1, 1}, {1, 1, 1, 0.3f});   // a faint overlay over the right half
     }
-    std::vector<fe::UiItem> items() { return fe::layoutUi(rt, 1000, 500); }
+    std::vector<fe::UiItem> items() { return fe::layoutUi(rt, 1000, 500, 0); }
 };
 
 TEST(UiLayout, AnchorsPlaceChildrenInsideTheirParentsAndLaterCanvasesDrawOnTop) {
