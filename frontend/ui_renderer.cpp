@@ -99,6 +99,16 @@ void main() {
         } else {
             c.w *= edge;
         }
+    } else if (MODE == 8) {   // a padlock: a steel shackle over a gold body with a keyhole
+        float u = max(min(size.x, size.y), 1.0);
+        vec2 q = p / u;
+        float body = roundedBox(q - vec2(0.0, -0.17), vec2(0.34, 0.25), 0.07);
+        float shackle = q.y > 0.08 ? abs(length(q - vec2(0.0, 0.08)) - 0.19) - 0.055 : max(abs(abs(q.x) - 0.19) - 0.055, -0.1 - q.y);
+        float hole = min(length(q - vec2(0.0, -0.12)) - 0.06, roundedBox(q - vec2(0.0, -0.21), vec2(0.025, 0.08), 0.0));
+        float inBody = clamp(0.5 - body * u, 0.0, 1.0), inShackle = clamp(0.5 - shackle * u, 0.0, 1.0);
+        vec3 col = mix(vec3(0.78, 0.8, 0.85), uColor.rgb, inBody);
+        col = mix(col, vec3(0.25, 0.16, 0.05), clamp(0.5 - hole * u, 0.0, 1.0) * inBody);
+        c = vec4(col, uColor.w * max(inBody, inShackle));
     } else if (MODE == 5) {   // rolling waves: light crests over the fill
         float y = vLocal.y / max(size.y, 1.0);
         float crest = sin(vLocal.y * 0.08 + sin(vLocal.x * 0.011 + uTime * 1.2) * 2.2 - uTime * 0.8) * 0.5 + 0.5;
@@ -135,6 +145,7 @@ UiRenderer::Mode UiRenderer::imageMode(const std::string& s) {
     if (s == "water" || s == "waves") return kWaves;
     if (s == "highlight" || s == "glow") return kGlow;
     if (s == "circle" || s == "round" || s == "dot") return kDisc;
+    if (s == "lock") return kLock;
     return kSolid;
 }
 

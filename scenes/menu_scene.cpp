@@ -8,6 +8,7 @@
 #include "engine/runtime.h"
 #include "menus/MainMenu.h"
 #include "menus/my_level_pick.h"
+#include "menus/shop_marks.h"
 #include "menus/showcase.h"
 #include "promotion/crosspromo.h"
 #include "scenes/menu_scene.h"
@@ -39,6 +40,7 @@ GameObject& levelPage(eng::Runtime& rt, GameObject& cv, MainMenu& menu, int mode
     const shell::ModeInfo* info = shell::modeInfo(mode);
     GameObject& page = panel(rt, info->levelPage, cv, vec2(0), vec2(1), colors::sky, false);
     label(rt, "Title", page, vec2(0.2f, 0.84f), vec2(0.8f, 0.97f), mode == 6 ? std::string(info->name) : std::string(info->name) + " levels", colors::white, 0.8f);
+    auto& locks = page.add<menus::LevelLocks>();
     int cols = count > 10 ? 7 : 5;
     int rows = count <= 0 ? 1 : (count + cols - 1) / cols;
     for (int i = 0; i < count; ++i) {
@@ -49,7 +51,17 @@ GameObject& levelPage(eng::Runtime& rt, GameObject& cv, MainMenu& menu, int mode
         b.interactable = false;
         b.click(menu, kModeOps[mode - 1], i + 1);
         out.push_back(&b.gameObject());
+        // Over a level that cannot be played yet (drawn dimmed): a padlock, and a tap on it says what opens it.
+        GameObject& lock = rect(rt, "Lock" + std::to_string(i + 1), page, mn, mx);
+        panel(rt, "Padlock", lock, vec2(0.7f, 0.64f), vec2(0.97f, 0.97f), colors::yellow, true, "lock");
+        lock.add<eng::Button>().click(locks, "lockedTap", i + 1);
+        locks.buttons.push_back(&b.gameObject());
+        locks.locks.push_back(&lock);
     }
+    GameObject& note = rect(rt, "LockNote", page, vec2(0.25f, 0.03f), vec2(0.75f, 0.14f), vec4(0.04f, 0.07f, 0.16f, 0.85f), 0.3f);
+    locks.noteText = &textOn(note, "", 0.45f);
+    locks.note = &note;
+    note.setActive(false);
     button(rt, "BackButton", page, vec2(0.02f, 0.02f), vec2(0.18f, 0.14f), "Back", colors::red).click(menu, "back_tomode");
     return page;
 }
@@ -81,6 +93,7 @@ struct MenuBuilder {
     menus::carmodel* turn = nullptr;
     GameObject* cv = nullptr;             // the pages' canvas
     GameObject* buttons = nullptr;        // the main page's buttons
+    menus::ShopMarks* marks = nullptr;    // the shop pages' price labels and marks
 
     // Camera, light, music and the 3D showroom.
     void showroom() {
@@ -136,6 +149,20 @@ struct MenuBuilder {
         menu->_canvasmode = cv->get<eng::Canvas>();
     }
 
+    // The mark on the tube or rider the player rides: a white disc with a green tick, in a corner of its button.
+    GameObject& ridingMark(GameObject& button, vec2 mn, vec2 mx) {
+        GameObject& mark = panel(rt, "Riding", button, mn, mx, colors::white, false, "circle");
+        label(rt, "Tick", mark, vec2(0.1f), vec2(0.9f), "\u2713", vec4(0.1f, 0.6f, 0.2f, 1.0f), 0.8f);
+        return mark;
+    }
+
+    // A coin balance in a page's top right corner.
+    eng::Text& coinBar(GameObject& page, const std::string& labelName) {
+        GameObject& bar = panel(rt, "CoinBar", page, vec2(0.78f, 0.88f), vec2(0.98f, 0.98f), colors::deep);
+        panel(rt, "CoinIcon", bar, vec2(0.03f, 0.1f), vec2(0.25f, 0.9f), colors::yellow, true, "coin");
+        return label(rt, labelName, bar, vec2(0.3f, 0.05f), vec2(0.95f, 0.95f), "0", colors::white, 0.7f);
+    }
+
     // The buttons along the bottom of a shop page: Buy (shown when a locked item is picked) and Select.
     void shopRow(GameObject& page, const std::string& suffix, const char* buyOp, const char* selectOp,
                  MainMenu::Obj& buyOut, MainMenu::Obj& selectOut) {
@@ -160,9 +187,7 @@ struct MenuBuilder {
         main.add<menus::AnimScript>().ScrolAnim = &scroll;
         menu.MainPage = &main;
         label(rt, "Title", main, vec2(0.3f, 0.78f), vec2(0.7f, 0.97f), "Splash Ride", colors::white, 0.85f);
-        GameObject& coinBar = panel(rt, "CoinBar", main, vec2(0.78f, 0.88f), vec2(0.98f, 0.98f), colors::deep);
-        panel(rt, "CoinIcon", coinBar, vec2(0.03f, 0.1f), vec2(0.25f, 0.9f), colors::yellow, true, "coin");
-        menu.coin = &label(rt, "CoinLabel", coinBar, vec2(0.3f, 0.05f), vec2(0.95f, 0.95f), "0", colors::white, 0.7f);
+        menu.coin = &coinBar(main, "CoinLabel");
 
         buttons = &panel(rt, "MainButtons", main, vec2(0), vec2(1), vec4(0, 0, 0, 0));
         menu.MainButtons = buttons;
@@ -232,9 +257,8 @@ struct MenuBuilder {
         GameObject& tubePage = panel(rt, "Tube_Selection", *cv, vec2(0), vec2(1), vec4(0, 0, 0, 0), false);
         menu.Tube_Selection = &tubePage;
         label(rt, "Title", tubePage, vec2(0.02f, 0.88f), vec2(0.5f, 0.98f), "Pick your tube", colors::white, 0.8f);
-        GameObject& tubeCoins = panel(rt, "CoinBar", tubePage, vec2(0.78f, 0.88f), vec2(0.98f, 0.98f), colors::deep);
-        panel(rt, "CoinIcon", tubeCoins, vec2(0.03f, 0.1f), vec2(0.25f, 0.9f), colors::yellow, true, "coin");
-        menu.Tubecoin = &label(rt, "TubeCoinLabel", tubeCoins, vec2(0.3f, 0.05f), vec2(0.95f, 0.95f), "0", colors::white, 0.7f);
+        menu.Tubecoin = &coinBar(tubePage, "TubeCoinLabel");
+        marks = &manager->add<menus::ShopMarks>();   // on the manager: it runs whichever page shows
         GameObject& grid = panel(rt, "TubeButtons", tubePage, vec2(0.02f, 0.16f), vec2(0.52f, 0.86f), colors::dim);
         for (int i = 0; i < shell::kTubes; ++i) {
             vec2 mn, mx;
@@ -249,11 +273,13 @@ struct MenuBuilder {
             number->anchorMax = vec2(0.3f, 1.0f);
             // Drawn over the button: a translucent glow that keeps the number readable.
             panel(rt, "Highlight", b.gameObject(), vec2(-0.06f), vec2(1.06f), vec4(1.0f, 0.95f, 0.2f, 0.4f), false, "highlight");
-            eng::Text& cost = label(rt, "Price", b.gameObject(), vec2(0.18f, 0.02f), vec2(0.82f, 0.3f),
-                                    price ? std::to_string(price) : "Free", colors::yellow, 0.8f);
+            eng::Text& cost = label(rt, "Price", b.gameObject(), vec2(0.12f, 0.02f), vec2(0.88f, 0.3f),
+                                    menus::ShopMarks::priceText(price, i == 0), colors::yellow, 0.8f);
             auto* plate = cost.gameObject().get<eng::UiRect>();
             plate->color = vec4(0.04f, 0.07f, 0.16f, 0.8f);
             plate->corner = 0.5f;
+            marks->tubePrices.push_back(&cost);
+            marks->tubeMarks.push_back(&ridingMark(b.gameObject(), vec2(0.7f, 0.66f), vec2(1.0f, 1.0f)));
             b.click(menu, "btnclick", b.gameObject())
                 .click(caller, "onbtnClicked", b.gameObject())
                 .click(menu, MainMenu::kTubeOps[i]);
@@ -278,12 +304,25 @@ struct MenuBuilder {
         menu.Char_Selection = &charPage;
         label(rt, "Title", charPage, vec2(0.02f, 0.88f), vec2(0.5f, 0.98f), "Pick your rider", colors::white, 0.8f);
         const char* charOps[3] = {"characterone", "charactertwo", "characterthree"};
+        marks->charCoins = &coinBar(charPage, "CharCoinLabel");
         for (int c = 1; c <= 3; ++c) {
             int price = MainMenu::charPrice(c);
-            std::string text = "Rider " + std::to_string(c) + (price ? "  " + std::to_string(price) : "");
-            button(rt, "CharacterButton" + std::to_string(c), charPage, vec2(0.04f, 0.7f - 0.2f * static_cast<float>(c - 1)),
-                   vec2(0.4f, 0.84f - 0.2f * static_cast<float>(c - 1)), text, kModeColors[c], "rider" + std::to_string(c))
-                .click(menu, charOps[c - 1]);
+            eng::Button& b = button(rt, "CharacterButton" + std::to_string(c), charPage,
+                                    vec2(0.04f, 0.7f - 0.2f * static_cast<float>(c - 1)),
+                                    vec2(0.4f, 0.84f - 0.2f * static_cast<float>(c - 1)), "Rider " + std::to_string(c),
+                                    kModeColors[c], "rider" + std::to_string(c));
+            b.click(menu, charOps[c - 1]);
+            // The name on the left, the price (or "Owned") on a dark plate on the right, the mark past it.
+            auto* name = b.gameObject().child(0)->get<eng::UiRect>();
+            name->anchorMin = vec2(0.04f, 0.1f);
+            name->anchorMax = vec2(0.5f, 0.9f);
+            eng::Text& cost = label(rt, "Price", b.gameObject(), vec2(0.52f, 0.2f), vec2(0.84f, 0.8f),
+                                    menus::ShopMarks::priceText(price, c == 1), colors::yellow, 0.6f);
+            auto* plate = cost.gameObject().get<eng::UiRect>();
+            plate->color = vec4(0.04f, 0.07f, 0.16f, 0.8f);
+            plate->corner = 0.5f;
+            marks->charPrices.push_back(&cost);
+            marks->charMarks.push_back(&ridingMark(b.gameObject(), vec2(0.86f, 0.2f), vec2(0.98f, 0.8f)));
         }
         shopRow(charPage, "_char", "PurchaseChar", "char_selection", menu.BuyBtn_char, menu.Selectbtn_char);
         button(rt, "BackButton", charPage, vec2(0.02f, 0.02f), vec2(0.18f, 0.14f), "Back", colors::red)
@@ -352,7 +391,8 @@ struct MenuBuilder {
         label(rt, "Text", quitCard, vec2(0.05f, 0.55f), vec2(0.95f, 0.9f), "Leave Splash Ride?", colors::ink, 0.5f);
         button(rt, "YesButton", quitCard, vec2(0.08f, 0.1f), vec2(0.46f, 0.42f), "Yes", colors::red).click(menu, "yes");
         button(rt, "NoButton", quitCard, vec2(0.54f, 0.1f), vec2(0.92f, 0.42f), "No", colors::green).click(menu, "No");
-        GameObject& banner = panel(rt, "QuitBanner", quit, vec2(0.3f, 0.05f), vec2(0.7f, 0.25f), colors::purple, false, "banner");
+        // Above the card: the main page's buttons along the bottom ("Rate us" among them) stay in sight.
+        GameObject& banner = panel(rt, "QuitBanner", quit, vec2(0.3f, 0.74f), vec2(0.7f, 0.9f), colors::purple, false, "banner");
         banner.add<promotion::MediumBanner>();
         label(rt, "Text", banner, vec2(0.05f, 0.1f), vec2(0.95f, 0.9f), "Thanks for riding!", colors::white, 0.5f);
         quit.add<promotion::showpanel>().popup = &banner;
