@@ -60,7 +60,7 @@ TEST(MenuFlow, FreshLaunchToFirstClassicLevelAndRelaunch) {
                        "Canvas/LevelSelection4", "Canvas/LevelSelection5"})
         EXPECT_EQ(usableButtons(g, page), 1) << page;
     EXPECT_EQ(usableButtons(g, "Canvas/LevelSelection6"), 0);   // "Mode" is not 6: left as built
-    EXPECT_EQ(g.obj("Canvas/LevelSelection").children().size(), 16u);   // title, 14 levels, back
+    EXPECT_EQ(g.obj("Canvas/LevelSelection").children().size(), 31u);   // title, 14 levels and their locks, note, back
 
     g.run(
         "press Canvas/MainPage/MainButtons/PlayButton\n"
