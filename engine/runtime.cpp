@@ -458,7 +458,7 @@ void Runtime::applySceneLoad() {
     scene_ = next;
     ++sceneLoads_;
     if (scene_.build) build([&] { scene_.build(*this); });
-    prefs_->commit();
+    prefs_->checkpoint();   // what the last scene confirmed goes into the main file, out of the write-ahead log
     // A builder that finds it cannot build its scene asks for another one: that one replaces it at once,
     // before any of its objects has run a frame.
     if (pendingLoad_ && redirects_ < 4) {

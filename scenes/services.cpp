@@ -30,12 +30,13 @@ void startServices(eng::Runtime& rt) {
     eng::GameObject& adCard = panel(rt, "InterstitialCard", cv, vec2(0), vec2(1), colors::purple, false);
     label(rt, "InterstitialText", adCard, vec2(0.1f, 0.4f), vec2(0.9f, 0.6f), "Advertisement", colors::white, 0.8f);
 
-    // Over everything, at the top: progress is not being saved.
+    // Over everything, at the top: progress is not being saved, or opening the save lost some of it.
     eng::GameObject& notice = panel(rt, "SaveNotice", cv, vec2(0.1f, 0.84f), vec2(0.9f, 0.98f), colors::red, false);
-    label(rt, "SaveNoticeTitle", notice, vec2(0.02f, 0.5f), vec2(0.98f, 0.95f), "Progress will not be saved", colors::white, 0.7f);
+    eng::Text& title = label(rt, "SaveNoticeTitle", notice, vec2(0.02f, 0.5f), vec2(0.98f, 0.95f), "Progress will not be saved", colors::white, 0.7f);
     eng::Text& reason = label(rt, "SaveNoticeReason", notice, vec2(0.02f, 0.05f), vec2(0.98f, 0.5f), "", colors::white, 0.6f);
     auto& saveNotice = root.add<shell::SaveNotice>();
     saveNotice.panel = &notice;
+    saveNotice.title = &title.gameObject();
     saveNotice.reason = &reason.gameObject();
 
     ads.consentPanel = &consent;

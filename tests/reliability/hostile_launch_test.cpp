@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "tests/reliability/read_only.h"
 #include "tests/reliability/temp_dir.h"
@@ -94,6 +95,49 @@ bool noticeShown(const json& dump) {
     for (const json& o : dump["objects"])
         if (o["path"] == "AdsManager/AdsCanvas/SaveNotice") return o["active"].get<bool>();
     return false;
+}
+
+// The notice's title and text in a dump, "" when it is hidden.
+std::string noticeText(const json& dump) {
+    if (!noticeShown(dump)) return "";
+    std::string text;
+    for (const json& o : dump["objects"])
+        if (o["path"] == "AdsManager/AdsCanvas/SaveNotice/SaveNoticeTitle" || o["path"] == "AdsManager/AdsCanvas/SaveNotice/SaveNoticeReason")
+            text += o["components"].dump() + "\n";
+    return text;
+}
+
+// What opening a troubled save costs, as the player sees it: the notice says it in words, and a run whose
+// progress cannot reach the file ends with status 5.
+TEST(HostileLaunch, TroubleWithTheSaveIsToldOnScreen) {
+    struct Case {
+        const char* name;
+        const char* sql;        // run on the saved file before the launch
+        const char* shown;      // in the notice
+        int status;
+        int coins;              // in the first dump
+    };
+    const Case cases[] = {
+        {"a newer version's save", "PRAGMA user_version=9", "saved by a newer version of the game", 5, 0},
+        {"a damaged row", "UPDATE prefs SET ivalue = 99999 WHERE key = 'levelcomplete'",
+         "Part of the save was damaged and reset: Classic levels completed. Everything else was kept.", 0, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reliability::TempDir tmp;
+        const std::string data = tmp.file("data");
+        ASSERT_EQ(game(tmp, scenarioArgs(data), kProgress).status, 0);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data + "/prefs.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        Outcome r = game(tmp, scenarioArgs(data), "launch\nframes 5\ndump\npref coinscore 5\nseconds 9\ndump\n");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        ASSERT_EQ(r.dumps().size(), 2u) << r.out << r.err;
+        EXPECT_EQ(r.dumps()[0]["prefs"].value("coinscore", 0), c.coins);
+        EXPECT_NE(noticeText(r.dumps()[0]).find(c.shown), std::string::npos) << noticeText(r.dumps()[0]);
+        EXPECT_EQ(noticeText(r.dumps()[1]), "") << "the notice goes after its time";
+    }
 }
 
 TEST(HostileLaunch, SecondCopyOnOneFolderIsRefusedAndAKillLeavesNoLock) {
