@@ -68,6 +68,12 @@ void AudioSource::inspect(json& c) const {
 
 void MeshRenderer::inspect(json& c) const { c["Material"] = {{"offset", toJson(textureOffset)}}; }
 
+const SlideWalls::Opening* SlideWalls::openingAt(float distance, int side) const {
+    for (const Opening& o : openings)
+        if (o.side == side && distance >= o.from && distance <= o.to) return &o;
+    return nullptr;
+}
+
 void VehicleController::inspect(json& c) const { c["VehicleController"] = {{"steerByTilt", steerByTilt}}; }
 
 void VehicleController::frameUpdate(float dt) {

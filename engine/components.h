@@ -121,6 +121,28 @@ public:
     void frameUpdate(float dt) override;
 };
 
+// The walls of a slide, on the object that carries its SplinePath and "slide" mesh. Along most of the slide
+// both walls hold: a rider that leans into one rides up it and is pushed back into the trough, never over the
+// top. Where an opening lies (the outer side of a sharp bend, or a stretch where one wall is cut down), that
+// side has no wall and a sustained lean takes the rider over the edge. The front end draws the openings as
+// low, striped gaps in the wall. Distances are along the path from its start, world units.
+class SlideWalls : public Component {
+public:
+    const char* typeName() const override { return "SlideWalls"; }
+    struct Opening {
+        float from = 0, to = 0;
+        int side = 1;          // +1 the rider's right, -1 its left
+        bool bend = false;     // the outer side of a sharp bend (else a cut-down wall on a straighter stretch)
+    };
+    float halfWidth = 3;       // the centre line to the top of either wall
+    std::vector<Opening> openings;
+    const Opening* openingAt(float distance, int side) const;
+    // Across the trough: a rider within floorHalf() of the centre line rides on the floor; from there to
+    // wallLimit() it is on a wall, which pushes it back towards the floor; it never gets past wallLimit().
+    float floorHalf() const { return halfWidth * 0.55f; }
+    float wallLimit() const { return halfWidth - 0.35f; }
+};
+
 // The on-screen pedal of the vehicle package.
 class PedalControl : public Component {
 public:

@@ -71,6 +71,67 @@ void addRunOut(Course& c) {
     for (int i = 1; i <= steps; ++i) c.points.push_back(c.points[n - 1] + dir * (missing * float(i) / float(steps)));
 }
 
+void planWalls(eng::SlideWalls& walls, const eng::SplinePath& path, float width, float startAt) {
+    walls.halfWidth = width * 0.5f;
+    walls.openings.clear();
+    const float len = path.length();
+    if (len <= 1) return;
+    using Opening = eng::SlideWalls::Opening;
+    auto headingAt = [&](float d) {
+        vec3 t = path.tangent(std::clamp(d / len, 0.0f, 1.0f));
+        return std::atan2(t.x, t.z);
+    };
+    // The turn over the 20 units around d, in degrees per unit; positive turns towards the rider's right (the
+    // heading grows towards world +X, the path's right when it runs along +Z).
+    auto turnAt = [&](float d) {
+        float a = headingAt(std::max(0.0f, d - 10)), b = headingAt(std::min(len, d + 10));
+        float diff = std::remainder(b - a, 2 * glm::pi<float>());
+        float span = std::min(len, d + 10) - std::max(0.0f, d - 10);
+        return span > 0 ? glm::degrees(diff) / span : 0.0f;
+    };
+    // The outer sides of the sharp bends, a little longer than the bend itself.
+    const float step = 1;
+    float from = -1;
+    int outer = 0;
+    auto close = [&](float to) {
+        if (from >= 0 && to - from >= 4) walls.openings.push_back({std::max(0.0f, from - 2), std::min(len, to + 2), outer, true});
+        from = -1;
+    };
+    for (float d = 0; d <= len; d += step) {
+        float k = turnAt(d);
+        int o = k >= kSharpBend ? -1 : k <= -kSharpBend ? 1 : 0;   // a right turn throws the rider to its left
+        if (o != outer || o == 0) close(d);
+        if (o != 0 && from < 0) from = d;
+        outer = o;
+    }
+    close(len);
+    // A side's openings lie at least kHeld apart, so that its wall holds for a good stretch between them.
+    std::vector<Opening> bends;
+    float lastTo[2] = {-1e9f, -1e9f};
+    for (const Opening& o : walls.openings) {
+        float& last = lastTo[o.side > 0];
+        if (o.from - last < kHeld) continue;
+        bends.push_back(o);
+        last = o.to;
+    }
+    walls.openings = std::move(bends);
+
+    // Cut-down walls, by turns on the right and the left every 70 units from 40 past the ride's start (and back
+    // from it, for rides that start further along), where that side has no opening near: wherever a ride
+    // starts, each side opens within 150 units.
+    const float cut = 14, every = 70;
+    auto openNear = [&](int side, float a, float b) {
+        for (const Opening& o : walls.openings)
+            if (o.side == side && o.to >= a && o.from <= b) return true;
+        return false;
+    };
+    const float first = startAt + 40 - std::floor((startAt + 40) / (2 * every)) * 2 * every;
+    int side = (int(std::floor((startAt + 40) / every)) % 2) ? -1 : 1;
+    for (float at = first; at + cut < len - 20; at += every, side = -side)
+        if (!openNear(side, at - kHeld, at + cut + kHeld)) walls.openings.push_back({at, at + cut, side, false});
+    std::sort(walls.openings.begin(), walls.openings.end(), [](const Opening& a, const Opening& b) { return a.from < b.from; });
+}
+
 namespace {
 
 struct Frame {
@@ -111,6 +172,7 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
     path.setPoints(c.points);
     auto& look = mesh(slide, "slide", vec3(c.width, 1.2f, 1), {0.3f, 0.7f, 1.0f, 1});
     look.texture = "water";
+    planWalls(slide.add<eng::SlideWalls>(), path, c.width, 0);
     b.slide = &slide;
     b.path = &path;
     b.length = path.length();

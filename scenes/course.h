@@ -43,6 +43,14 @@ Course generateCourse(const CourseParams& p);
 inline constexpr float kRunOut = 60;
 void addRunOut(Course& c);
 
+// Where the slide's walls open (SlideWalls, on the slide object): the outer side of every sharp bend, and
+// walls cut down on short stretches by turns on either side, so that a rider leaning the same way from the
+// start goes over within its first seconds wherever the ride starts (`startAt` along the path, or further on
+// where a race script puts the riders). Everywhere else both walls hold a leaning rider in the trough.
+void planWalls(eng::SlideWalls& walls, const eng::SplinePath& path, float width, float startAt);
+inline constexpr float kHeld = 50;         // the least length of wall between two openings on the same side
+inline constexpr float kSharpBend = 1.5f;   // degrees of heading per unit of path, over 20 units: a sharp bend
+
 // Where the builder put things, for the scene to wire.
 struct BuiltCourse {
     eng::GameObject* slide = nullptr;        // carries the SplinePath and the "slide" mesh

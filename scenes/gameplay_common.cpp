@@ -300,6 +300,7 @@ GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSetup& setup, B
         placeTrackItems(g, root, b, *setup.data);
         addPark(rt, root, *setup.data);
         if (setup.data->start > 0) scenes::pieces::place(*b.start, {b.path, setup.data->start / std::max(1.0f, b.length), 0, 0});
+        if (setup.data->start > 0) planWalls(*b.slide->get<eng::SlideWalls>(), *b.path, c.width, setup.data->start);
     }
     // Where a level can finish either way, each finish is shown only with its own completion path.
     if (b.finishLine && b.complete) {

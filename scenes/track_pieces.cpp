@@ -328,6 +328,7 @@ Steering steering(GameObject& canvas, GameObject& riderBody, GameObject& model, 
     auto& lean = riderBody.add<rotationplayer>();
     lean.Player = model;
     lean.vehicle = vehicle;
+    riderBody.add<WallHold>();   // the slide's walls hold the rider that leans into them
 
     GameObject& panel = rect(R(), "GamePlayButtons", buttonsParent ? *buttonsParent : canvas, {0, 0}, {1, 0.25f});
     GameObject& left = flatButton(R(), "Left", panel, {0.02f, 0.1f}, {0.17f, 0.9f}, "<").gameObject();

@@ -124,6 +124,7 @@ CameraRig chaseCamera(eng::GameObject& parent, eng::GameObject& riderBody);
 // and "Right" buttons bound to rotationplayer (which leans `model` and steers the body's vehicle controller),
 // and on `canvas` the control-choice panel "ControlChoice" with "Tilt" (Select_control 1) and "Buttons"
 // (Select_control 0). The choice panel starts hidden; the rider shows it when the ride waits for the player.
+// The rider's body also gets WallHold, which keeps it between the slide's walls where they hold.
 struct Steering {
     eng::GameObject* buttons = nullptr;
     eng::GameObject* left = nullptr;

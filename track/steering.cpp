@@ -1,6 +1,10 @@
 #include "track/steering.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/math.h"
+#include "engine/spline.h"
 #include "engine/reflect_impl.h"
 #include "shell/names.h"
 #include "track/track_util.h"
@@ -53,6 +57,33 @@ void rotationplayer::update() {
         if (a < 65 || a > 359) roll(kBackLeft);
         else testing = false;
     }
+}
+
+ENG_REFLECT(WallHold, r) {}
+
+void WallHold::lateUpdate() {
+    auto* f = gameObject().get<eng::SplineFollower>();
+    const eng::SplinePath* path = f ? f->path() : nullptr;
+    const eng::SlideWalls* walls = path ? path->gameObject().get<eng::SlideWalls>() : nullptr;
+    if (!walls) return;
+    const float t = static_cast<float>(f->position());
+    const eng::vec3 pt = path->point(t), right = path->right(t);
+    const eng::vec3 up = glm::normalize(glm::cross(path->tangent(t), right));
+    eng::Transform& tr = transform();
+    const eng::vec3 d = tr.position() - pt;
+    const float x = glm::dot(d, right), y = glm::dot(d, up), ax = std::fabs(x);
+    const int side = x >= 0 ? 1 : -1;
+    const float floor = walls->floorHalf(), limit = walls->wallLimit();
+    if (ax > walls->halfWidth) return;   // over the edge
+    float nx = ax;
+    if (ax > floor && !walls->openingAt(t * path->length(), side)) {
+        const float k = kFullSide / (0.8f * std::max(0.05f, limit - floor));
+        nx = std::clamp(ax - k * (ax - floor) * rt().time.deltaTime, floor, limit);
+    }
+    // The rider sits on the trough's curve: level on the floor, higher up the wall.
+    const float up01 = std::clamp((std::min(nx, limit) - floor) / std::max(0.05f, limit - floor), 0.0f, 1.0f);
+    const float ny = kClimb * up01 * up01;
+    tr.setPosition(tr.position() + right * (float(side) * nx - x) + up * (ny - y));
 }
 
 ENG_REFLECT(controlbutton, r) {

@@ -35,6 +35,21 @@ private:
     void steer();
 };
 
+// The slide's walls acting on the rider (on the rider's root, which carries its spline follower), after every
+// frame: on the trough's floor the rider keeps its sideways place; leaned onto a wall it rides up it and is
+// pushed back towards the floor, harder the higher it gets, and never over the top. Where the slide's
+// SlideWalls open that side there is no wall: the rider goes on over the edge. A rider already beyond the
+// edge is left alone. Without a follower path or SlideWalls on the path's object it does nothing.
+class WallHold : public eng::Script {
+    ENG_SCRIPT(WallHold)
+public:
+    // The full sideways speed of the controls (the tilt rule's, the faster of the two): held against a wall
+    // it comes to rest four fifths of the way up, short of the wall's hard stop.
+    static constexpr float kFullSide = 3.2f;
+    static constexpr float kClimb = 0.35f;   // how high the rider rides at the wall's hard stop
+    void lateUpdate() override;
+};
+
 // The control-choice panel (tilt or buttons) shown when the ride waits for the player.
 class controlbutton : public eng::Script {
     ENG_SCRIPT(controlbutton)
