@@ -8,7 +8,7 @@
 # Installs the Debian packages it needs when run as root (clang and the browser toolchain too); otherwise it names
 # them and stops.
 # SPLASH_FUZZ_SECONDS sets the length of each fuzz run (default: each target's own budget in scripts/fuzz.sh,
-# about 8.5 minutes in all; 0 skips fuzzing); SPLASH_JOBS the number of
+# about 5 minutes in all, two targets at a time; 0 skips fuzzing); SPLASH_JOBS the number of
 # parallel build and test jobs (default: every core; the scripts in scripts/ read it too).
 set -euo pipefail
 cd "$(dirname "$0")"
