@@ -4,7 +4,8 @@
 // A sequence runs at once when started (Script::startSequence), up to its first wait. Each wait names its clock: wait(s) counts scaled game time
 // (it stands still at time scale 0), waitReal(s) counts real time. The runtime samples both clocks once per
 // frame and resumes a sequence on the first frame at which its wait has elapsed. A sequence belongs to its
-// script's object and ends when that object is deactivated or destroyed.
+// script's object and ends when that object is deactivated or destroyed. Its waits read the clocks of the runtime that
+// started it, whichever other runtime lives at the same time.
 #pragma once
 #if __has_include(<coroutine>)
 #include <coroutine>
@@ -29,12 +30,14 @@ struct WaitFor {
 inline WaitFor wait(double seconds) { return {seconds, false}; }       // scaled game seconds
 inline WaitFor waitReal(double seconds) { return {seconds, true}; }    // real seconds
 
-// Reads the clocks of the current runtime (defined in runtime.cpp).
-double sequenceClock(bool real);
+class Runtime;
+// Reads a runtime's clocks (defined in runtime.cpp).
+double sequenceClock(const Runtime& owner, bool real);
 
 class Task {
 public:
     struct promise_type {
+        const Runtime* owner = nullptr;   // the runtime that started the sequence: its clocks time every wait
         double wakeAt = 0;
         bool realClock = false;
         std::exception_ptr error;
@@ -52,7 +55,7 @@ public:
                 bool await_ready() const noexcept { return false; }
                 void await_suspend(std::coroutine_handle<>) noexcept {
                     p.realClock = w.real;
-                    p.wakeAt = sequenceClock(w.real) + w.seconds;
+                    p.wakeAt = (p.owner ? sequenceClock(*p.owner, w.real) : 0) + w.seconds;
                 }
                 void await_resume() const noexcept {}
             };

@@ -26,9 +26,8 @@ Runtime& rt() {
     return *g_runtimes.back();
 }
 
-double sequenceClock(bool real) {
-    if (g_runtimes.empty()) return 0;
-    return real ? rt().time.realtime : rt().time.gameClock;
+double sequenceClock(const Runtime& owner, bool real) {
+    return real ? owner.time.realtime : owner.time.gameClock;
 }
 
 // ---- Input, Random, UrlOpener
@@ -298,6 +297,7 @@ void Runtime::runScheduled() {
 void Runtime::startSequence(Script& s, const char* name, Task task) {
     Task::Handle h = task.release();
     if (!h) return;
+    h.promise().owner = this;
     if (!s.gameObject().activeInHierarchy()) {
         log.write(std::string("Sequence ") + name + " of " + s.typeName() + " not started: " +
                   s.gameObject().path() + " is inactive");
@@ -473,6 +473,11 @@ void Runtime::applySceneLoad() {
 void Runtime::step() { step(fixedDt); }
 
 void Runtime::step(float realDt) {
+    runFrame(realDt);
+    endFrame();
+}
+
+void Runtime::runFrame(float realDt) {
     float dt = std::clamp(realDt, 0.0f, kMaxDt);
     time.unscaledDeltaTime = dt;
     time.deltaTime = dt * time.timeScale;
@@ -498,6 +503,9 @@ void Runtime::step(float realDt) {
         colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(), dead), colliders_.end());
         bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), dead), bodies_.end());
     }
+}
+
+void Runtime::endFrame() {
     if (pendingLoad_) applySceneLoad();
     prefs_->commit();
 }

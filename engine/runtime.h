@@ -1,16 +1,17 @@
 // The runtime: owns the objects, runs the frame, keeps time, scheduled calls, sequences, scenes, input,
 // the preference store and the platform services.
 //
-// One frame, in this order (step()):
+// One frame, in this order (step(), or runFrame() and endFrame() with the drawing between them):
 //   1. time: dt (fixed headless, measured windowed, capped at 1/3 s); scaled dt = dt x time scale
 //   2. input: key edges and tilt for this frame (button bindings run when a press arrives, between frames)
 //   3. physics: trigger and collision events
 //   4. start() for every enabled, active script that has not had it
 //   5. built-in components' frame update (followers, vehicle controllers, bodies), then update() in creation order
 //   6. scheduled calls that have come due, in due order; then sequences whose wait has ended
-//   7. built-in late updates (chase cameras), then lateUpdate()
-//   8. (the front end renders)
+//   7. built-in late updates (chase cameras), then lateUpdate(); components removed during the frame are dropped
+//   8. (the front end draws the frame)
 //   9. a scene load requested during the frame takes effect; the preference store commits
+// A new scene's first drawn frame is thus the one after its load, drawn once its start() hooks have run.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -113,7 +114,9 @@ public:
 
     // --- the frame
     void step();                          // one frame with the fixed dt
-    void step(float realDt);              // one frame of the given real length
+    void step(float realDt);              // one frame of the given real length: runFrame(), then endFrame()
+    void runFrame(float realDt);          // steps 1 to 7, up to the frame's drawing
+    void endFrame();                      // step 9: a requested scene load, the preference store's commit
     float fixedDt = 1.0f / 60.0f;
 
     Time time;

@@ -676,7 +676,7 @@ bool Frontend::frame(float fixed) {
     Uint64 now = SDL_GetPerformanceCounter();
     double dt = double(now - d.lastCounter) / double(SDL_GetPerformanceFrequency());
     d.lastCounter = now;
-    d.rt.step(fixed > 0 ? fixed : static_cast<float>(std::max(dt, 1e-4)));
+    d.rt.runFrame(fixed > 0 ? fixed : static_cast<float>(std::max(dt, 1e-4)));
     d.audio.update(d.rt.audioMuted);
     bool awake = d.rt.screenSleepTimeout < 0;   // the game asked the screen never to sleep
     if (awake != d.keepAwake) {
@@ -688,6 +688,7 @@ bool Frontend::frame(float fixed) {
     d.drawableSize(w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (d.renderShown(w, h)) SDL_GL_SwapWindow(d.window);
+    d.rt.endFrame();   // a scene asked for during the frame loads after it was drawn
 #ifndef __EMSCRIPTEN__
     if (fixed <= 0) d.pace();   // a browser paces its own animation frames
 #endif
@@ -702,9 +703,10 @@ bool Frontend::capture(int frames, int width, int height, Image8& out, std::stri
     }
     d.picture = true;
     for (int i = 0; i < std::max(1, frames); ++i) {   // 0 frames: draw the current state as it is
-        if (frames > 0) d.rt.step();
+        if (frames > 0) d.rt.runFrame(d.rt.fixedDt);
         glBindFramebuffer(GL_FRAMEBUFFER, d.off.fbo);
         d.render(width, height);
+        d.rt.endFrame();
     }
     d.picture = false;
     glFinish();
@@ -725,7 +727,7 @@ RenderTimes Frontend::benchRender(int frames, int width, int height) {
     };
     double cpuSum = 0, threadSum = 0;
     for (int i = 0; i < std::max(1, frames) + 10; ++i) {
-        d.rt.step();
+        d.rt.runFrame(d.rt.fixedDt);
         double c0 = cpu(CLOCK_PROCESS_CPUTIME_ID), m0 = cpu(CLOCK_THREAD_CPUTIME_ID);
         auto t0 = std::chrono::steady_clock::now();
         glBindFramebuffer(GL_FRAMEBUFFER, d.off.fbo);
@@ -733,6 +735,7 @@ RenderTimes Frontend::benchRender(int frames, int width, int height) {
         auto sent = std::chrono::steady_clock::now();
         glFinish();
         auto t1 = std::chrono::steady_clock::now();
+        d.rt.endFrame();
         if (i >= 10) {   // 10 warm-up frames
             auto msOf = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
             ms.push_back(msOf(t0, t1));

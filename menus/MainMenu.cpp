@@ -174,19 +174,19 @@ MainMenu::Obj& MainMenu::tubeDisplay(int index) {
 // ---- start-up and every frame
 
 void MainMenu::awake() {
-    rt().log.write("Level complete ki value:" + std::to_string(shell::get(keys::levelcomplete)));
-    rt().log.write("Level complete race ki value:" + std::to_string(shell::get(keys::levelcomplete2)));
+    rt().log.write("Level complete ki value:" + std::to_string(shell::get(rt(), keys::levelcomplete)));
+    rt().log.write("Level complete race ki value:" + std::to_string(shell::get(rt(), keys::levelcomplete2)));
 }
 
 void MainMenu::start() {
     rt().setTimeScale(1);
     ride::RideFlags::touchFail = false;
-    unlock(levels, shell::get(keys::levelcomplete));
-    if (shell::get(keys::Mode) == 6) unlock(levels6, shell::get(keys::Mylevelcomplete));
-    unlock(levels2, shell::get(keys::levelcomplete2));
-    unlock(levels3, shell::get(keys::levelcomplete3));
-    unlock(levels4, shell::get(keys::levelcomplete4));
-    unlock(levels5, shell::get(keys::levelcomplete5));
+    unlock(levels, shell::get(rt(), keys::levelcomplete));
+    if (shell::get(rt(), keys::Mode) == 6) unlock(levels6, shell::get(rt(), keys::Mylevelcomplete));
+    unlock(levels2, shell::get(rt(), keys::levelcomplete2));
+    unlock(levels3, shell::get(rt(), keys::levelcomplete3));
+    unlock(levels4, shell::get(rt(), keys::levelcomplete4));
+    unlock(levels5, shell::get(rt(), keys::levelcomplete5));
     openReturnPage();
     applySavedSound();
 }
@@ -201,14 +201,14 @@ void MainMenu::unlock(const Objs& buttons, int completed) {
 }
 
 void MainMenu::openReturnPage() {
-    int code = shell::get(keys::selectionopen);
+    int code = shell::get(rt(), keys::selectionopen);
     auto open = [&](Obj& page, shell::IntKey counter) {
         MainPage->setActive(false);
         page->setActive(true);
-        shell::add(counter, 1);
+        shell::add(rt(), counter, 1);
     };
     if (code == 1) open(LevelSelection, keys::level);
-    else if (shell::get(keys::myselectionopen) == 1) open(LevelSelection6, keys::Mylevel);
+    else if (shell::get(rt(), keys::myselectionopen) == 1) open(LevelSelection6, keys::Mylevel);
     else if (code == 7) open(LevelSelection2, keys::levelrace);
     else if (code == 8) open(LevelSelection3, keys::levelboat);
     else if (code == 9) open(LevelSelection4, keys::levelDolphin);
@@ -225,7 +225,7 @@ eng::AudioSource& MainMenu::music() {
 // The saved sound switch: "off" starts the menu silent with the sound-off button showing; "on" or never set
 // keeps the scene's own state (music playing, sound-on button showing).
 void MainMenu::applySavedSound() {
-    bool off = shell::get(keys::isVolume) == "off";
+    bool off = shell::get(rt(), keys::isVolume) == "off";
     rt().audioMuted = off;
     if (!off) return;
     soundOn->setActive(false);
@@ -235,7 +235,7 @@ void MainMenu::applySavedSound() {
 
 void MainMenu::update() {
     for (auto* label : {&coin, &menucoins, &Tubecoin})
-        if (auto* t = label->get()) t->setText(shell::countText(keys::coinscore));
+        if (auto* t = label->get()) t->setText(shell::countText(rt(), keys::coinscore));
     if (rt().input.keyDown(eng::Key::Escape) && esc) {
         bool was = isQuit;
         isQuit = !was;
@@ -282,12 +282,12 @@ void MainMenu::Mode_Slection(int mode) {
     Obj* pages[] = {&LevelSelection, &LevelSelection2, &LevelSelection3,
                     &LevelSelection4, &LevelSelection5, &LevelSelection6};
     if (mode < 1 || mode > 6) return;
-    shell::set(keys::Mode, mode);
+    shell::set(rt(), keys::Mode, mode);
     ModeSelection->setActive(false);
     (*pages[mode - 1])->setActive(true);
     // The My levels buttons also open when their page is chosen, not only when the menu starts in that mode,
     // so that a first visit finds level 1 (and what "Mylevelcomplete" opened) playable.
-    if (mode == 6) unlock(levels6, shell::get(keys::Mylevelcomplete));
+    if (mode == 6) unlock(levels6, shell::get(rt(), keys::Mylevelcomplete));
 }
 
 void MainMenu::ModeBack() { ModeSelection->setActive(false); }
@@ -307,15 +307,15 @@ void MainMenu::BackToMenuPage() {
     for (Obj* p : {&LevelSelection, &LevelSelection2, &LevelSelection3, &LevelSelection4, &LevelSelection5})
         (*p)->setActive(false);
     isQuit = false;
-    shell::set(keys::selectionopen, 0);
-    shell::set(keys::myselectionopen, 0);
+    shell::set(rt(), keys::selectionopen, 0);
+    shell::set(rt(), keys::myselectionopen, 0);
 }
 
 void MainMenu::menuu() {
     ModeLevel->setActive(false);
     MainPage->setActive(true);
-    shell::set(keys::selectionopen, 0);
-    shell::set(keys::myselectionopen, 0);
+    shell::set(rt(), keys::selectionopen, 0);
+    shell::set(rt(), keys::myselectionopen, 0);
 }
 
 void MainMenu::select_mode(int level) {
@@ -335,7 +335,7 @@ void MainMenu::GamePlay() {
 }
 
 void MainMenu::soundOnButtonMethod() {
-    shell::set(keys::isVolume, "off");
+    shell::set(rt(), keys::isVolume, "off");
     soundOn->setActive(false);
     soundOff->setActive(true);
     rt().audioMuted = true;
@@ -343,7 +343,7 @@ void MainMenu::soundOnButtonMethod() {
 }
 
 void MainMenu::soundOffButtonMethod() {
-    shell::set(keys::isVolume, "on");
+    shell::set(rt(), keys::isVolume, "on");
     soundOn->setActive(true);
     soundOff->setActive(false);
     rt().audioMuted = false;
@@ -362,18 +362,18 @@ void MainMenu::moregames() {
 
 void MainMenu::coinshow() {
     for (auto* label : {&coin, &menucoins})   // the coin labels may be absent
-        if (auto* t = label->get()) t->setText(shell::countText(keys::coinscore));
-    balloon->setText(shell::countText(keys::balloonscore));
+        if (auto* t = label->get()) t->setText(shell::countText(rt(), keys::coinscore));
+    balloon->setText(shell::countText(rt(), keys::balloonscore));
 }
 
 // ---- tube shop
 
 void MainMenu::showTube(int tube) {
     shell::IntKey key = shell::tubeOwned(tube);
-    if (shell::get(key) == 0) {
+    if (shell::get(rt(), key) == 0) {
         BuyBtn->setActive(true);
         Selectbtn->setActive(false);
-    } else if (shell::get(key) == 1) {
+    } else if (shell::get(rt(), key) == 1) {
         BuyBtn->setActive(false);
         Selectbtn->setActive(true);
     }
@@ -430,15 +430,15 @@ void MainMenu::PurchaseTube() {
         if (tubeDisplay(i)->activeInHierarchy()) tube = i + 1;
     if (!tube) return;
     int price = tubePrice(tube);
-    int balance = shell::get(keys::coinscore);
+    int balance = shell::get(rt(), keys::coinscore);
     if (balance < price) {
         elsedata();
         return;
     }
-    shell::set(keys::coinscore, balance - price);
+    shell::set(rt(), keys::coinscore, balance - price);
     BuyBtn->setActive(false);
     Selectbtn->setActive(true);
-    shell::set(shell::tubeOwned(tube), 1);
+    shell::set(rt(), shell::tubeOwned(tube), 1);
 }
 
 void MainMenu::elsedata() {
@@ -455,8 +455,8 @@ void MainMenu::levelselection() {
     int shown = -1;
     for (int i = 0; i < 25 && shown < 0; ++i)
         if (tubeDisplay(i)->activeSelf()) shown = i;
-    if (shown == 0) shell::set(keys::SelectTube, 1);
-    else if (shown > 0 && shell::get(shell::tubeOwned(shown + 1)) == 1) shell::set(keys::SelectTube, shown + 1);
+    if (shown == 0) shell::set(rt(), keys::SelectTube, 1);
+    else if (shown > 0 && shell::get(rt(), shell::tubeOwned(shown + 1)) == 1) shell::set(rt(), keys::SelectTube, shown + 1);
     esc = false;
     MainPage->setActive(false);
     Tube_Selection->setActive(false);
@@ -490,10 +490,10 @@ void MainMenu::showChar(int character) {
     char1->setActive(character == 2);
     char2->setActive(character == 3);
     shell::IntKey key = character == 2 ? keys::Char1 : keys::Char2;
-    if (shell::get(key) == 0) {
+    if (shell::get(rt(), key) == 0) {
         BuyBtn_char->setActive(true);
         Selectbtn_char->setActive(false);
-    } else if (shell::get(key) == 1) {
+    } else if (shell::get(rt(), key) == 1) {
         BuyBtn_char->setActive(false);
         Selectbtn_char->setActive(true);
     }
@@ -514,16 +514,16 @@ void MainMenu::PurchaseChar() {
     } else {
         return;
     }
-    int balance = shell::get(keys::coinscore);
+    int balance = shell::get(rt(), keys::coinscore);
     if (balance < price) {
         EnoughCash_pnl_char->setActive(true);
         Ok_btn();
         return;
     }
-    shell::set(keys::coinscore, balance - price);
+    shell::set(rt(), keys::coinscore, balance - price);
     BuyBtn_char->setActive(false);
     Selectbtn_char->setActive(true);
-    shell::set(key, 1);
+    shell::set(rt(), key, 1);
 }
 
 void MainMenu::Ok_btn() { startSequence("Ok_btn", HideCashPanelChar()); }
@@ -534,11 +534,11 @@ eng::Task MainMenu::HideCashPanelChar() {
 }
 
 void MainMenu::char_selection() {
-    if (char0->activeSelf()) shell::set(keys::SelectChar, 1);
+    if (char0->activeSelf()) shell::set(rt(), keys::SelectChar, 1);
     else if (char1->activeSelf()) {
-        if (shell::get(keys::Char1) == 1) shell::set(keys::SelectChar, 2);
+        if (shell::get(rt(), keys::Char1) == 1) shell::set(rt(), keys::SelectChar, 2);
     } else if (char2->activeSelf()) {
-        if (shell::get(keys::Char2) == 1) shell::set(keys::SelectChar, 3);
+        if (shell::get(rt(), keys::Char2) == 1) shell::set(rt(), keys::SelectChar, 3);
     }
     Char_Selection->setActive(false);
     char0->setActive(false);
@@ -565,7 +565,7 @@ void MainMenu::ClassicLevels(int lvls) {
     LoadingPanel->setActive(true);
     esc = false;
     MainPage->setActive(false);
-    shell::set(keys::level, lvls);
+    shell::set(rt(), keys::level, lvls);
     LevelSelection->setActive(false);
 }
 
@@ -573,13 +573,13 @@ void MainMenu::MyLevels(int lvls) {
     LoadingPanel->setActive(true);
     esc = false;
     MainPage->setActive(false);
-    shell::set(keys::Mylevel, lvls);
+    shell::set(rt(), keys::Mylevel, lvls);
     LevelSelection6->setActive(false);
 }
 
 namespace {
 void pickLevel(MainMenu& m, shell::IntKey counter, int level, MainMenu::Obj& page) {
-    shell::set(counter, level);
+    shell::set(m.rt(), counter, level);
     page->setActive(false);
     m.LoadingPanel->setActive(true);
     m.esc = false;
@@ -593,8 +593,8 @@ void MainMenu::Level_Selection_Dolphin(int levels) { pickLevel(*this, keys::leve
 void MainMenu::Level_Selection_Modern(int levels) { pickLevel(*this, keys::levelModern, levels, LevelSelection5); }
 
 void MainMenu::modetwolevels(int level) {
-    shell::set(keys::level, level);
-    rt().log.write("levelnum" + std::to_string(shell::get(keys::level)));
+    shell::set(rt(), keys::level, level);
+    rt().log.write("levelnum" + std::to_string(shell::get(rt(), keys::level)));
     LoadingPanel->setActive(true);
     esc = false;
 }

@@ -32,11 +32,12 @@ int ridden(int choice, int count) { return choice >= 1 && choice <= count ? choi
 }  // namespace
 
 void ShopMarks::update() {
-    markPage(tubePrices, tubeMarks, ridden(shell::get(keys::SelectTube), shell::kTubes), shell::ownsTube,
-             MainMenu::tubePrice);
-    markPage(charPrices, charMarks, ridden(shell::get(keys::SelectChar), shell::kChars), shell::ownsChar,
-             MainMenu::charPrice);
-    if (eng::Text* t = charCoins.get()) t->setText(std::to_string(shell::get(keys::coinscore)));
+    eng::Runtime& r = rt();
+    markPage(tubePrices, tubeMarks, ridden(shell::get(r, keys::SelectTube), shell::kTubes),
+             [&](int t) { return shell::ownsTube(r, t); }, MainMenu::tubePrice);
+    markPage(charPrices, charMarks, ridden(shell::get(r, keys::SelectChar), shell::kChars),
+             [&](int c) { return shell::ownsChar(r, c); }, MainMenu::charPrice);
+    if (eng::Text* t = charCoins.get()) t->setText(std::to_string(shell::get(r, keys::coinscore)));
 }
 
 // ---- LevelLocks

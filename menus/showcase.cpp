@@ -18,7 +18,7 @@ ENG_REFLECT(Char_On, r) {
 }
 
 void Char_On::onEnable() {
-    int c = shell::get(keys::SelectChar);
+    int c = shell::get(rt(), keys::SelectChar);
     if (c == 1) CharacterMale->setActive(true);
     else if (c == 2) CharacterFemale->setActive(true);
     const std::string& scene = rt().sceneName();
@@ -44,8 +44,8 @@ int DolphinColors::modelFor(int level) {
 }
 
 void DolphinColors::awake() {
-    if (shell::get(keys::Mode) != 4) return;
-    switch (modelFor(shell::get(keys::levelDolphin))) {
+    if (shell::get(rt(), keys::Mode) != 4) return;
+    switch (modelFor(shell::get(rt(), keys::levelDolphin))) {
         case 1: Dlphn1->setActive(true); break;
         case 2: Dlphn2->setActive(true); break;
         case 3: Dlphn3->setActive(true); break;
@@ -102,7 +102,7 @@ void carmodel::pointer_up() {
 
 ENG_REFLECT(money, r) { r.field("moneyReward", &money::moneyReward); }
 
-void money::start() { moneyReward->setText(std::to_string(shell::get(keys::money))); }
+void money::start() { moneyReward->setText(std::to_string(shell::get(rt(), keys::money))); }
 
 // ---- Animation_caller
 

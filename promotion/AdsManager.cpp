@@ -44,15 +44,15 @@ void AdsManager::refreshState() {
 
 void AdsManager::attachLoadingPanel(eng::GameObject& panel) {
     loadingPanel = &panel;
-    if (started_) panel.setActive(shell::get(PolicyAccepted) != 0);
+    if (started_) panel.setActive(shell::get(rt(), PolicyAccepted) != 0);
 }
 
 void AdsManager::start() {
     if (instance() != this) return;
     started_ = true;
-    shell::set(selectionopen, 0);
-    shell::set(myselectionopen, 0);
-    if (shell::get(PolicyAccepted) == 0) {
+    shell::set(rt(), selectionopen, 0);
+    shell::set(rt(), myselectionopen, 0);
+    if (shell::get(rt(), PolicyAccepted) == 0) {
         consentPanel->setActive(true);
         if (auto* lp = loadingPanel.get()) lp->setActive(false);
     } else {
@@ -64,7 +64,7 @@ void AdsManager::start() {
 
 void AdsManager::accept() {
     consentPanel->setActive(false);
-    shell::set(PolicyAccepted, 1);
+    shell::set(rt(), PolicyAccepted, 1);
     rt().ads.consentShown = false;
     if (auto* lp = loadingPanel.get()) lp->setActive(true);
     refreshState();

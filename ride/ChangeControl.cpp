@@ -59,7 +59,7 @@ eng::SplineFollower& ChangeControl::own() {
 }
 
 const eng::Ref<GameObject>* ChangeControl::selectedTube() const {
-    switch (shell::get(SelectTube)) {
+    switch (shell::get(rt(), SelectTube)) {
     case 1: return &tube1;
     case 2: return &tube2;
     case 3: return &tube3;
@@ -76,7 +76,7 @@ void ChangeControl::setShake(bool on) {
 }
 
 void ChangeControl::start() {
-    int c = shell::get(SelectChar);
+    int c = shell::get(rt(), SelectChar);
     if (c == 1) {
         LayingPlayer = Char1;
         SketingPlayer = Charsket1;
@@ -97,7 +97,7 @@ void ChangeControl::startbtnclick() {
     player->setFloat("anim", 1.2f);
     rt().setTimeScale(1);
     ride::followerOf(EnemyAI).speed = kOpponentSpeed;
-    if (shell::get(Mode) == 5) levelsScript_Race_multi::instance->levelstartbtn();
+    if (shell::get(rt(), Mode) == 5) levelsScript_Race_multi::instance->levelstartbtn();
 }
 
 void ChangeControl::SpeedBoostButton_Pressed() { own().speed = kBoostSpeed; }
@@ -144,7 +144,7 @@ void ChangeControl::onTriggerEnter(GameObject& other) {
     const std::string& tag = other.tag;
     if (tag == shell::tags::Coins) {
         other.setActive(false);
-        shell::add(Coin, 1);
+        shell::add(rt(), Coin, 1);
         coinsound->play();
     }
     if (tag == shell::tags::Barrier) {
@@ -167,7 +167,7 @@ void ChangeControl::onTriggerEnter(GameObject& other) {
         invoke("LevelComplete", 2);
     }
     if (tag == shell::tags::LevelOne) {
-        int mode = shell::get(Mode);
+        int mode = shell::get(rt(), Mode);
         if (mode == 1 || mode == 3) {
             other.setActive(false);
             Tutorial->setActive(true);

@@ -61,23 +61,23 @@ void GameManagerSlide::awake() {
 
     // One level root: the entry of the mode's array whose position matches the saved level number.
     for (size_t i = 0; i < Levels.size(); ++i) {
-        int mode = shell::get(Mode);
+        int mode = shell::get(rt(), Mode);
         const shell::ModeInfo* m = shell::modeInfo(mode);
         if (!m) continue;
         const std::vector<eng::Ref<eng::GameObject>>& roots =
             mode == 4 ? Levels_Dolphin : mode == 5 ? LevelsModernn : Levels;
-        if (shell::get(m->levelCounter) == static_cast<int>(i) + 1) eng::at(roots, long(i))->setActive(true);
+        if (shell::get(rt(), m->levelCounter) == static_cast<int>(i) + 1) eng::at(roots, long(i))->setActive(true);
         Racebtn->setActive(true);
     }
 
     // The vehicle. In the scenes that draw a random tube, only the random tube is shown.
-    int mode = shell::get(Mode);
+    int mode = shell::get(rt(), Mode);
     if (mode == 3) {
         Boat->setActive(true);
     } else if (mode == 4) {
         Dolphin->setActive(true);
     } else if (!randomTubeScene()) {
-        int t = shell::get(SelectTube);
+        int t = shell::get(rt(), SelectTube);
         if (t >= 1 && t <= 25) tube(t - 1)->setActive(true);
     }
     if (randomTubeScene()) {
@@ -90,7 +90,7 @@ void GameManagerSlide::awake() {
 void GameManagerSlide::start() { GameplaySound->play(); }
 
 void GameManagerSlide::update() {
-    if (eng::Text* t = CoinsText.get()) t->setText(shell::countText(Coin));
+    if (eng::Text* t = CoinsText.get()) t->setText(shell::countText(rt(), Coin));
     if (eng::Text* t = HealthText.get()) t->setText(std::to_string(HealthCount));
 }
 
@@ -109,10 +109,10 @@ void GameManagerSlide::OnResumebtClik() {
 
 void GameManagerSlide::CompleteLevel() {
     startSequence("Congrats", Congrats());
-    if (const shell::ModeInfo* m = shell::currentMode()) {
-        int level = shell::get(m->levelCounter);
-        int done = shell::get(m->completion);
-        if (level > done) shell::set(m->completion, done + 1);
+    if (const shell::ModeInfo* m = shell::currentMode(rt())) {
+        int level = shell::get(rt(), m->levelCounter);
+        int done = shell::get(rt(), m->completion);
+        if (level > done) shell::set(rt(), m->completion, done + 1);
     }
     GameplaySound->stop();
     wavesound->stop();
@@ -146,19 +146,19 @@ void GameManagerSlide::OnNextbtnclick() {
     // loads 3 seconds later) would pay again and skip a level.
     if (nextTaken_) return;
     nextTaken_ = true;
-    shell::add(coinscore, 500);
-    int mode = shell::get(Mode);
+    shell::add(rt(), coinscore, 500);
+    int mode = shell::get(rt(), Mode);
     switch (mode) {
     case 1:
-        shell::set(selectionopen, 1);
+        shell::set(rt(), selectionopen, 1);
         rt().loadScene(1);
         break;
     case 6:
-        shell::set(myselectionopen, 1);
+        shell::set(rt(), myselectionopen, 1);
         rt().loadScene(1);
         break;
     case 2:
-        shell::set(selectionopen, 7);
+        shell::set(rt(), selectionopen, 7);
         rt().loadScene(1);
         break;
     case 3:
@@ -166,12 +166,12 @@ void GameManagerSlide::OnNextbtnclick() {
     case 5: {
         const shell::ModeInfo* m = shell::modeInfo(mode);
         rt().setTimeScale(1);
-        if (shell::get(m->completion) <= 9) {
+        if (shell::get(rt(), m->completion) <= 9) {
             loading->setActive(true);
-            shell::add(m->levelCounter, 1);
+            shell::add(rt(), m->levelCounter, 1);
             invoke("Restartgame", 3);
         } else {
-            shell::set(selectionopen, m->returnCode);
+            shell::set(rt(), selectionopen, m->returnCode);
             rt().loadScene(1);
         }
         break;
@@ -185,6 +185,6 @@ void GameManagerSlide::Restartgame() { rt().loadScene(rt().sceneIndex()); }
 
 void GameManagerSlide::OnHomebtnclikc() {
     rt().loadScene(1);
-    shell::set(selectionopen, 0);
-    shell::set(myselectionopen, 0);
+    shell::set(rt(), selectionopen, 0);
+    shell::set(rt(), myselectionopen, 0);
 }

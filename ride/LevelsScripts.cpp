@@ -18,7 +18,7 @@ void LevelsScripts::start() {
     Player1->transform.setPosition(levellocation->position());
     Player1->transform.setRotation(levellocation->rotation());
     ride::followerOf(Player1).setPath(&*spline);
-    int mode = shell::get(shell::keys::Mode);
+    int mode = shell::get(rt(), shell::keys::Mode);
     if (mode >= 2 && mode <= 4) {
         Boat->setActive(true);
         posture->setActive(true);

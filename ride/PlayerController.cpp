@@ -99,7 +99,7 @@ eng::Transform& PlayerController::riderRoot() const {
 }
 
 void PlayerController::awake() {
-    int c = shell::get(SelectChar);
+    int c = shell::get(rt(), SelectChar);
     if (c >= 1 && c <= 3) {
         for (int i = 0; i < 3; ++i) eng::at(Char, i)->setActive(i == c - 1);
         if (c == 1) rt().log.write("SelectChar 1 ha");
@@ -111,18 +111,18 @@ void PlayerController::awake() {
 }
 
 void PlayerController::start() {
-    int t = shell::get(SelectTube);
+    int t = shell::get(rt(), SelectTube);
     if (t >= 1 && t <= 6) {
         for (int i = 0; i < 6; ++i) eng::at(Tubes, i)->setActive(i == t - 1);
         if (t == 1) rt().log.write("SelectedTube 1 ha");
     }
     rt().screenSleepTimeout = -1;
-    shell::set(selectionopen, 0);
-    shell::set(myselectionopen, 0);
+    shell::set(rt(), selectionopen, 0);
+    shell::set(rt(), myselectionopen, 0);
     sethurdleText();
-    shell::add(balloonscore, 1);
+    shell::add(rt(), balloonscore, 1);
 
-    int level = shell::get(shell::keys::level);
+    int level = shell::get(rt(), shell::keys::level);
     if (level >= 1 && level <= 10) {
         if (level <= 5) eng::at(levels, level - 1)->setActive(true);
         TargetPosition = eng::at(PlayerPositionTransform, level - 1);
@@ -142,7 +142,7 @@ void PlayerController::update() {
     // frame would pile up without end while the fail panel holds time at 0).
     if (hurdlecount <= 0 && !isInvoking("levelfail")) invoke("levelfail", 2);
 
-    int level = shell::get(shell::keys::level);
+    int level = shell::get(rt(), shell::keys::level);
     if (level >= 11 && level <= 14) {
         float cap = level <= 12 ? 1100.0f : level == 13 ? 960.0f : 800.0f;
         if (ride::RideFlags::sliderCheck && pos->value < cap) pos->setValue(pos->value + 1);
@@ -227,10 +227,10 @@ void PlayerController::levelcomplete() {
     if (paid_) return;
     paid_ = true;
     pos->gameObject().setActive(false);
-    shell::add(coinscore, countcoin + 500);
-    shell::add(balloonscore, countballoon);
-    int level = shell::get(shell::keys::level);
-    if (shell::get(shell::keys::levelcomplete) < level && level != 10) shell::set(shell::keys::levelcomplete, level);
+    shell::add(rt(), coinscore, countcoin + 500);
+    shell::add(rt(), balloonscore, countballoon);
+    int level = shell::get(rt(), shell::keys::level);
+    if (shell::get(rt(), shell::keys::levelcomplete) < level && level != 10) shell::set(rt(), shell::keys::levelcomplete, level);
     startSequence("completed", completed());
     GamePlayButtons->setActive(false);
 }
@@ -281,8 +281,8 @@ void PlayerController::restart() {
 
 void PlayerController::home() {
     rt().setTimeScale(1);
-    shell::set(selectionopen, 0);
-    shell::set(myselectionopen, 0);
+    shell::set(rt(), selectionopen, 0);
+    shell::set(rt(), myselectionopen, 0);
     rt().loadScene("Main Menu");
 }
 

@@ -45,7 +45,7 @@ void levelsScript_Race_multi::start() {
     cameramain->setEnabled(false);
     camera_Anim->setEnabled(true);
 
-    if (const RaceStart* row = raceStartFor(shell::get(shell::keys::levelModern))) {
+    if (const RaceStart* row = raceStartFor(shell::get(rt(), shell::keys::levelModern))) {
         ride::followerOf(Player1).setPosition(row->player);
         ride::followerOf(EnemyAI).setPosition(row->opponents);
         ride::followerOf(EnemyAI2).setPosition(row->opponents);
@@ -53,7 +53,7 @@ void levelsScript_Race_multi::start() {
 }
 
 void levelsScript_Race_multi::levelstartbtn() {
-    if (const RaceStart* row = raceStartFor(shell::get(shell::keys::levelModern))) {
+    if (const RaceStart* row = raceStartFor(shell::get(rt(), shell::keys::levelModern))) {
         ride::followerOf(EnemyAI).speed = row->enemySpeed;
         ride::followerOf(EnemyAI2).speed = row->enemy2Speed;
     }

@@ -40,19 +40,19 @@ ENG_REFLECT(ControlPrompt, r) {
 }
 ENG_REFLECT(FollowShown, r) { r.field("anchors", &FollowShown::anchors); }
 
-bool modeListed(const std::vector<int>& modes) {
-    int mode = shell::get(shell::keys::Mode);
+bool modeListed(eng::Runtime& rt, const std::vector<int>& modes) {
+    int mode = shell::get(rt, shell::keys::Mode);
     return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 
 void ModeOnly::awake() {
-    bool on = modeListed(modes);
+    bool on = modeListed(rt(), modes);
     for (auto& o : objects)
         if (eng::GameObject* g = o.get()) g->setActive(on);
 }
 
 void ModeTag::awake() {
-    const std::string& tag = modeListed(modes) ? tagInModes : tagOtherwise;
+    const std::string& tag = modeListed(rt(), modes) ? tagInModes : tagOtherwise;
     for (auto& o : objects)
         if (eng::GameObject* g = o.get()) g->tag = tag;
 }
@@ -64,7 +64,7 @@ void ControlChoicePanel::Select_control(int value) {
 }
 
 void OpponentStart::go() {
-    if (modeListed(modes)) ride::followerOf(opponent).speed = speed;
+    if (modeListed(rt(), modes)) ride::followerOf(opponent).speed = speed;
 }
 
 void HoldAtStart::start() { held_ = ride::followerOf(rider).offset; }

@@ -113,4 +113,4 @@ public:
     void lateUpdate() override;
 };
 
-bool modeListed(const std::vector<int>& modes);   // the saved "Mode" is one of them
+bool modeListed(eng::Runtime& rt, const std::vector<int>& modes);   // rt's saved "Mode" is one of them

@@ -26,10 +26,8 @@ using widgets::rect;
 
 namespace {
 
-eng::Runtime& R() { return eng::rt(); }
-
 GameObject& child(GameObject& parent, const std::string& name, vec3 local = vec3(0.0f)) {
-    GameObject& o = R().create(name, &parent);
+    GameObject& o = parent.runtime().create(name, &parent);
     o.transform.localPosition = local;
     return o;
 }
@@ -49,7 +47,7 @@ eng::BoxCollider& trigger(GameObject& o, vec3 size, vec3 center = vec3(0.0f)) {
 }
 
 GameObject& camera(GameObject& parent, const std::string& name, vec3 position, vec3 lookAt, int depth) {
-    GameObject& c = R().create(name, &parent);
+    GameObject& c = parent.runtime().create(name, &parent);
     c.add<eng::Camera>().depth = depth;
     c.transform.setPosition(position);
     c.transform.lookAt(lookAt);
@@ -63,7 +61,7 @@ GameObject& hidden(GameObject& o) {
 
 // A rider figure in a tube, for the presented and racing riders of the challenge levels.
 GameObject& figure(GameObject& parent, const std::string& name, int variant, vec3 position) {
-    GameObject& o = R().create(name, &parent);
+    GameObject& o = parent.runtime().create(name, &parent);
     o.transform.setPosition(position);
     mesh(o, "torus", kTubeSize, {1, 1, 1, 1}).variant = variant;
     GameObject& body = child(o, "Character");
@@ -107,7 +105,7 @@ GameObject& slideColliders(GameObject& parent, const eng::SplinePath& path, floa
         float t = (float(i) + 0.5f) / float(n);
         vec3 fwd = path.tangent(t), right = path.right(t);
         vec3 up = glm::normalize(glm::cross(fwd, right));
-        GameObject& box = R().create("slide", &group);
+        GameObject& box = group.runtime().create("slide", &group);
         box.tag = shell::tags::Slide;
         box.transform.setPosition(path.point(t) + up * (top - thickness * 0.5f));
         box.transform.setRotation(eng::lookRotation(fwd, up));
@@ -330,21 +328,21 @@ Steering steering(GameObject& canvas, GameObject& riderBody, GameObject& model, 
     lean.vehicle = vehicle;
     riderBody.add<WallHold>();   // the slide's walls hold the rider that leans into them
 
-    GameObject& panel = rect(R(), "GamePlayButtons", buttonsParent ? *buttonsParent : canvas, {0, 0}, {1, 0.25f});
-    GameObject& left = flatButton(R(), "Left", panel, {0.02f, 0.1f}, {0.17f, 0.9f}, "<").gameObject();
+    GameObject& panel = rect(canvas.runtime(), "GamePlayButtons", buttonsParent ? *buttonsParent : canvas, {0, 0}, {1, 0.25f});
+    GameObject& left = flatButton(panel.runtime(), "Left", panel, {0.02f, 0.1f}, {0.17f, 0.9f}, "<").gameObject();
     left.get<eng::Button>()->down(lean, "left_Down").up(lean, "left_up");
-    GameObject& right = flatButton(R(), "Right", panel, {0.83f, 0.1f}, {0.98f, 0.9f}, ">").gameObject();
+    GameObject& right = flatButton(panel.runtime(), "Right", panel, {0.83f, 0.1f}, {0.98f, 0.9f}, ">").gameObject();
     right.get<eng::Button>()->down(lean, "right_Down").up(lean, "right_up");
 
-    GameObject& choice = rect(R(), "ControlChoice", canvas, {0.2f, 0.3f}, {0.8f, 0.7f}, {0.02f, 0.06f, 0.16f, 0.88f});
+    GameObject& choice = rect(canvas.runtime(), "ControlChoice", canvas, {0.2f, 0.3f}, {0.8f, 0.7f}, {0.02f, 0.06f, 0.16f, 0.88f});
     widgets::textOn(child(choice, "Title"), "Choose your controls", 0.6f);
     choice.find("Title")->add<eng::UiRect>(vec2(0, 0.7f), vec2(1, 0.95f));
     auto& chooser = choice.add<controlbutton>();
     chooser.popup = choice;
     chooser.player.emplace_back(riderBody);
     chooser.gameplaybtns = {panel, left, right};
-    flatButton(R(), "Tilt", choice, {0.08f, 0.15f}, {0.46f, 0.55f}, "Tilt").click(chooser, "Select_control", 1);
-    flatButton(R(), "Buttons", choice, {0.54f, 0.15f}, {0.92f, 0.55f}, "Buttons").click(chooser, "Select_control", 0);
+    flatButton(choice.runtime(), "Tilt", choice, {0.08f, 0.15f}, {0.46f, 0.55f}, "Tilt").click(chooser, "Select_control", 1);
+    flatButton(choice.runtime(), "Buttons", choice, {0.54f, 0.15f}, {0.92f, 0.55f}, "Buttons").click(chooser, "Select_control", 0);
     choice.setActive(false);
     panel.add<controlbuttons>().buttons = {left, right};
 
@@ -542,7 +540,7 @@ struct ChallengeBuilder {
                              subject, depth));
     }
     eng::Ref<GameObject> balloon(const std::string& name, int i) {
-        GameObject& b = R().create(name, balloonGroup);
+        GameObject& b = balloonGroup->runtime().create(name, balloonGroup);
         b.transform.setPosition(ahead(8.0f + 2.0f * float(i), -3.0f + 1.5f * float(i), 3.0f));
         mesh(b, "balloon", {0.8f, 1.0f, 0.8f}, {1.0f, 0.3f + 0.15f * float(i), 0.4f, 1});
         return hidden(b);
@@ -615,12 +613,12 @@ struct ChallengeBuilder {
     // The interface: the start button, then the challenge board, countdown, panels and flash.
     void startButton() {
         gamecontroller& gc = *gc_;
-        ui_ = &rect(R(), "ChallengeUI", *in.canvas, {0, 0}, {1, 1});
+        ui_ = &rect(in.canvas->runtime(), "ChallengeUI", *in.canvas, {0, 0}, {1, 1});
         // Under the ride's buttons, the control choice and the pause and end panels, which all draw over it.
         const auto& layers = in.canvas->children();
         auto under = std::find(layers.begin(), layers.end(), in.gameplay);
         if (under != layers.end()) ui_->setSiblingIndex(static_cast<size_t>(under - layers.begin()));
-        eng::Button& button = flatButton(R(), "StartButton", *ui_, {0.35f, 0.05f}, {0.65f, 0.2f}, "Start");
+        eng::Button& button = flatButton(ui_->runtime(), "StartButton", *ui_, {0.35f, 0.05f}, {0.65f, 0.2f}, "Start");
         button.click(gc, "startbtnclick");
         GameObject& start_ = hidden(button.gameObject());
         gc.startBtn = start_;
@@ -630,24 +628,24 @@ struct ChallengeBuilder {
     // The challenge board: the riders' table on the right, under the pause button, and the goals on the left.
     void board() {
         gamecontroller& gc = *gc_;
-        GameObject& mode2 = hidden(rect(R(), "Mode2", *ui_, {0, 0}, {1, 1}));
+        GameObject& mode2 = hidden(rect(ui_->runtime(), "Mode2", *ui_, {0, 0}, {1, 1}));
         gc.Mode2 = mode2;
-        GameObject& board = rect(R(), "Board", mode2, {0.7f, 0.48f}, {0.98f, 0.8f}, {0, 0, 0, 0.45f});   // above BOOST
+        GameObject& board = rect(mode2.runtime(), "Board", mode2, {0.7f, 0.48f}, {0.98f, 0.8f}, {0, 0, 0, 0.45f});   // above BOOST
         for (int i = 0; i < 3; ++i) {
             float y0 = 0.7f - 0.3f * float(i);
-            GameObject& name = rect(R(), "Player" + std::to_string(i), board, {0.05f, y0}, {0.6f, y0 + 0.25f});
+            GameObject& name = rect(board.runtime(), "Player" + std::to_string(i), board, {0.05f, y0}, {0.6f, y0 + 0.25f});
             gc.playerss.emplace_back(&widgets::textOn(name, "Rider " + std::to_string(i + 2), 0.6f));
-            GameObject& score = rect(R(), "Coins" + std::to_string(i), board, {0.6f, y0}, {0.95f, y0 + 0.25f});
+            GameObject& score = rect(board.runtime(), "Coins" + std::to_string(i), board, {0.6f, y0}, {0.95f, y0 + 0.25f});
             gc.coins.emplace_back(&widgets::textOn(score, std::to_string(40 - 10 * i), 0.6f));
         }
         for (int i = 0; i < 7; ++i) {
-            GameObject& e = rect(R(), "Eligible" + std::to_string(i), mode2, {0.02f, 0.8f - 0.06f * float(i)},
+            GameObject& e = rect(mode2.runtime(), "Eligible" + std::to_string(i), mode2, {0.02f, 0.8f - 0.06f * float(i)},
                                {0.3f, 0.85f - 0.06f * float(i)});
             widgets::textOn(e, i < 3 ? "Beat rider " + std::to_string(i + 2) : i == 3 ? "Collect the ingredient"
                               : i == 4 ? "Two riders to beat" : i == 5 ? "Riders ahead" : "Last rider to beat", 0.7f);
             gc.elible.push_back(i < 3 ? e : hidden(e));
         }
-        GameObject& words = hidden(rect(R(), "FinalWords", mode2, {0.32f, 0.79f}, {0.68f, 0.85f}));
+        GameObject& words = hidden(rect(mode2.runtime(), "FinalWords", mode2, {0.32f, 0.79f}, {0.68f, 0.85f}));
         gc.FINALWORDS = &widgets::textOn(words, "The final challenge!", 0.7f);
     }
 
@@ -655,7 +653,7 @@ struct ChallengeBuilder {
         gamecontroller& gc = *gc_;
         const char* steps[4] = {"3", "2", "1", "GO!"};
         for (int i = 0; i < 4; ++i) {
-            GameObject& c = hidden(rect(R(), std::string("Count") + steps[i], *ui_, {0.4f, 0.4f}, {0.6f, 0.6f}));
+            GameObject& c = hidden(rect(ui_->runtime(), std::string("Count") + steps[i], *ui_, {0.4f, 0.4f}, {0.6f, 0.6f}));
             widgets::textOn(c, steps[i], 0.8f);
             gc.counting.push_back(c);
         }
@@ -664,12 +662,12 @@ struct ChallengeBuilder {
         for (int i = 0; i < 5; ++i) {
             // between the goals and the riders' table, so that neither is covered, and above the middle of the
             // view (the slide ahead) and the control choice
-            GameObject& p = hidden(rect(R(), "Challenge" + std::to_string(i), *ui_, {0.32f, 0.7f}, {0.68f, 0.785f},
+            GameObject& p = hidden(rect(ui_->runtime(), "Challenge" + std::to_string(i), *ui_, {0.32f, 0.7f}, {0.68f, 0.785f},
                                       {0.05f, 0.2f, 0.5f, 0.8f}));
             widgets::textOn(p, panels[i], 0.45f);
             gc.chal.push_back(p);
         }
-        GameObject& flash = hidden(rect(R(), "Flash", *ui_, {0, 0}, {1, 1}, {1, 1, 1, 0.9f}));
+        GameObject& flash = hidden(rect(ui_->runtime(), "Flash", *ui_, {0, 0}, {1, 1}, {1, 1, 1, 0.9f}));
         gc.splas_h = flash;
     }
 
@@ -679,7 +677,7 @@ struct ChallengeBuilder {
         gamecontroller& gc = *gc_;
         auto rotateButton = [&](eng::Button* given, const std::string& name, float x) -> eng::Ref<eng::Button> {
             if (given) return given;
-            GameObject& b = rect(R(), name, *ui_, {x, 0.3f}, {x + 0.1f, 0.4f}, {0.1f, 0.45f, 0.9f, 1.0f});
+            GameObject& b = rect(ui_->runtime(), name, *ui_, {x, 0.3f}, {x + 0.1f, 0.4f}, {0.1f, 0.45f, 0.9f, 1.0f});
             return &b.add<eng::Button>();
         };
         gc.rotatebutton.push_back(rotateButton(in.rotateButton0, "RotateButton0", 0.02f));

@@ -8,18 +8,25 @@
 
 namespace shell {
 
-int get(IntKey k) { return eng::rt().prefs().getInt(k.name); }
-void set(IntKey k, int v) { eng::rt().prefs().setInt(k.name, v); }
+int get(eng::Runtime& rt, IntKey k) { return rt.prefs().getInt(k.name); }
+void set(eng::Runtime& rt, IntKey k, int v) { rt.prefs().setInt(k.name, v); }
 // A counter stops at the ends of what its key holds: a long-saved balance never wraps round to a negative one.
-int add(IntKey k, int delta) {
-    long long sum = static_cast<long long>(get(k)) + delta;
+int add(eng::Runtime& rt, IntKey k, int delta) {
+    long long sum = static_cast<long long>(get(rt, k)) + delta;
     int v = static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    set(k, v);
+    set(rt, k, v);
     return v;
 }
-std::string countText(IntKey k) { return std::to_string(std::max(0, get(k))); }
-std::string get(TextKey k) { return eng::rt().prefs().getString(k.name); }
-void set(TextKey k, const std::string& v) { eng::rt().prefs().setString(k.name, v); }
+std::string countText(eng::Runtime& rt, IntKey k) { return std::to_string(std::max(0, get(rt, k))); }
+std::string get(eng::Runtime& rt, TextKey k) { return rt.prefs().getString(k.name); }
+void set(eng::Runtime& rt, TextKey k, const std::string& v) { rt.prefs().setString(k.name, v); }
+
+int get(IntKey k) { return get(eng::rt(), k); }
+void set(IntKey k, int v) { set(eng::rt(), k, v); }
+int add(IntKey k, int delta) { return add(eng::rt(), k, delta); }
+std::string countText(IntKey k) { return countText(eng::rt(), k); }
+std::string get(TextKey k) { return get(eng::rt(), k); }
+void set(TextKey k, const std::string& v) { set(eng::rt(), k, v); }
 
 IntKey tubeOwned(int tube) {
     static const std::string names[] = {
@@ -30,18 +37,21 @@ IntKey tubeOwned(int tube) {
     return IntKey{names[tube - 2].c_str()};
 }
 
-bool ownsTube(int tube) {
+bool ownsTube(eng::Runtime& rt, int tube) {
     if (tube == 1) return true;
     if (tube < 2 || tube > kTubes) return false;
-    return get(tubeOwned(tube)) == 1;
+    return get(rt, tubeOwned(tube)) == 1;
 }
 
-bool ownsChar(int c) {
+bool ownsChar(eng::Runtime& rt, int c) {
     if (c == 1) return true;
-    if (c == 2) return get(keys::Char1) == 1;
-    if (c == 3) return get(keys::Char2) == 1;
+    if (c == 2) return get(rt, keys::Char1) == 1;
+    if (c == 3) return get(rt, keys::Char2) == 1;
     return false;
 }
+
+bool ownsTube(int tube) { return ownsTube(eng::rt(), tube); }
+bool ownsChar(int c) { return ownsChar(eng::rt(), c); }
 
 const ModeInfo* modeInfo(int mode) {
     using namespace keys;
@@ -57,6 +67,7 @@ const ModeInfo* modeInfo(int mode) {
     return &modes[mode - 1];
 }
 
-const ModeInfo* currentMode() { return modeInfo(get(keys::Mode)); }
+const ModeInfo* currentMode(eng::Runtime& rt) { return modeInfo(get(rt, keys::Mode)); }
+const ModeInfo* currentMode() { return currentMode(eng::rt()); }
 
 }  // namespace shell

@@ -3,16 +3,29 @@
 #pragma once
 #include <string>
 
+namespace eng {
+class Runtime;
+}
+
 namespace shell {
 
 struct IntKey { const char* name; };
 struct TextKey { const char* name; };
 
-int get(IntKey k);                         // 0 when absent
+// Reads and writes of a runtime's preference store: a script passes its own runtime (rt()).
+int get(eng::Runtime& rt, IntKey k);                         // 0 when absent
+void set(eng::Runtime& rt, IntKey k, int v);
+int add(eng::Runtime& rt, IntKey k, int delta);              // read-modify-write, stopping at the int range;
+                                                             // returns the new value
+std::string countText(eng::Runtime& rt, IntKey k);           // a counter or balance as a label shows it: never below 0
+std::string get(eng::Runtime& rt, TextKey k);                // "" when absent
+void set(eng::Runtime& rt, TextKey k, const std::string& v);
+// The same on the current runtime (eng::rt()), for tools and tests that drive a single one.
+int get(IntKey k);
 void set(IntKey k, int v);
-int add(IntKey k, int delta);              // read-modify-write, stopping at the int range; returns the new value
-std::string countText(IntKey k);           // a counter or balance as a label shows it: never below 0
-std::string get(TextKey k);                // "" when absent
+int add(IntKey k, int delta);
+std::string countText(IntKey k);
+std::string get(TextKey k);
 void set(TextKey k, const std::string& v);
 
 namespace keys {
@@ -51,8 +64,10 @@ inline constexpr TextKey isVolume{"isVolume"};        // "on" or "off"; "" when 
 
 // Ownership key of tube n (2..25): "Tube1" .. "Tube24". Tube 1 has none (always owned).
 IntKey tubeOwned(int tube);
-bool ownsTube(int tube);                  // tube 1 always; 2..25 by key; others false
-bool ownsChar(int character);             // character 1 always; 2 by "Char1", 3 by "Char2"
+bool ownsTube(eng::Runtime& rt, int tube);        // tube 1 always; 2..25 by key; others false
+bool ownsChar(eng::Runtime& rt, int character);   // character 1 always; 2 by "Char1", 3 by "Char2"
+bool ownsTube(int tube);                          // on the current runtime
+bool ownsChar(int character);
 inline constexpr int kTubes = 25;
 inline constexpr int kChars = 3;
 
@@ -69,6 +84,7 @@ struct ModeInfo {
 };
 
 const ModeInfo* modeInfo(int mode);       // nullptr outside 1..6
-const ModeInfo* currentMode();            // by the stored "Mode"
+const ModeInfo* currentMode(eng::Runtime& rt);   // by the stored "Mode"
+const ModeInfo* currentMode();                   // on the current runtime
 
 }  // namespace shell

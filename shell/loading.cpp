@@ -76,7 +76,7 @@ void NewLOad::start() { invoke("Showad", adDelay); }
 
 void NewLOad::update() {
     if (!stepBar()) return;
-    const ModeInfo* m = modeInfo(get(keys::Mode));
+    const ModeInfo* m = modeInfo(get(rt(), keys::Mode));
     if (m && m->sceneIndex < 0) rt().loadScene(m->sceneName);
     else if (m) rt().loadScene(m->sceneIndex);
     else rt().loadScene(2);

@@ -9,7 +9,7 @@ namespace track {
 namespace {
 // The level whose opening runs. Race rides the same scene and start controller as Classic while "level" still
 // holds the Classic counter: a Race ride is an ordinary level, never a challenge opening.
-int level() { return shell::get(shell::keys::Mode) == 2 ? 0 : shell::get(shell::keys::level); }
+int level(eng::Runtime& rt) { return shell::get(rt, shell::keys::Mode) == 2 ? 0 : shell::get(rt, shell::keys::level); }
 template <class T>
 void on(const std::vector<eng::Ref<T>>& list, long i) { show(list, i, true); }
 template <class T>
@@ -84,7 +84,7 @@ ENG_REFLECT(gamecontroller, r) {
 void gamecontroller::start() {
     rt().setTimeScale(0.0001f);
     startBtn->setActive(true);
-    int lv = level();
+    int lv = level(rt());
     if (lv <= 10) {
         Mode2->setActive(false);
         gameplay->setActive(false);
@@ -111,7 +111,7 @@ void gamecontroller::start() {
 void gamecontroller::startbtnclick() {
     rt().setTimeScale(1);
     startBtn->setActive(false);
-    if (level() <= 10) gameplay->setActive(true);
+    if (level(rt()) <= 10) gameplay->setActive(true);
 }
 
 // ---- level 11: four riders presented, five balloons, a flash at every cut
@@ -405,7 +405,7 @@ void gamecontroller::counting1() {
 void gamecontroller::counting0() {
     off(counting, 2);
     on(counting, 3);
-    if (const ChallengeOpening* o = openingOf(level())) o->race(*this);
+    if (const ChallengeOpening* o = openingOf(level(rt()))) o->race(*this);
     else invoke("level14", 1);
 }
 

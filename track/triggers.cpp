@@ -95,7 +95,7 @@ void levelOneCutScene::onTriggerEnter(eng::GameObject& other) {
     FinishCamera->setActive(true);
     setSpeed(playermain, 15);
     gameplayUi(false);
-    int mode = shell::get(shell::keys::Mode);
+    int mode = shell::get(rt(), shell::keys::Mode);
     if (mode == 3 || mode == 4) invoke("Backtolife", 10);
     else if (mode == 5) invoke("Backtolife", 8);
 }
@@ -147,10 +147,10 @@ void tunnellightoff::onTriggerEnter(eng::GameObject& other) {
 ENG_REFLECT(TutorialsScript, r) { r.field("tutorials", &TutorialsScript::tutorials); }
 
 void TutorialsScript::onTriggerEnter(eng::GameObject& other) {
-    if (shell::get(shell::keys::Tutorial) != 0 || other.tag != shell::tags::Tutorials) return;
+    if (shell::get(rt(), shell::keys::Tutorial) != 0 || other.tag != shell::tags::Tutorials) return;
     rt().setTimeScale(0.1f);
     tutorials->setActive(true);
-    shell::set(shell::keys::Tutorial, 1);
+    shell::set(rt(), shell::keys::Tutorial, 1);
     startSequence("tutorialclose", tutorialclose());
     rt().log.write("Collision Detect huiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii");
 }

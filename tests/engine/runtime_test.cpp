@@ -291,3 +291,33 @@ TEST_F(RuntimeTest, ANestedRuntimeIsCurrentUntilItEndsThenThePreviousOneIs) {
 }
 
 }  // namespace
+
+// Two runtimes side by side, the second made last: each one's waits and scheduled calls run on its own clock,
+// and stepping one moves nothing of the other.
+TEST_F(RuntimeTest, TwoRuntimesSideBySideKeepTheirOwnClocks) {
+    Runtime second;
+    Recorder *a = nullptr, *b = nullptr;
+    rt.build([&] { a = &rec(rt.create("A"), true); });
+    second.build([&] { b = &rec(second.create("B"), true); });
+    for (int i = 0; i < 600; ++i) second.step();   // the second one is ten seconds ahead
+    rt.step();
+    take();
+
+    a->sequence();    // waits 1 s, then 0.5 s, on the first runtime's clock
+    b->sequence();
+    a->invoke("ping", 0.5);
+    b->invoke("ping", 0.5);
+    EXPECT_EQ(take(), (Lines{"A:seq begin", "B:seq begin"}));
+    for (int i = 0; i < 600; ++i) second.step();
+    EXPECT_EQ(take(), (Lines{"B:ping", "B:seq middle", "B:seq end"}));
+    for (int i = 0; i < 29; ++i) rt.step();
+    EXPECT_TRUE(take().empty());
+    rt.step();
+    EXPECT_EQ(take(), (Lines{"A:ping"}));
+    for (int i = 0; i < 30; ++i) rt.step();
+    EXPECT_EQ(take(), (Lines{"A:seq middle"}));
+    for (int i = 0; i < 30; ++i) rt.step();
+    EXPECT_EQ(take(), (Lines{"A:seq end"}));
+    EXPECT_EQ(second.runningSequences(), 0u);
+    EXPECT_EQ(second.pendingCalls(), 0u);
+}
