@@ -57,12 +57,14 @@ void everyLevelOf(int mode) {
     }
 }
 
-TEST(Autoplay, Classic) { everyLevelOf(1); }
-TEST(Autoplay, Race) { everyLevelOf(2); }
-TEST(Autoplay, Boat) { everyLevelOf(3); }
-TEST(Autoplay, Dolphin) { everyLevelOf(4); }
-TEST(Autoplay, Modern) { everyLevelOf(5); }
-TEST(Autoplay, MyLevels) { everyLevelOf(6); }
+std::string modeName(const ::testing::TestParamInfo<int>& info) {
+    static const char* const names[] = {"Classic", "Race", "Boat", "Dolphin", "Modern", "MyLevels"};
+    return names[info.param - 1];
+}
+
+struct EveryLevel : ::testing::TestWithParam<int> {};
+TEST_P(EveryLevel, IsFinishedByTheBot) { everyLevelOf(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Autoplay, EveryLevel, ::testing::Range(1, 7), modeName);
 
 TEST(Autoplay, CommandLinePrintsOneLinePerLevelAndRefusesBadSpecs) {
     std::ostringstream out;

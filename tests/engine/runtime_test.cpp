@@ -321,3 +321,89 @@ TEST_F(RuntimeTest, TwoRuntimesSideBySideKeepTheirOwnClocks) {
     EXPECT_EQ(second.runningSequences(), 0u);
     EXPECT_EQ(second.pendingCalls(), 0u);
 }
+
+// Changes the scene tree from inside one hook (the first time it runs): makes a new root object with a script
+// and a collider, deactivates one object and strips another of its script.
+struct TreeChanger : eng::Script {
+    ENG_SCRIPT(TreeChanger)
+public:
+    std::string hook;
+    void awake() override { at("awake"); if (hook == "scheduled") invoke("change", 0); }
+    void onEnable() override { at("onEnable"); }
+    void onDisable() override { at("onDisable"); }
+    void start() override {
+        at("start");
+        if (hook == "sequence") startSequence("later", later());
+    }
+    void update() override { at("update"); }
+    void lateUpdate() override { at("lateUpdate"); }
+    void onTriggerEnter(GameObject&) override { at("onTriggerEnter"); }
+    void onTriggerStay(GameObject&) override { at("onTriggerStay"); }
+    void onTriggerExit(GameObject&) override { at("onTriggerExit"); }
+    void onCollisionEnter(GameObject&) override { at("onCollisionEnter"); }
+    void change() {
+        if (done_) return;
+        done_ = true;
+        Runtime& r = rt();
+        if (fixture::journal) fixture::journal->add("changed");
+        GameObject& born = r.create("Born");
+        born.add<eng::BoxCollider>(eng::vec3(1), true);
+        born.add<Recorder>().quiet = false;
+        r.find("Victim")->setActive(false);
+        r.find("Stripped")->removeComponent("Recorder");
+    }
+
+private:
+    bool done_ = false;
+    void at(const char* h) {
+        if (hook == h) change();
+    }
+    eng::Task later() {
+        co_await eng::wait(0.05);
+        change();
+    }
+};
+ENG_REFLECT(TreeChanger, r) { r.op("change", &TreeChanger::change); }
+
+TEST_F(RuntimeTest, EveryHookMayChangeTheSceneTree) {
+    const char* hooks[] = {"awake",          "onEnable",      "onDisable",     "start",
+                           "update",         "lateUpdate",    "onTriggerEnter", "onTriggerStay",
+                           "onTriggerExit",  "onCollisionEnter", "scheduled",  "sequence"};
+    for (const std::string hook : hooks) {
+        SCOPED_TRACE(hook);
+        Runtime r;
+        GameObject *changer = nullptr, *other = nullptr;
+        r.build([&] {
+            changer = &r.create("Changer");
+            changer->add<eng::Rigidbody>();
+            bool solid = hook == "onCollisionEnter";
+            changer->add<eng::SphereCollider>(0.5f, !solid);
+            changer->add<TreeChanger>().hook = hook;
+            other = &r.create("Other");
+            other->add<eng::BoxCollider>(eng::vec3(1), false);
+            rec(r.create("Victim"));
+            rec(r.create("Stripped"));
+        });
+        for (int i = 0; i < 10; ++i) {
+            if (i == 3) {
+                if (hook == "onDisable") changer->setActive(false);
+                if (hook == "onTriggerExit") other->transform.localPosition = eng::vec3(50, 0, 0);
+            }
+            r.step();
+        }
+        Lines l = take();
+        auto changed = std::find(l.begin(), l.end(), "changed");
+        ASSERT_NE(changed, l.end()) << "the hook never ran";
+        Lines after(changed + 1, l.end());
+        auto has = [&](const std::string& s) { return std::count(after.begin(), after.end(), s) > 0; };
+        bool wokeBefore = std::find(l.begin(), changed, "Victim:enable") != changed;   // not when made later
+        EXPECT_EQ(has("Victim:disable"), wokeBefore);
+        EXPECT_FALSE(has("Victim:awake")) << "a deactivated object woke";
+        EXPECT_FALSE(has("Victim:update") || has("Victim:late")) << "a deactivated object ran on";
+        EXPECT_FALSE(has("Stripped:update") || has("Stripped:late")) << "a removed script ran on";
+        for (const char* h : {"Born:awake", "Born:enable", "Born:start", "Born:update", "Born:late"})
+            EXPECT_TRUE(has(h)) << h;
+        EXPECT_EQ(r.find("Born")->get<Recorder>()->gameObject().name, "Born");
+        EXPECT_EQ(r.colliderCount(), 3u) << "the new collider is counted";
+    }
+}

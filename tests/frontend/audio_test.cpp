@@ -8,22 +8,43 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/runtime.h"
 #include "frontend/audio.h"
+#include "scenes/game.h"
+#include "shell/keys.h"
 
 namespace {
 
-TEST(Sound, ClipNamesMapToTheirGeneratedSounds) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"coin", "coin"}, {"CoinSound", "coin"}, {"balloon", "balloon"}, {"splash", "splash"},
-        {"hurdle", "hurdle"}, {"barrier", "barrier"}, {"finish", "finish"}, {"checkpoint", "checkpoint"},
-        {"waves", "waves"}, {"music_menu", "music_menu"}, {"music_gameplay", "music_gameplay"},
-        {"crowd", "crowd"}, {"skate", "skate"}, {"duck", "duck"}, {"ball", "bounce"}, {"hit", "barrier"},
-        {"whoosh", "default"}, {"", "default"}};
-    for (auto& [clip, sound] : cases) EXPECT_EQ(fe::soundFor(clip), sound) << clip;
+// Which sound a player hears: every clip the game's scenes play (the menu and the first level of every mode) has
+// a sound of its own; only a name the game never uses falls back to the soft blip.
+TEST(Sound, EveryClipTheScenesPlayHasItsOwnSound) {
+    eng::Runtime rt;
+    game::registerGame(rt);
+    std::set<std::string> clips;
+    auto collect = [&] {
+        for (auto* a : rt.findAll<eng::AudioSource>()) clips.insert(a->clip);
+    };
+    ASSERT_TRUE(rt.loadSceneNow("Main Menu"));
+    collect();
+    for (int mode = 1; mode <= 5; ++mode) {
+        const shell::ModeInfo* m = shell::modeInfo(mode);
+        shell::set(rt, shell::keys::Mode, mode);
+        shell::set(rt, m->levelCounter, 1);
+        ASSERT_TRUE(rt.loadSceneNow(m->sceneIndex));
+        collect();
+    }
+    std::set<std::string> heard;
+    for (const std::string& clip : clips) {
+        EXPECT_NE(fe::soundFor(clip), "default") << "\"" << clip << "\" plays the fallback blip";
+        heard.insert(fe::soundFor(clip));
+    }
+    for (const char* s : {"coin", "music_menu", "music_gameplay", "barrier", "finish"})
+        EXPECT_TRUE(heard.count(s)) << s << " is never heard";
+    EXPECT_EQ(fe::soundFor("no such clip"), "default");
 }
 
 TEST(Sound, EverySoundIsAudibleAndNeverClips) {

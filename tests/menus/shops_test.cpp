@@ -30,12 +30,29 @@ struct Shops : ::testing::Test {
     void toChars() { g.run("press Canvas/MainPage/MainButtons/PlayButton\npress Canvas/Tube_Selection/Selectbtn"); }
 };
 
-TEST(TubePrices, TableAndOrder) {
-    const int expected[25] = {0,    500,  700,  1000, 1300, 1500, 1800, 2300, 2600, 3300, 3800, 4500, 4800,
-                              5000, 5500, 5800, 6000, 6500, 6600, 7200, 8200, 8600, 9000, 9500, 10000};
-    for (int t = 1; t <= 25; ++t) EXPECT_EQ(menus::MainMenu::tubePrice(t), expected[t - 1]) << t;
-    EXPECT_EQ(menus::MainMenu::tubePrice(0), -1);
-    EXPECT_EQ(menus::MainMenu::tubePrice(26), -1);
+// What the shop charges is what the tube's button says, for every tube: bought with exactly that balance, each
+// leaves nothing and its button then says "Owned"; the first tube is owned from the start, and the prices
+// climb along the page.
+TEST_F(Shops, BuyingATubeChargesThePriceOnItsButton) {
+    toTubes();
+    EXPECT_EQ(g.text(tubeButton(1) + "/Price"), "Owned");
+    g.run("press " + tubeButton(1));
+    EXPECT_TRUE(select());
+    int last = 0;
+    for (int t = 2; t <= 25; ++t) {
+        SCOPED_TRACE(t);
+        int price = std::stoi(g.text(tubeButton(t) + "/Price"));
+        EXPECT_GT(price, last);
+        last = price;
+        shell::set(keys::coinscore, price);
+        g.run("press " + tubeButton(t) + "\npress Canvas/Tube_Selection/BuyBtn");
+        EXPECT_EQ(shell::get(keys::coinscore), 0);
+        EXPECT_TRUE(shell::ownsTube(t));
+        EXPECT_TRUE(select());
+        g.frames(1);
+        EXPECT_EQ(g.text(tubeButton(t) + "/Price"), "Owned");
+    }
+    EXPECT_EQ(last, 10000) << "the last tube's price";
 }
 
 TEST_F(Shops, EachTubeButtonShowsItsTubeAndItsBuyOrSelect) {
@@ -65,7 +82,7 @@ TEST(TubeShop, BuyingTubes) {
         shell::set(keys::coinscore, c.balance);
         fresh.run("press Canvas/MainPage/MainButtons/PlayButton\npress Canvas/Tube_Selection/TubeButtons/TubeButton" +
                   std::to_string(c.tube) + "\npress Canvas/Tube_Selection/BuyBtn");
-        int price = menus::MainMenu::tubePrice(c.tube);
+        int price = std::stoi(fresh.text("Canvas/Tube_Selection/TubeButtons/TubeButton" + std::to_string(c.tube) + "/Price"));
         EXPECT_EQ(shell::get(keys::coinscore), c.bought ? c.balance - price : c.balance);
         EXPECT_EQ(shell::get(shell::tubeOwned(c.tube)), c.bought ? 1 : 0);
         EXPECT_EQ(fresh.shown("Canvas/Tube_Selection/EnoughCash_pnl"), !c.bought);

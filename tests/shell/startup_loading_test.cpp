@@ -148,32 +148,59 @@ TEST(MenuLoading, StepAcrossOneHundredShowsThePercentOnceThenGo) {
     EXPECT_EQ(g.rt().sceneIndex(), 3);
 }
 
+// A start-up bar alone in a scene of its own, with no scene to go on to.
+struct LoneBar {
+    eng::Runtime rt;
+    explicit LoneBar(float amount, float speed = 0) {
+        rt.registerScene(0, "Only", [=](eng::Runtime& r) {
+            eng::GameObject& bar = r.create("Bar");
+            bar.add<eng::Image>();
+            eng::GameObject& text = r.create("Text");
+            text.add<eng::Text>();
+            auto& l = r.create("Loading").add<shell::Loading>();
+            l.loadingbar = &bar;
+            l.textindicator = &text;
+            l.currentamount = amount;
+            l.speed = speed;
+        });
+        EXPECT_TRUE(rt.loadSceneNow(0));
+    }
+    std::string text() { return rt.find("Text")->get<eng::Text>()->text; }
+    float fill() { return rt.find("Bar")->get<eng::Image>()->fillAmount; }
+};
+
 // A bar whose next scene is missing keeps showing "GO!" and asks again every frame.
 TEST(LoadingBar, FullBarShowsGoAndRepeatsTheRequest) {
-    eng::Runtime rt;
-    rt.registerScene(0, "Only", [](eng::Runtime& r) {
-        eng::GameObject& bar = r.create("Bar");
-        bar.add<eng::Image>();
-        eng::GameObject& text = r.create("Text");
-        text.add<eng::Text>();
-        auto& l = r.create("Loading").add<shell::Loading>();
-        l.loadingbar = &bar;
-        l.textindicator = &text;
-        l.currentamount = 100;
-    });
-    ASSERT_TRUE(rt.loadSceneNow(0));
-    rt.step();
-    rt.step();
-    EXPECT_EQ(rt.find("Text")->get<eng::Text>()->text, "GO!");
-    EXPECT_EQ(rt.find("Bar")->get<eng::Image>()->fillAmount, 1.0f);
-    auto log = rt.log.take();
+    LoneBar b(100);
+    b.rt.step();
+    b.rt.step();
+    EXPECT_EQ(b.text(), "GO!");
+    EXPECT_EQ(b.fill(), 1.0f);
+    auto log = b.rt.log.take();
     EXPECT_EQ(std::count(log.begin(), log.end(), "No scene with build index 1"), 2);
 }
 
-TEST(LoadingBar, FillIsKeptToTheImageRange) {
-    EXPECT_FLOAT_EQ(shell::LoadingBar::fillFor(37.9f), 0.379f);
-    EXPECT_FLOAT_EQ(shell::LoadingBar::fillFor(100.5f), 1.0f);
-    EXPECT_FLOAT_EQ(shell::LoadingBar::fillFor(-3.0f), 0.0f);
+// What the bar shows at its ends and between them: never less than empty, never more than full, whatever the
+// amount it was given.
+TEST(LoadingBar, ShowsAnEmptyOrAFullBarAtItsEnds) {
+    struct Case {
+        float amount, speed;
+        float fill;
+        const char* text;   // null: not checked
+    };
+    const Case cases[] = {
+        {0, 0, 0.0f, "0%"},           {-3, 0, 0.0f, nullptr}, {37.9f, 0, 0.379f, "37%"},
+        {99.5f, 60, 1.0f, "100%"},    {100.5f, 0, 1.0f, "GO!"}, {250, 0, 1.0f, "GO!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        LoneBar b(c.amount, c.speed);
+        b.rt.step();
+        EXPECT_FLOAT_EQ(b.fill(), c.fill);
+        if (c.text) {
+            EXPECT_EQ(b.text(), c.text);
+        }
+    }
 }
 
 TEST(AdsService, AbsentServiceRequestsNothing) {
