@@ -5,6 +5,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "engine/components.h"
 #include "engine/spline.h"
 #include "frontend/figures.h"
 #include "frontend/mesh_builder.h"
@@ -41,17 +42,43 @@ std::vector<Frame> frames(const std::vector<vec3>& pts) {
     return out;
 }
 
+// The openings in a slide's walls (SlideWalls on the path's object), by distance along the mesh's frames,
+// which start `from` units before the path does (the start tub).
+const vec4 kGapRed = rgb(0xE53935);
+constexpr float kGapDrop = 0.8f;    // how much of its height a wall loses where it opens
+constexpr float kGapRamp = 2.0f;    // units over which it comes down and goes up again
+struct WallGaps {
+    const eng::SlideWalls* walls = nullptr;
+    float from = 0;
+    // 0 where the wall stands, 1 where it is down, between on the ramps.
+    float lowered(float dist, int side) const {
+        if (!walls) return 0;
+        float d = dist - from, most = 0;
+        for (const auto& o : walls->openings) {
+            if (o.side != side || d < o.from - kGapRamp || d > o.to + kGapRamp) continue;
+            float in = std::min(d - (o.from - kGapRamp), (o.to + kGapRamp) - d) / kGapRamp;
+            most = std::max(most, std::clamp(in, 0.0f, 1.0f));
+        }
+        return most;
+    }
+    // Red and white bands, a unit each, along an open side.
+    static vec4 stripe(float dist) { return static_cast<int>(std::floor(dist)) % 2 ? kWhite : kGapRed; }
+};
+
 // The slide between path samples `first` and `last` (inclusive) of the resampled frames, in one of three
 // levels of detail: 0 has a ring at every sample, 1 and 2 at every second and third one with fewer segments
 // across. The end rings are the same in all three, so pieces of any two levels meet without a crack.
 void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, size_t last, float lowest,
-                float ground, int level) {
+                float ground, int level, const WallGaps& gaps) {
     float w = s.x > 0 ? s.x : 3, h = s.y > 0 ? s.y : 1;
+    // Where a wall opens it comes down to a low lip: each side of a ring has a height of its own.
     auto ring = [&](const Frame& f, float halfW, float height, float drop, float a0, float a1, int n) {
+        const float left = gaps.lowered(f.dist, -1), right = gaps.lowered(f.dist, 1);
         std::vector<vec3> r;
         for (int k = 0; k <= n; ++k) {
             float th = a0 + (a1 - a0) * float(k) / n;
-            float x = halfW * std::sin(th), y = height * (1 - std::cos(th)) - drop;
+            float open = th < 0 ? left : right;
+            float x = halfW * std::sin(th), y = height * (1 - open * kGapDrop) * (1 - std::cos(th)) - drop;
             r.push_back(f.p + f.right * x + f.up * y);
         }
         return r;
@@ -108,6 +135,43 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
     }
     b.loft(lipLeft, [](size_t, float) { return kWhite; }, &v);
     b.loft(lipRight, [](size_t, float) { return kWhite; }, &v);
+    // Where a wall is down, a red and white curb along its lip, and a striped post at each end of the gap,
+    // in their own colours (not the slide's tint), so that the open side reads from afar.
+    b.kind = kFixed;
+    for (int side : {-1, 1}) {
+        std::vector<std::vector<vec3>> curb;
+        std::vector<float> curbDist;
+        auto flush = [&] {
+            if (curb.size() >= 2) b.loft(curb, [&](size_t r, float) { return gaps.stripe(curbDist[r]); });
+            curbDist.clear();
+            curb.clear();
+        };
+        for (size_t r = 0; r < inner.size(); ++r) {
+            const Frame& f = fr[at[r]];
+            const float down = gaps.lowered(f.dist, side);
+            if (down < 0.5f) {
+                flush();
+                continue;
+            }
+            vec3 in = side < 0 ? inner[r].front() : inner[r].back(), out = side < 0 ? outer[r].back() : outer[r].front();
+            vec3 lift = f.up * 0.06f, wide = (out - in) * 0.6f;
+            // Flat on the lip, then turned up at its outer edge, facing the trough.
+            vec3 rim = out + wide + lift, top = rim + f.up * 0.3f;
+            curbDist.push_back(f.dist);
+            if (side < 0) curb.push_back({top, rim, in - wide * 0.5f + lift});
+            else curb.push_back({in - wide * 0.5f + lift, rim, top});
+            bool edge = gaps.lowered(f.dist - 1.5f, side) < 0.5f || gaps.lowered(f.dist + 1.5f, side) < 0.5f;
+            bool ringEnd = r == 0 || r + 1 == inner.size();
+            if (edge && !ringEnd && std::fabs(gaps.lowered(f.dist - 0.75f, side) - gaps.lowered(f.dist + 0.75f, side)) > 0.2f) {
+                vec3 base = out + wide;
+                int seg = level ? 5 : 8;
+                for (int k = 0; k < 4; ++k)
+                    b.cylinder(base + vec3(0, 0.35f * float(k), 0), 0.12f, 0.12f, 0, 0.35f, k % 2 ? kWhite : kGapRed, seg, k == 3);
+            }
+        }
+        flush();
+    }
+    b.kind = kTintedPlain;
     if (last + 1 == fr.size()) {   // the open end: the cut between trough and shell, seen from both sides
         std::vector<vec3> shell(outer.back().rbegin(), outer.back().rend());
         b.loft({inner.back(), shell}, [](size_t, float) { return kWhite; });
@@ -148,11 +212,15 @@ std::vector<MeshPart> slide(vec3 s, const eng::SplinePath* path, float pieceLeng
     // chase camera looks down into its water rather than past the slide's open end.
     vec3 back = pts[0] - pts[1];
     back.y = 0;
-    if (glm::length(back) > 1e-4f) {
+    const bool tub = glm::length(back) > 1e-4f;
+    if (tub) {
         back = glm::normalize(back);
         pts.insert(pts.begin(), {pts[0] + back * kStartTub, pts[0] + back * (kStartTub * 0.5f)});
     }
     auto fr = frames(pts);
+    WallGaps gaps;
+    if (path) gaps.walls = path->gameObject().get<eng::SlideWalls>();
+    gaps.from = tub ? kStartTub : 0;
     float lowest = 1e30f;
     for (auto& p : pts) lowest = std::min(lowest, p.y);
     std::vector<MeshPart> parts;
@@ -162,9 +230,9 @@ std::vector<MeshPart> slide(vec3 s, const eng::SplinePath* path, float pieceLeng
         while (last + 1 < fr.size() && fr[last].dist - fr[first].dist < pieceLength) ++last;
         Builder fine, middle, coarse;
         for (Builder* b : {&fine, &middle, &coarse}) b->m.oneSided = true;
-        slidePiece(fine, s, fr, first, last, lowest, ground, 0);
-        slidePiece(middle, s, fr, first, last, lowest, ground, 1);
-        slidePiece(coarse, s, fr, first, last, lowest, ground, 2);
+        slidePiece(fine, s, fr, first, last, lowest, ground, 0, gaps);
+        slidePiece(middle, s, fr, first, last, lowest, ground, 1, gaps);
+        slidePiece(coarse, s, fr, first, last, lowest, ground, 2, gaps);
         parts.push_back({std::move(fine.m), std::move(middle.m), std::move(coarse.m)});
         first = last;
     }

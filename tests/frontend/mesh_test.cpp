@@ -47,6 +47,39 @@ TEST(Meshes, TheTwentyFiveTubesAllLookDifferent) {
               fe::buildMesh("torus", vec3(1), 25, nullptr).verts.size());   // out of range: clamped, not empty
 }
 
+// Where the slide's walls open, the wall on that side comes down and a red and white curb with posts marks
+// it; the other side and the rest of the slide keep their full walls.
+TEST(Meshes, AnOpeningInTheWallIsLowAndMarked) {
+    eng::Runtime rt;
+    auto& o = rt.create("Slide");
+    auto& path = o.add<eng::SplinePath>();
+    path.setPoints({{0, 0, 0}, {0, 0, 100}});   // straight along +Z: the rider's right is +X
+    auto& walls = o.add<eng::SlideWalls>();
+    walls.halfWidth = 3;
+    walls.openings = {{40, 60, 1, false}};
+    fe::MeshData m = fe::buildMesh("slide", vec3(6, 1.2f, 1), 0, &path);
+    // The highest point of the trough and shell on each side, in and out of the opening (z is the distance
+    // along the path; the start tub lies before 0).
+    auto top = [&](float z0, float z1, int side) {
+        float best = -1e9f;
+        for (auto& v : m.verts)
+            if (v.p[2] >= z0 && v.p[2] <= z1 && v.p[0] * float(side) > 2.5f && static_cast<int>(v.kind) != fe::kFixed)
+                best = std::max(best, v.p[1]);
+        return best;
+    };
+    EXPECT_LT(top(44, 56, 1), 0.5f * top(10, 30, 1));
+    EXPECT_NEAR(top(44, 56, -1), top(10, 30, -1), 0.01f);
+    EXPECT_NEAR(top(70, 90, 1), top(10, 30, 1), 0.01f);
+    int marks = 0, stray = 0;
+    for (auto& v : m.verts) {
+        bool red = static_cast<int>(v.kind) == fe::kFixed && v.c[0] > 0.8f && v.c[1] < 0.4f;
+        if (!red) continue;
+        (v.p[0] > 2.5f && v.p[2] > 36 && v.p[2] < 64 ? marks : stray)++;
+    }
+    EXPECT_GT(marks, 20);
+    EXPECT_EQ(stray, 0);
+}
+
 TEST(Meshes, TheSlideFollowsItsPathWithWaterInside) {
     eng::Runtime rt;
     auto& o = rt.create("Slide");
