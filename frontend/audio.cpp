@@ -233,6 +233,10 @@ std::vector<int16_t> synthesize(const std::string& clip, int rate) {
 
 SdlAudio::~SdlAudio() { close(); }
 
+void SdlAudio::hold(bool on) {
+    if (open_) SDL_PauseAudioDevice(device_, on ? 1 : 0);
+}
+
 bool SdlAudio::open() {
     if (open_) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;

@@ -26,6 +26,7 @@ public:
     void stop(const eng::AudioSource& s) override;
     void volumeChanged(const eng::AudioSource& s) override;
     void update(bool muted);           // once a frame
+    void hold(bool on);                // silences the device while the game is away, keeping every sound's place
     size_t voices() const { return voices_.size(); }   // sounds playing for sources
 
     static constexpr int kMaxVolume = 128;

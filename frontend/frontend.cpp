@@ -12,6 +12,7 @@
 
 #include "engine/runtime.h"
 #include "frontend/audio.h"
+#include "frontend/render_scale.h"
 #include "frontend/renderer_threads.h"
 #include "frontend/scene_renderer.h"
 #include "frontend/ui_layout.h"
@@ -211,10 +212,13 @@ struct Frontend::Impl {
 
     // The ride's 3D scene is drawn at this share of the frame's width and height: a software renderer keeps to
     // about a million pixels (1920x1080 at 0.77; 1280x720 whole: there the frame waits on its vertices, and a
-    // smaller picture saved nothing once stretched back), a GPU draws every pixel.
+    // smaller picture saved nothing once stretched back); a GPU draws every pixel while its frames keep to the
+    // display's refresh, and down to half the width and height when they do not (render_scale.h).
+    RenderScaler scaler;
     float renderScale(int w, int h) const {
         if (scaleOverride > 0) return std::clamp(scaleOverride, 0.25f, 1.0f);
-        if (!software || picture) return 1.0f;
+        if (picture) return 1.0f;
+        if (!software) return scaler.scale();
         return std::clamp(std::sqrt(1000000.0f / float(std::max(1, w * h))), 0.4f, 1.0f);
     }
     // 4x multisampling on a GPU and in pictures; a software renderer spends 1.7 to 1.9 times as long on a frame
@@ -255,6 +259,41 @@ struct Frontend::Impl {
         if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24 &&
             mode.refresh_rate <= 500)
             refreshHz = mode.refresh_rate;
+        scaler.setRefreshRate(refreshHz);
+    }
+
+    // Away from the player (minimised, hidden): no steps, nothing drawn, the sound held.
+    bool away = false;
+
+    // The player's attention went elsewhere: a ride in progress pauses as its own pause button does (that
+    // button is shown, uncovered, only while riding; with the time stopped there is nothing to pause), held
+    // buttons and keys are let go, and what the store holds is committed.
+    void interrupt(bool hidden) {
+        releaseEverything();
+        if (rt.time.timeScale > 0.001f) {
+            int w, h;
+            drawableSize(w, h);
+            std::vector<UiItem> items = layoutUi(rt, w, h);
+            for (const char* op : {"OnPausebtnClik", "pause"})
+                if (eng::Button* b = findShownButton(items, op, true)) {
+                    PointerRouter::click(*b);
+                    break;
+                }
+        }
+        rt.prefs().commit();
+        if (hidden && !away) {
+            away = true;
+            audio.hold(true);
+        }
+    }
+    void comeBack() {
+        if (!away) return;
+        away = false;
+        audio.hold(false);
+        lastCounter = SDL_GetPerformanceCounter();   // the time away is no frame's time
+        frameEnd = 0;
+        scaler.reset();
+        canvasValid = false;
     }
 
     // A frame with nothing in 3D (the menu's pages) is kept in `canvas` and drawn again only where it changed:
@@ -589,6 +628,15 @@ void Frontend::toggleFullscreen() {
     SDL_SetWindowFullscreen(d_->window, d_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+void Frontend::interrupt(bool hidden) { d_->interrupt(hidden); }
+void Frontend::comeBack() { d_->comeBack(); }
+bool Frontend::away() const { return d_->away; }
+float Frontend::renderScale() const {
+    int w, h;
+    d_->drawableSize(w, h);
+    return d_->renderScale(w, h);
+}
+
 void Frontend::setSensorTilt(float x) { d_->sensorTilt = std::isfinite(x) ? std::clamp(x, -1.0f, 1.0f) : 0.0f; }
 
 void Frontend::handleEvent(const SDL_Event& e) {
@@ -653,7 +701,12 @@ void Frontend::handleEvent(const SDL_Event& e) {
             break;
         }
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) d.releaseEverything();
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST: d.interrupt(false); break;
+                case SDL_WINDOWEVENT_MINIMIZED: case SDL_WINDOWEVENT_HIDDEN: d.interrupt(true); break;
+                case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_SHOWN: d.comeBack(); break;
+                default: break;
+            }
             if (e.window.event == SDL_WINDOWEVENT_MOVED) {   // perhaps onto another display
                 d.readRefreshRate();
                 d.capWindowSize();
@@ -672,10 +725,17 @@ bool Frontend::frame(float fixed) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e);
     if (d.rt.quitRequested) return false;
+    if (d.away) {   // nothing runs while nobody sees it
+#ifndef __EMSCRIPTEN__
+        SDL_WaitEventTimeout(nullptr, 100);
+#endif
+        return true;
+    }
     d.updateTilt();
     Uint64 now = SDL_GetPerformanceCounter();
     double dt = double(now - d.lastCounter) / double(SDL_GetPerformanceFrequency());
     d.lastCounter = now;
+    if (fixed <= 0) d.scaler.frame(dt);
     d.rt.runFrame(fixed > 0 ? fixed : static_cast<float>(std::max(dt, 1e-4)));
     d.audio.update(d.rt.audioMuted);
     bool awake = d.rt.screenSleepTimeout < 0;   // the game asked the screen never to sleep

@@ -62,6 +62,13 @@ public:
     // The device's own sideways tilt where a motion sensor reports one (acceleration X, -1 .. 1, as the keys'
     // stand-in gives); keys and the pad's stick override it while they are held.
     void setSensorTilt(float x);
+    // The player looked away: focus lost, or (`hidden`) the window minimised or the page hidden. A ride in
+    // progress pauses as its pause button does and the store is committed; while hidden, frames neither step
+    // nor draw and the sound is held until comeBack(), after which the paused ride waits for the player.
+    void interrupt(bool hidden);
+    void comeBack();
+    bool away() const;
+    float renderScale() const;   // of the ride's 3D scene, for the drawable's size now
 
     // Runs `frames` frames of fixed length, drawing each off screen at width x height, and returns the last.
     bool capture(int frames, int width, int height, Image8& out, std::string& error);

@@ -89,6 +89,71 @@ struct Player {
     }
 };
 
+void windowEvent(fe::Frontend& f, Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    f.handleEvent(e);
+}
+
+// Minimised mid-ride, the window pauses the ride through its own pause button and holds everything until it is
+// restored, when the pause panel waits for the player; focus lost on a menu changes nothing there.
+TEST(Journey, AWindowMinimisedMidRidePausesItAndHoldsTimeUntilRestored) {
+    Player p;
+    std::string why;
+    if (!p.start(why)) GTEST_SKIP() << why;
+    shell::set(shell::keys::PolicyAccepted, 1);
+    shell::set(shell::keys::Mode, 1);
+    shell::set(shell::keys::level, 1);
+    ASSERT_TRUE(p.rt->loadSceneNow(1));
+    p.frames(3);
+    const double menuTime = p.rt->time.time;
+    windowEvent(*p.front, SDL_WINDOWEVENT_FOCUS_LOST);
+    p.frames(5);
+    EXPECT_EQ(p.rt->sceneIndex(), 1);
+    EXPECT_GT(p.rt->time.time, menuTime) << "an unfocused menu goes on";
+    windowEvent(*p.front, SDL_WINDOWEVENT_MINIMIZED);
+    const double hiddenAt = p.rt->time.time;
+    p.frames(5);
+    EXPECT_EQ(p.rt->time.time, hiddenAt) << "a minimised menu stops";
+    windowEvent(*p.front, SDL_WINDOWEVENT_RESTORED);
+
+    ASSERT_TRUE(p.rt->loadSceneNow(2));
+    p.frames(30);
+    eng::OpArg one;
+    one.kind = eng::ArgKind::Int;
+    one.i = 1;
+    for (auto& it : fe::layoutUi(*p.rt, p.dw, p.dh))
+        if (auto* b = it.obj->get<eng::Button>(); b && b->boundTo("controlbutton", "Select_control", &one))
+            p.click("controlbutton", "Select_control", 1);
+    p.key(SDLK_RETURN, true);
+    p.key(SDLK_RETURN, false);
+    p.frames(30);
+    ASSERT_GT(p.rt->time.timeScale, 0.5f) << "riding";
+    auto* follower = p.rt->scriptsOf("PlayerController").front()->gameObject().get<eng::SplineFollower>();
+    for (eng::GameObject* o = &p.rt->scriptsOf("PlayerController").front()->gameObject(); !follower && o; o = o->parent())
+        follower = o->get<eng::SplineFollower>();
+    ASSERT_NE(follower, nullptr);
+
+    windowEvent(*p.front, SDL_WINDOWEVENT_MINIMIZED);
+    const double along = follower->position(), at = p.rt->time.time;
+    const long frame = p.rt->time.frame;
+    p.frames(30);
+    EXPECT_EQ(p.rt->time.frame, frame) << "no steps while minimised";
+    windowEvent(*p.front, SDL_WINDOWEVENT_RESTORED);
+    p.frames(10);
+    EXPECT_LT(p.rt->time.timeScale, 0.001f) << "the ride is paused";
+    EXPECT_LT(p.rt->time.time - at, 0.01) << "no ride time ran while away or since";
+    EXPECT_NEAR(follower->position(), along, 1e-4) << "the rider did not move";
+    auto items = fe::layoutUi(*p.rt, p.dw, p.dh);
+    EXPECT_TRUE(fe::findShownButton(items, "resume") || fe::findShownButton(items, "OnResumebtClik"))
+        << "the pause panel waits for the player";
+    // Losing the focus again while paused presses nothing: the panel stays as it is.
+    windowEvent(*p.front, SDL_WINDOWEVENT_FOCUS_LOST);
+    p.frames(5);
+    EXPECT_LT(p.rt->time.timeScale, 0.001f);
+}
+
 TEST(Journey, FromTheConsentToARideAndBackToTheMenuWithMouseAndKeys) {
     Player p;
     std::string why;
