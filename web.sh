@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser build: the whole game compiled to WebAssembly with Debian's emscripten, drawn through WebGL 2.
-#   ./web.sh            builds into build-web/ (index.html, splashride.js, .wasm, .data: a static site)
+#   ./web.sh            builds into build-web/ (index.html, splashride.js, .wasm, .data, the service worker
+#                       sw.js, the app manifest and its icons: a static site that installs and plays offline)
 #   ./web.sh --serve    builds, then serves build-web/ on http://127.0.0.1:8000/ (SPLASH_WEB_PORT changes the port)
 #   ./web.sh --test     builds, then plays it in headless Chromium (web/test_web.py)
 #   ./web.sh --bench    builds, then measures download size, start-up and frame times (web/bench_web.py) and
@@ -19,7 +20,7 @@ case "${1:-}" in
   --serve) action=serve ;;
   --test) action=test ;;
   --bench) action=bench ;;
-  -h|--help) sed -n '2,11s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -h|--help) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 0 ;;
   *) echo "web.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
 esac
 bash scripts/deps.sh --with-web
@@ -98,11 +99,13 @@ emcmake cmake -S web -B "$out/game" -DCMAKE_BUILD_TYPE=Release -DSPLASH_WEB_DEPS
   -DSPLASH_WEB_FONT="$font" >"$tp/logs/game-configure.log" 2>&1 || { cat "$tp/logs/game-configure.log" >&2; exit 1; }
 cmake --build "$out/game" -j"$jobs"
 for f in splashride.js splashride.wasm splashride.data; do cp "$out/game/$f" "$out/$f.tmp" && mv "$out/$f.tmp" "$out/$f"; done
-cp web/index.html "$out/index.html"
-say "built: $(cd "$out" && du -ch index.html splashride.js splashride.wasm splashride.data | tail -1 | cut -f1) in build-web/"
-
+for f in index.html manifest.webmanifest icon-192.png icon-512.png; do cp "web/$f" "$out/$f"; done
 # Debian's Python, which has python3-websocket (another python3 first on $PATH may not).
 py=/usr/bin/python3
+# The build's name, from its files, in index.html and the service worker (sw.js): a new build, a new cache.
+build_name="$("$py" web/stamp.py "$out")"
+say "built $build_name: $(cd "$out" && du -ch index.html sw.js manifest.webmanifest icon-*.png splashride.js splashride.wasm splashride.data | tail -1 | cut -f1) in build-web/"
+
 port="${SPLASH_WEB_PORT:-8000}"
 case "$action" in
   serve)

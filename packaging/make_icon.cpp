@@ -1,7 +1,10 @@
 // Draws the game's icon with the game's own renderer: a striped tube over water under a clear sky, seen from
 // above at an angle. The result is committed as packaging/splashride.png; run it again after a change to the
 // tube's look: xvfb-run -a build/splashride_icon packaging/splashride.png (LIBGL_ALWAYS_SOFTWARE=1 is fine).
+// The browser build's app icons are the same picture at 192 and 512 pixels (web/icon-192.png, web/icon-512.png:
+// splashride_icon web/icon-192.png 192).
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/runtime.h"
@@ -10,7 +13,7 @@
 
 namespace {
 
-constexpr int kSize = 256;
+constexpr int kSize = 256, kMinSize = 16, kMaxSize = 1024;
 
 void buildIcon(eng::Runtime& rt) {
     auto& cam = rt.create("Camera");
@@ -43,8 +46,14 @@ void buildIcon(eng::Runtime& rt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: splashride_icon OUT.png\n");
+    int size = kSize;
+    if (argc == 3) {
+        char* end = nullptr;
+        long n = std::strtol(argv[2], &end, 10);
+        size = end && *end == '\0' && n >= kMinSize && n <= kMaxSize ? static_cast<int>(n) : 0;
+    }
+    if ((argc != 2 && argc != 3) || size == 0) {
+        std::fprintf(stderr, "usage: splashride_icon OUT.png [SIZE %d..%d, default %d]\n", kMinSize, kMaxSize, kSize);
         return 2;
     }
     std::string error;
@@ -57,12 +66,12 @@ int main(int argc, char** argv) {
     rt.loadSceneNow(0);
     fe::Frontend f(rt);
     fe::WindowOptions w;
-    w.width = w.height = kSize;
+    w.width = w.height = size;
     w.hidden = true;
     w.vsync = false;
     w.sound = false;
     fe::Image8 img;
-    if (!f.open(w, error) || !f.capture(4, kSize, kSize, img, error) || !fe::writePng(argv[1], img, error)) {
+    if (!f.open(w, error) || !f.capture(4, size, size, img, error) || !fe::writePng(argv[1], img, error)) {
         std::fprintf(stderr, "splashride_icon: %s\n", error.c_str());
         return 1;
     }

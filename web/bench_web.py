@@ -98,6 +98,37 @@ def startup(server, runs):
     return first, menu, menu_net, waits
 
 
+def visits(server):
+    """What a first visit (a fresh profile) and a repeat visit fetch from the server: ([paths], bytes as sent,
+    bytes gzip-compressed) and [paths]."""
+    b = Browser()
+    try:
+        del server.requests[:]
+        del server.responses[:]
+        b.navigate(server.url)
+        b.wait_for("window.Module && Module.gameState === 'running'", 30, "the game")
+        b.wait_for("navigator.serviceWorker.controller && navigator.serviceWorker.controller.state === 'activated'",
+                   30, "the service worker")
+        time.sleep(1.0)
+        first = sorted(set(r.split("?")[0] for r in server.requests))
+        raw = gz = 0
+        for path, status in list(server.responses):   # every file sent whole, as often as it was sent
+            if status != 200:
+                continue
+            f = os.path.join(server.folder, path.split("?")[0].lstrip("/") or "index.html")
+            if os.path.isfile(f):
+                data = open(f, "rb").read()
+                raw += len(data)
+                gz += len(gzip.compress(data, 9))
+        del server.requests[:]
+        b.navigate(server.url)
+        b.wait_for("window.Module && Module.gameState === 'running'", 30, "the game again")
+        time.sleep(1.0)
+        return (first, raw, gz), sorted(set(r.split("?")[0] for r in server.requests))
+    finally:
+        b.close()
+
+
 def ride_times(server, scenario, after_start, seconds):
     """Frame times of a ride opened by scenario commands, started, its control choice made, then `seconds` long."""
     b = Browser()
@@ -121,6 +152,75 @@ def ride_times(server, scenario, after_start, seconds):
             var e = gl.getExtension('WEBGL_debug_renderer_info');
             return e ? gl.getParameter(e.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER); })()""")
         return t, state["scene"]["name"], renderer
+    finally:
+        b.close()
+
+
+# Counts, per animation frame, the WebGL calls the game makes: draw calls, the calls that change the pipeline's
+# state (program, vertex arrays, buffers, textures, framebuffers, capabilities, blending, depth, faces, masks,
+# viewport, scissor), and the triangles drawn. Installed before the page's own scripts run.
+GL_COUNTER = r"""(function () {
+  var P = WebGL2RenderingContext.prototype, now = {draws: 0, states: 0, triangles: 0};
+  window.splashGl = {frames: [], now: now};
+  function tris(mode, n) { return mode === 4 ? Math.floor(n / 3) : (mode === 5 || mode === 6) ? Math.max(0, n - 2) : 0; }
+  [["drawArrays", 0, 2], ["drawElements", 0, 1], ["drawArraysInstanced", 0, 2, 3], ["drawElementsInstanced", 0, 1, 4],
+   ["drawRangeElements", 0, 3]].forEach(function (d) {
+    var f = P[d[0]];
+    P[d[0]] = function () {
+      now.draws++;
+      now.triangles += tris(arguments[d[1]], arguments[d[2]]) * (d.length > 3 ? arguments[d[3]] : 1);
+      return f.apply(this, arguments);
+    };
+  });
+  ["useProgram", "bindVertexArray", "bindBuffer", "bindTexture", "activeTexture", "bindFramebuffer",
+   "bindRenderbuffer", "enable", "disable", "blendFunc", "blendFuncSeparate", "blendEquation", "depthFunc",
+   "depthMask", "cullFace", "frontFace", "colorMask", "viewport", "scissor"].forEach(function (n) {
+    var f = P[n];
+    P[n] = function () { now.states++; return f.apply(this, arguments); };
+  });
+  var raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = function (cb) {
+    return raf(function (t) {
+      if (now.draws) splashGl.frames.push([now.draws, now.states, now.triangles]);
+      if (splashGl.frames.length > 20000) splashGl.frames.shift();
+      now.draws = now.states = now.triangles = 0;
+      cb(t);
+    });
+  };
+})();"""
+
+PHONE_W, PHONE_H, PHONE_DPR, PHONE_THROTTLE = 844, 390, 3, 4
+
+
+def phone_times(server, scenario, after_start, seconds):
+    """The phone-class frame: a 844x390 CSS pixel screen at device pixel ratio 3 with the page's CPU slowed 4
+    times; the game's own time inside each frame and what each frame sends to WebGL."""
+    b = Browser(PHONE_W, PHONE_H)
+    try:
+        b.call("Emulation.setDeviceMetricsOverride", width=PHONE_W, height=PHONE_H, deviceScaleFactor=PHONE_DPR,
+               mobile=True)
+        b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        b.call("Page.addScriptToEvaluateOnNewDocument", source=GL_COUNTER)
+        b.navigate(server.url)
+        b.wait_for("window.Module && Module.gameState === 'running'", 60, "the game")
+        run = lambda cmds: b.eval("Module.ccall('splash_scenario', 'string', ['string'], [%s])" % json.dumps(cmds))
+        run(scenario)
+        time.sleep(0.5)
+        out = run("press Canvas/HUD/StartButton")
+        if "error" in out:
+            raise RuntimeError("cannot start the ride: " + out)
+        time.sleep(3.4)
+        run(after_start)
+        time.sleep(1.0)
+        b.call("Emulation.setCPUThrottlingRate", rate=PHONE_THROTTLE)
+        time.sleep(1.0)
+        b.eval("Module.ccall('splash_frame_times', 'string', [], []) && (splashGl.frames = []) && 1")
+        time.sleep(seconds)
+        t = json.loads(b.eval("Module.ccall('splash_frame_times', 'string', [], [])"))
+        gl = b.eval("splashGl.frames")
+        b.call("Emulation.setCPUThrottlingRate", rate=1)
+        state = json.loads(b.eval("Module.ccall('splash_inspect', 'string', [], [])"))
+        return t, gl, state
     finally:
         b.close()
 
@@ -158,6 +258,12 @@ def main():
         classic, classic_scene, renderer = ride_times(server, CLASSIC, "press Canvas/ControlChoice/Buttons", 10)
         print("== Modern race", file=sys.stderr)
         modern, modern_scene, _ = ride_times(server, MODERN, "press @controlbutton.Select_control(0)", 10)
+        print("== phone-class frames: Classic ride", file=sys.stderr)
+        phone_classic = phone_times(server, CLASSIC, "press Canvas/ControlChoice/Buttons", 10)
+        print("== phone-class frames: Modern race", file=sys.stderr)
+        phone_modern = phone_times(server, MODERN, "press @controlbutton.Select_control(0)", 10)
+        print("== repeat visit", file=sys.stderr)
+        first_visit, repeat = visits(server)
     finally:
         server.close()
     print("== desktop drawing times", file=sys.stderr)
@@ -177,6 +283,19 @@ def main():
 
     def verdict(ok):
         return "pass" if ok else "falls short"
+
+    def phone_row(name, result):
+        t, gl, state = result
+        wk = t["work"]
+        draws = [f[0] for f in gl] or [0]
+        states = [f[1] for f in gl] or [0]
+        tris = [f[2] for f in gl] or [0]
+        return ("| %s | %d | %.1f ms | %.1f ms | %d / %d | %d / %d | %d / %d | %.2f |" % (
+            name, len(wk), statistics.median(wk), pct(wk, 99), statistics.median(draws), max(draws),
+            statistics.median(states), max(states), statistics.median(tris), max(tris), state.get("renderScale", 0)),
+            pct(wk, 99), max(draws), max(tris))
+
+    phone_rows = [phone_row("Classic ride (level 1)", phone_classic), phone_row("Modern race (level 6)", phone_modern)]
 
     chromium = subprocess.run(["chromium", "--version"], capture_output=True, text=True).stdout.strip().split(" built")[0]
     commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
@@ -215,6 +334,26 @@ def main():
               "| Classic ride (level 1) | %s |" % (desk_classic or "not measured (no build/splashride or xvfb-run)"),
               "| Modern race (level 6) | %s |" % (desk_modern or "not measured (no build/splashride or xvfb-run)"),
               "",
+              "A phone-class frame: the same rides at 844x390 CSS pixels, device pixel ratio 3 (a drawable of "
+              "2532x1170), touch, the page's CPU slowed %dx (`Emulation.setCPUThrottlingRate`) as a stand-in for a "
+              "phone's processor, over 10 s each. *Own time* is the game's time inside a frame on the page's thread "
+              "(its step, culling, sending the draws; SwiftShader's rasterising runs in the GPU process and is not "
+              "in it). Draw calls, state changes (program, vertex array, buffer, texture, framebuffer, capability, "
+              "blend, depth, face, mask, viewport and scissor calls) and triangles are counted per frame at the "
+              "WebGL calls, interface included, as median / most. *Scale*: the share of the drawable's width and "
+              "height the 3D scene was drawn at (a software renderer keeps to about a million pixels; a GPU "
+              "adapts between 0.5 and 1 to the frame time; labels are drawn at full resolution)." % PHONE_THROTTLE,
+              "",
+              "| view (phone-class, CPU 4x slower) | frames | own time median | own time p99 | draw calls | "
+              "state changes | triangles | scale |",
+              "|---|---|---|---|---|---|---|---|"] + [r[0] for r in phone_rows] + [
+              "",
+              "Downloads, counted at the server: a first visit asked for %s (%.2f MB sent whole, %.2f MB of it "
+              "gzip-compressed; the service worker's copies are checked with the server, not fetched again); a repeat "
+              "visit asked for %s." % (
+                  ", ".join(first_visit[0]), first_visit[1] / 1048576, first_visit[2] / 1048576,
+                  ", ".join(repeat) or "nothing"),
+              "",
               "| budget | figure | result |", "|---|---|---|",
               "| compressed download (wasm + js + data, gzip) at most 4 MB | %.2f MB | %s |" % (
                   total_gz / 1048576, verdict(total_gz <= 4 * 1048576)),
@@ -222,6 +361,13 @@ def main():
                   ms(statistics.median(first)), ms(max(first)), verdict(max(first) <= 1500)),
               "| navigation to a usable menu, the deliberate waits apart, at most 2 s | %s (slowest %s) | %s |" % (
                   ms(statistics.median(menu_net)), ms(max(menu_net)), verdict(max(menu_net) <= 2000)),
+              "| a first visit's download, compressed, at most 4 MB | %.2f MB | %s |" % (
+                  first_visit[2] / 1048576, verdict(first_visit[2] <= 4 * 1048576)),
+              "| a repeat visit downloads nothing but the service worker's check | %s | %s |" % (
+                  ", ".join(repeat) or "nothing", verdict(set(repeat) <= {"/sw.js"})),
+              ] + ["| phone-class %s: own time p99 at most 8 ms, at most 120 draw calls and 60,000 triangles | %.1f ms, "
+                   "%d, %d | %s |" % (n, r[1], r[2], r[3], verdict(r[1] <= 8 and r[2] <= 120 and r[3] <= 60000))
+                   for n, r in zip(("Classic ride", "Modern race"), phone_rows)] + [
               "", END]
     section = "\n".join(lines) + "\n"
     text = open(out).read() if os.path.exists(out) else "# Benchmarks\n"

@@ -1,7 +1,6 @@
 """Headless Chromium driven over the DevTools protocol, and a static file server on loopback: what the browser
 build's test and benchmark share."""
 import base64
-import functools
 import http.server
 import json
 import os
@@ -16,28 +15,66 @@ import websocket  # Debian's python3-websocket
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
-                      ".js": "text/javascript", ".data": "application/octet-stream"}
+                      ".js": "text/javascript", ".data": "application/octet-stream",
+                      ".webmanifest": "application/manifest+json"}
+
+    def __init__(self, request, client_address, server):
+        super().__init__(request, client_address, server, directory=server.folder)
 
     def log_message(self, *args):
         pass
 
+    def send_head(self):
+        self.server.requests.append(self.path)
+        return super().send_head()
+
+    def log_request(self, code="-", size="-"):
+        try:
+            self.server.responses.append((self.path, int(code)))
+        except (TypeError, ValueError):
+            pass
+
     def end_headers(self):
-        self.send_header("Cache-Control", "no-store")
+        # Kept by the browser but checked with the server before each use (If-Modified-Since): a copy is used
+        # only while it is current, as a web host that serves a changing build should say.
+        self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
 
 class StaticServer:
-    """Serves a folder on 127.0.0.1 (a free port) from a thread."""
+    """Serves a folder on 127.0.0.1 (a free port) from a thread. `requests` lists the paths asked for and
+    `responses` (path, status) the answers; stop()
+    and start() take the server off the network and back on the same port; `folder` may change between
+    requests (another build served at the same address)."""
 
     def __init__(self, folder):
-        handler = functools.partial(QuietHandler, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+        self.folder = folder
+        self.requests = []
+        self.responses = []   # (path, status) of each answer
+        self.port = 0
+        self.httpd = None
+        self.start()
+        self.url = "http://127.0.0.1:%d/" % self.port
+
+    def start(self):
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), QuietHandler)
+        self.httpd.folder = self.folder
+        self.httpd.requests = self.requests
+        self.httpd.responses = self.responses
+        self.port = self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
+    def serve(self, folder):
+        self.folder = self.httpd.folder = folder
+
+    def stop(self):
+        if self.httpd:
+            self.httpd.shutdown()
+            self.httpd.server_close()
+            self.httpd = None
+
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        self.stop()
 
 
 class Browser:
@@ -106,8 +143,10 @@ class Browser:
                 return msg.get("result", {})
             self._record(msg)
 
-    def eval(self, expr):
-        r = self.call("Runtime.evaluate", expression=expr, returnByValue=True, awaitPromise=True)
+    def eval(self, expr, gesture=False):
+        """The value of a page expression (promises awaited); `gesture`: run as if from a tap, for the APIs that
+        need one (full screen)."""
+        r = self.call("Runtime.evaluate", expression=expr, returnByValue=True, awaitPromise=True, userGesture=gesture)
         if "exceptionDetails" in r:
             raise RuntimeError("page script failed: %s" % r["exceptionDetails"].get("exception", {}).get(
                 "description", r["exceptionDetails"].get("text")))
@@ -126,6 +165,15 @@ class Browser:
 
     def navigate(self, url):
         self.call("Page.navigate", url=url)
+
+    def cover(self):
+        """Opens another tab in front of the page, which is then hidden (as when another app takes the screen);
+        returns the tab, for uncover()."""
+        return self.call("Target.createTarget", url="about:blank")["targetId"]
+
+    def uncover(self, tab):
+        self.call("Target.closeTarget", targetId=tab)
+        self.call("Page.bringToFront")
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png")["data"]

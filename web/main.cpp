@@ -43,6 +43,9 @@ EM_JS(int, screenAngle, (), {
     return ((a % 360) + 360) % 360;
 });
 
+// Tells the page whether a ride runs, for its Screen Wake Lock.
+EM_JS(void, reportRiding, (int on), { if (Module.splashAwake) Module.splashAwake(on); });
+
 // Marks a moment on the page's performance timeline (the benchmark reads them), with a number as its detail.
 EM_JS(void, markTime, (const char* name, double detail), { performance.mark(UTF8ToString(name), {detail: detail}); });
 
@@ -52,6 +55,7 @@ struct Game {
     std::map<std::string, eng::PrefValue> saved;   // the stored values last written back
     long frames = 0;
     int scene = -1;
+    bool riding = false;   // what the page was last told
     double lastStart = 0;
     std::vector<float> intervals, work;   // milliseconds between frame starts and inside a frame (benchmark)
     Game() : rt(std::string(kSaveDir) + "/prefs.sqlite"), front(rt) {}
@@ -80,6 +84,9 @@ void frame(void*) {
         markTime(("splash-scene-" + std::to_string(g.scene)).c_str(), sceneTime);
     }
     if (saveChanged(g)) persistSave();
+    // A ride runs in a gameplay scene once the rider has asked the screen to stay on.
+    bool riding = going && g.rt.sceneIndex() > 1 && g.rt.screenSleepTimeout < 0;
+    if (riding != g.riding) reportRiding((g.riding = riding) ? 1 : 0);
     if (g.work.size() < 100000) g.work.push_back(float(emscripten_get_now() - start));
     if (!going) {   // the quit dialog was confirmed: a page cannot close itself, so it says the game has ended
         emscripten_cancel_main_loop();
@@ -157,8 +164,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* splash_inspect() {
     j["held"] = held;
     j["tilt"] = rt.input.acceleration.x;
     j["quit"] = rt.quitRequested;
+    j["time"] = {{"scene", rt.time.time}, {"scale", rt.time.timeScale}, {"frame", rt.time.frame}};
+    j["away"] = session->front.away();
+    j["renderScale"] = session->front.renderScale();
     out = j.dump();
     return out.c_str();
+}
+
+// The page was hidden (hidden != 0) or lost the focus: a ride pauses, the store is committed, and while hidden
+// nothing steps or draws until splash_come_back().
+extern "C" EMSCRIPTEN_KEEPALIVE void splash_interrupt(int hidden) {
+    if (session) session->front.interrupt(hidden != 0);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void splash_come_back() {
+    if (session) session->front.comeBack();
 }
 
 // Runs scenario commands between two frames (the desktop's --script language: pref, open, press, dump...), for

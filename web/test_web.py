@@ -191,6 +191,10 @@ def main():
         check(s["prefs"].get("levelcomplete") == done_after, "after a reload the completion counter is still %d" % done_after)
         check(s["prefs"].get("PolicyAccepted") == 1, "after a reload the consent is remembered (no consent panel)")
 
+        installable(browser)
+        offline_ride(g, browser, server, coins_after, done_after, shots)
+        update_path(g, browser, server, build)
+
         # A damaged save is moved aside, kept, and play goes on from a fresh store.
         browser.eval("""new Promise(function (done) {
             FS.writeFile("/save/prefs.sqlite", "this is not a database, it only sits where one should be");
@@ -278,7 +282,9 @@ def ride(g, browser, shots):
             motion = """window.dispatchEvent(new DeviceMotionEvent("devicemotion", {accelerationIncludingGravity:
                         {x: %f, y: 0, z: 8.5}, interval: 16}))"""
             browser.eval(motion % -4.903)
-            time.sleep(0.2)
+            deadline = time.time() + 3   # read on the game's next frame
+            while abs(g.state()["tilt"] - 0.5) >= 0.02 and time.time() < deadline:
+                time.sleep(0.05)
             tilt = g.state()["tilt"]
             check(abs(tilt - 0.5) < 0.02, "a device tilted 30 degrees to the right reads tilt 0.5 (%.3f)" % tilt)
             browser.eval(motion % 0.0)
@@ -286,6 +292,197 @@ def ride(g, browser, shots):
     else:
         raise AssertionError("the ride did not reach its end in 150 s")
     check(True, "the ride reaches the level-complete panel")
+
+
+PAUSE_OPS = ("PlayerController.resume", "GameManagerSlide.OnResumebtClik")
+
+
+def build_of(browser):
+    return browser.eval("document.querySelector('meta[name=splashride-build]').content")
+
+
+def installable(browser):
+    """The manifest as Chromium reads it, and what the service worker keeps."""
+    browser.wait_for("navigator.serviceWorker.controller && navigator.serviceWorker.controller.state === 'activated'",
+                     20, "the service worker to take control")
+    manifest = browser.call("Page.getAppManifest")
+    errors = [e.get("message") for e in manifest.get("errors", [])]
+    check(manifest.get("url", "").endswith("manifest.webmanifest") and not errors,
+          "the app manifest is read without errors or warnings%s" % ("" if not errors else ": %s" % errors))
+    data = json.loads(manifest.get("data") or "{}")
+    icons = {i.get("sizes") for i in data.get("icons", [])}
+    check({"192x192", "512x512"} <= icons and data.get("display") == "fullscreen" and
+          data.get("orientation") == "landscape",
+          "the manifest names 192 and 512 pixel icons (%s), full screen and landscape" % sorted(icons))
+    installability = browser.call("Page.getInstallabilityErrors").get("installabilityErrors", [])
+    check(not installability, "Chromium finds nothing against installing the game%s" % (
+        "" if not installability else ": %s" % [e.get("errorId") for e in installability]))
+    name = build_of(browser)
+    cached = browser.eval("""caches.keys().then(function (k) { return Promise.all(k.map(function (n) {
+        return caches.open(n).then(function (c) { return c.keys(); }).then(function (r) {
+            return [n, r.map(function (q) { return q.url.split('/').pop(); }).sort()]; }); })); })""")
+    check(len(cached) == 1 and cached[0][0] == "splashride-" + name and
+          {"index.html", "splashride.js", "splashride.wasm", "splashride.data"} <= set(cached[0][1]),
+          "one cache, named after build %s, holds the page, script, wasm and data (%s)" % (name, cached))
+
+
+def ride_a_little(g, browser):
+    """Classic level 1 from the menu, started and steered with the lean buttons; returns once it runs."""
+    g.tap("MainMenu.PlayBtn")
+    g.tap("MainMenu.levelselection")
+    g.tap("MainMenu.char_selection")
+    g.tap("MainMenu.Mode_Slection(1)")
+    g.tap("MainMenu.ClassicLevels(1)")
+    g.wait_scene(2, 30)
+    g.tap("Canvas/HUD/StartButton", timeout=20)
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        s = g.state()
+        choice = next((c for c in s["controls"] if c["path"] == "Canvas/ControlChoice/Buttons" and c["reachable"]), None)
+        if choice:
+            x, y = centre(choice)
+            browser.touch("touchStart", [(x, y, 1)])
+            browser.touch("touchEnd", [])
+        elif s["time"]["scale"] > 0.5 and any(c["path"].endswith("GamePlayButtons/Left") and c["reachable"]
+                                               for c in s["controls"]):
+            return s
+        time.sleep(0.2)
+    raise AssertionError("the ride did not get going")
+
+
+def offline_ride(g, browser, server, coins, done, shots):
+    """A repeat visit downloads nothing but the worker's check; with the network gone the game starts from the
+    cache, keeps the save and rides; hidden mid-ride it pauses and its time stands still; the screen is kept on
+    during the ride only."""
+    del server.requests[:]
+    browser.navigate(server.url)
+    time.sleep(0.3)
+    g.wait_running()
+    g.wait_scene(1, 20)
+    fetched = sorted(set(r.split("?")[0] for r in server.requests))
+    check(set(fetched) <= {"/sw.js"}, "a repeat visit downloads nothing but the service worker's check (%s)" % fetched)
+
+    server.stop()
+    browser.call("Network.enable")
+    browser.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+                 uploadThroughput=-1)
+    try:
+        browser.navigate(server.url)
+        time.sleep(0.3)
+        g.wait_running()
+        g.wait_scene(1, 20)
+        g.control("MainMenu.PlayBtn")
+        s = g.state()
+        check(s["prefs"].get("coinscore") == coins and s["prefs"].get("levelcomplete") == done,
+              "offline, the game starts from its cache with the save intact (coins %s, levelcomplete %s)" % (
+                  s["prefs"].get("coinscore"), s["prefs"].get("levelcomplete")))
+        check(browser.eval("Module.wakeLock") in ("none", "released"), "no wake lock on the menu")
+        s = ride_a_little(g, browser)
+        check(True, "offline, Classic level 1 rides")
+        browser.wait_for("Module.wakeLock === 'held'", 5, "the wake lock")
+        check(True, "the screen is kept on during the ride (Screen Wake Lock held)")
+
+        written = browser.eval("Module.splashSave.written")
+        before = g.state()["time"]
+        tab = browser.cover()
+        try:
+            browser.wait_for("document.visibilityState === 'hidden'", 5, "the page to be hidden")
+            time.sleep(1.5)
+            hidden = g.state()
+            sound = browser.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
+            lock = browser.eval("Module.wakeLock")
+            saved = browser.wait_for("Module.splashSave.written > %d && !Module.splashSave.busy" % written, 5,
+                                     "the save to be written")
+        finally:
+            browser.uncover(tab)
+        check(hidden["away"] and sound != "running" and saved,
+              "hidden mid-ride: the game holds, its sound stops (%s), the save is written" % sound)
+        check(lock != "held", "hidden, the wake lock is let go (%s)" % lock)
+        browser.wait_for("document.visibilityState === 'visible'", 5, "the page to show again")
+        time.sleep(1.0)
+        after = g.state()
+        check(not after["away"] and after["time"]["scale"] < 0.001 and after["time"]["scene"] - before["scene"] < 0.05,
+              "shown again, the ride is paused and no ride time ran (%.3f s -> %.3f s, time scale %g)" % (
+                  before["scene"], after["time"]["scene"], after["time"]["scale"]))
+        # The pause panel shows at once; its cover and the advertisement card in front of it go in a few seconds.
+        check(any("Pause" in c["path"] for c in after["controls"]), "the pause panel shows")
+        resume = None
+        deadline = time.time() + 15
+        while not resume and time.time() < deadline:
+            time.sleep(0.2)
+            resume = next((c for c in g.state()["controls"] if c["reachable"] and c["usable"] and
+                           set(PAUSE_OPS) & set(bound_ops(c))), None)
+        check(resume and g.state()["time"]["scene"] - before["scene"] < 0.05,
+              "its Resume button waits for the player, and the ride's time still stands")
+        browser.screenshot(os.path.join(shots, "web-paused.png"))
+        browser.wait_for("Module.wakeLock === 'held'", 5, "the wake lock again")
+        x, y = centre(resume)
+        browser.touch("touchStart", [(x, y, 1)])
+        browser.touch("touchEnd", [])
+        time.sleep(0.5)
+        t0 = g.state()["time"]["scene"]
+        time.sleep(0.5)
+        check(g.state()["time"]["scene"] > t0, "Resume rides on")
+        # Home through the pause panel, back on the menu the screen may sleep again.
+        g.tap("PlayerController.pause")
+        home = g.control("PlayerController.home", timeout=15)
+        x, y = centre(home)
+        browser.touch("touchStart", [(x, y, 1)])
+        browser.touch("touchEnd", [])
+        g.wait_scene(1, 30)
+        browser.wait_for("Module.wakeLock === 'released'", 5, "the wake lock to be let go")
+        check(True, "back on the menu, the wake lock is let go")
+    finally:
+        browser.call("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
+                     uploadThroughput=-1)
+        server.start()
+
+
+def update_path(g, browser, server, build):
+    """A second build on the server: its worker is fetched in the background and waits; the running game and a
+    reload keep the first build; the next start (no page of the game open in between) runs the second, and the
+    first build's cache is gone."""
+    import shutil
+    import stamp
+    first = build_of(browser)
+    second = tempfile.mkdtemp(prefix="splash-web-second-")
+    try:
+        for f in stamp.KEPT:
+            shutil.copy(os.path.join(build, f), os.path.join(second, f))
+        page = open(os.path.join(second, "index.html")).read().replace(first, stamp.MARK)
+        open(os.path.join(second, "index.html"), "w").write(page.replace("</body>", "<!-- a second build -->\n</body>"))
+        name = stamp.stamp(second)
+        later = time.time() + 5   # newer than the first build's files, whole seconds apart
+        for f in os.listdir(second):
+            os.utime(os.path.join(second, f), (later, later))
+        server.serve(second)
+        browser.eval("navigator.serviceWorker.getRegistration().then(function (r) { return r.update(); }).then(function () { return 1; })")
+        browser.wait_for("navigator.serviceWorker.getRegistration().then(function (r) { return !!r.waiting; })", 30,
+                         "the second build's worker to be installed")
+        check(build_of(browser) == first and g.state()["frames"] > 0,
+              "a second build (%s) is fetched in the background; the running game is still %s" % (name, first))
+        browser.navigate(server.url)
+        time.sleep(0.3)
+        g.wait_running()
+        check(build_of(browser) == first, "a reload still runs %s (the new build waits for the next start)" % first)
+        now = None
+        for _ in range(3):   # the next start: no page of the game open, then the game again
+            browser.navigate("about:blank")
+            time.sleep(1.0)
+            browser.navigate(server.url)
+            time.sleep(0.3)
+            g.wait_running()
+            now = build_of(browser)
+            if now == name:
+                break
+        check(now == name, "the next start runs the second build (%s)" % now)
+        caches = browser.wait_for("caches.keys().then(function (k) { return k.length === 1 ? k : null; })", 10,
+                                  "the old cache to go")
+        check(caches == ["splashride-" + name], "the first build's cache is removed (%s)" % caches)
+        g.wait_scene(1, 20)
+    finally:
+        server.serve(build)
+        shutil.rmtree(second, ignore_errors=True)
 
 
 def phone_and_old_browser(server):
@@ -306,12 +503,41 @@ def phone_and_old_browser(server):
         check(canvas["pixelWidth"] == 844 * 3 and canvas["pixelHeight"] == 390 * 3,
               "the canvas is drawn at the device pixel ratio (%dx%d pixels for 844x390 at 3)" % (
                   canvas["pixelWidth"], canvas["pixelHeight"]))
+        # A notch on the left and the home bar below: the canvas, and the controls on it, keep clear of both.
+        phone.call("Emulation.setSafeAreaInsetsOverride", insets={"top": 0, "left": 47, "right": 47, "bottom": 21})
+        inside = phone.wait_for("""(function () { var c = JSON.parse(Module.ccall('splash_inspect', 'string', [], []));
+            return c.canvas.width === 750 ? c : null; })()""", 10, "the canvas to keep to the safe area")
+        box = phone.eval("(function () { var r = document.getElementById('canvas').getBoundingClientRect(); "
+                         "return [r.left, r.top, r.right, r.bottom]; })()")
+        controls = [c for c in inside["controls"] if c["usable"]]
+        check(box == [47, 0, 797, 369] and controls and all(
+            c["x"] >= 0 and c["y"] >= 0 and c["x"] + c["w"] <= 750.5 and c["y"] + c["h"] <= 369.5 for c in controls),
+              "with a notch and a home bar the canvas keeps to the safe area %s, every control inside it" % box)
+        # Quit in full screen: the page leaves full screen and says the game has ended.
+        g = Game(phone)
+        g.tap("AdsManager.accept", timeout=20)
+        g.wait_scene(1, 20)
+        g.control("MainMenu.PlayBtn")
+        for _ in range(3):   # in full screen (the first tap) the browser keeps the first Escape for itself
+            if find_bound(g.state(), "MainMenu.yes"):
+                break
+            phone.key("Escape", "Escape", 27)
+            time.sleep(0.3)
+        phone.eval("document.documentElement.requestFullscreen().then(function () { return 1; }, function () { return 0; })",
+                   gesture=True)
+        full = phone.eval("!!document.fullscreenElement")
+        g.tap("MainMenu.yes")
+        phone.wait_for("Module.gameState === 'ended'", 10, "the game to end")
+        time.sleep(0.3)
+        check(full and not phone.eval("!!document.fullscreenElement") and
+              phone.eval("getComputedStyle(document.getElementById('problem')).display") != "none",
+              "Quit leaves full screen and shows the ended page")
     finally:
         phone.close()
     old = Browser(extra_args=["--disable-3d-apis"])
     try:
         old.navigate(server.url)
-        why = old.wait_for("getComputedStyle(document.getElementById('problem')).display !== 'none' && document.getElementById('why').textContent",
+        why = old.wait_for("document.getElementById('problem') && getComputedStyle(document.getElementById('problem')).display !== 'none' && document.getElementById('why').textContent",
                            10, "the message")
         check("WebGL 2" in why and not old.eval("!!window.Module"), "without WebGL 2 the page says so and loads nothing")
     finally:
