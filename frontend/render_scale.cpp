@@ -14,8 +14,8 @@ void RenderScaler::reset() {
 }
 
 float RenderScaler::frame(double seconds) {
-    // A pause of the loop (a hidden window, a breakpoint, a scene load) is no frame time of the drawing.
-    if (!(seconds > 0) || seconds > 0.25) return scale_;
+    // A stall of a second or more (a breakpoint, a page the browser held back) is no frame time of the drawing.
+    if (!(seconds > 0) || seconds > 1.0) return scale_;
     sum_ += seconds;
     if (++frames_ < kWindow) return scale_;
     const double mean = sum_ / frames_;
