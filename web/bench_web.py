@@ -248,6 +248,7 @@ def main():
     build = sys.argv[1]
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "BENCHMARKS.md")
     runs = int(os.environ.get("SPLASH_BENCH_RUNS", "5"))
+    load_before = os.getloadavg()[0]
     server = StaticServer(build)
     try:
         print("== download sizes", file=sys.stderr)
@@ -302,8 +303,10 @@ def main():
     lines = [BEGIN, "", "## Browser build", "",
              "Written by `./web.sh --bench` on %s; commit %s; %s, headless (`--headless=new`, SwiftShader's software "
              "WebGL 2: %s), 1280x720 at device pixel ratio 1, served from loopback by Python's static server; %s cores "
-             "shared with other work." % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), commit or "unknown",
-                                         chromium, renderer, os.cpu_count()),
+             "shared with other work (load average %.1f at the start, %.1f at the end: figures taken on a busy machine "
+             "are slower than the game's own)." % (
+                 time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), commit or "unknown", chromium, renderer,
+                 os.cpu_count(), load_before, os.getloadavg()[0]),
              "",
              "| file | size | gzip -9 |", "|---|---|---|"]
     for name, raw, gz in rows:
