@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <nlohmann/json.hpp>
 
@@ -261,20 +262,57 @@ void Physics::step(Runtime& rt) {
         now[{a->serial(), b->serial()}] = PairState{const_cast<Collider*>(a)->weak_from_this(), const_cast<Collider*>(b)->weak_from_this(),
                                 a->isTrigger || b->isTrigger};
     };
-    // Colliders of two bodies: each pair once; parts of one body never meet.
-    for (size_t di : dynamic)
-        for (size_t dj : dynamic)
-            if (dj > di && all[dj].body != all[di].body) test(di, dj);
-    // A collider without a body meets bodies only inside the box around every body's colliders.
+    // Sweep along the axis the colliders spread most on: in order of their low ends, each collider meets
+    // only those still open there (whose high end lies beyond its low end). A collider with a body meets
+    // every open one; one without meets only the open bodies, so colliders that never move cost nothing
+    // against each other and the work grows with the pairs that overlap on the axis, not with the square
+    // of the bodies.
+    candidates_ = 0;
     if (!dynamic.empty()) {
+        // Only colliders inside the box around every body's colliders can meet a body.
         Entry around{nullptr, nullptr, all[dynamic[0]].lo, all[dynamic[0]].hi};
         for (size_t di : dynamic) {
             around.lo = glm::min(around.lo, all[di].lo);
             around.hi = glm::max(around.hi, all[di].hi);
         }
-        for (size_t j = 0; j < all.size(); ++j) {
-            if (all[j].body || apart(around, all[j])) continue;
-            for (size_t di : dynamic) test(di, j);
+        std::vector<size_t> near;
+        for (size_t j = 0; j < all.size(); ++j)
+            if (all[j].body || !apart(around, all[j])) near.push_back(j);
+        vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        for (size_t j : near) {
+            lo = glm::min(lo, all[j].lo);
+            hi = glm::max(hi, all[j].hi);
+        }
+        const vec3 spread = hi - lo;
+        const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : spread.y >= spread.z ? 1 : 2;
+        std::vector<std::pair<float, size_t>> order;
+        order.reserve(near.size());
+        for (size_t j : near) order.emplace_back(all[j].lo[axis], j);
+        std::sort(order.begin(), order.end());
+        std::vector<size_t> openBodies, openStill;
+        // Meets every entry of `open` still open at `from`; drops those that closed before it.
+        auto meet = [&](std::vector<size_t>& open, size_t j, float from) {
+            for (size_t k = 0; k < open.size();) {
+                const size_t i = open[k];
+                if (all[i].hi[axis] < from) {
+                    open[k] = open.back();
+                    open.pop_back();
+                    continue;
+                }
+                ++k;
+                if (all[i].body == all[j].body) continue;   // parts of one body never meet
+                ++candidates_;
+                test(i, j);
+            }
+        };
+        for (const auto& [from, j] : order) {
+            meet(openBodies, j, from);
+            if (all[j].body) {
+                meet(openStill, j, from);
+                openBodies.push_back(j);
+            } else {
+                openStill.push_back(j);
+            }
         }
     }
 

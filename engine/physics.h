@@ -77,7 +77,10 @@ class Physics {
 public:
     void step(Runtime& rt);          // find contacts and deliver events
     void clear() { pairs_.clear(); }
+    // Pairs whose bounds the last step compared (those whose extents overlap on its sweep axis).
+    size_t candidates() const { return candidates_; }
 private:
+    size_t candidates_ = 0;
     struct PairState { std::weak_ptr<Component> a, b; bool trigger; };
     std::map<std::pair<uint64_t, uint64_t>, PairState> pairs_;   // by collider serials
 };

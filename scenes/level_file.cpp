@@ -181,6 +181,23 @@ struct KindInfo {
     bool beside = false;
 };
 
+// The most of each kind one level holds. Each kind's share of what a ride can carry in all is its count over
+// this bound; the shares add up to at most 1. The figures come from riding the largest file of each kind
+// (bench/level_limits_bench.cpp): each bound costs at most about 0.6 ms of a frame's logic on a loaded
+// machine, on top of the longest slide's own cost.
+int mostOf(const std::string& kind) {
+    static const std::map<std::string, int> most = {
+        {"ball", 1500},      {"balloon", 2000},    {"barrier", 1000},    {"beachball", 1000}, {"boost", 1000},
+        {"bucket", 300},     {"bystander", 1500},  {"cameraintro", 500}, {"cameralift", 500}, {"checkpoint", 80},
+        {"coin", 1000},      {"cutscene", 250},    {"duck", 800},        {"fan", 1200},       {"fastpad", 1200},
+        {"finish", 1},       {"floatie", 600},     {"hurdle", 2000},     {"levelone", 2000},  {"randomtubes", 2000},
+        {"rubberduck", 150}, {"skateboard", 1500}, {"sound", 2000},      {"swap1", 1000},     {"swap2", 1000},
+        {"swap3", 1000},     {"tunnel", 120},      {"tutorial", 2000},   {"water", 2000},
+    };
+    const auto it = most.find(kind);
+    return it == most.end() ? 0 : it->second;
+}
+
 const std::map<std::string, KindInfo>& kinds() {
     using C = CourseItem::Kind;
     using T = TrackItem::Kind;
@@ -217,6 +234,46 @@ const std::map<std::string, KindInfo>& kinds() {
     };
     return k;
 }
+
+}  // namespace
+
+const std::vector<KindBound>& kindBounds() {
+    static const std::vector<KindBound> b = [] {
+        std::vector<KindBound> v;
+        for (auto& [name, info] : kinds()) v.push_back({name, mostOf(name)});
+        return v;
+    }();
+    return b;
+}
+
+json largestLevelOf(const std::string& kind) {
+    const auto k = kinds().find(kind);
+    if (k == kinds().end()) return json();
+    const KindInfo& info = k->second;
+    json j = {{"name", "Most " + kind}, {"width", 20}, {"path", {{"generate", {{"seed", 11}, {"length", 5000}, {"drop", 300}, {"bend", 30}}}}}};
+    j["items"] = json::array({{{"kind", "finish"}, {"at", 10}}});
+    const float length = parseLevel(j, "largest.json").length;
+    const bool finish = kind == "finish";
+    j["items"][0]["at"] = length - 5;
+    const int most = finish ? 0 : mostOf(kind);
+    const bool tunnel = info.track == TrackItem::Kind::Tunnel && info.placed == Placed::Track;
+    const bool cut = info.track == TrackItem::Kind::CutScene && info.placed == Placed::Track;
+    const double from = 30, to = length - (tunnel ? 210 : 20);
+    constexpr int kRow = 500;
+    for (int done = 0; done < most; done += kRow) {
+        const int n = std::min(kRow, most - done);
+        // rows side by side along the whole path, each a little further on
+        const double a = from + (to - from) * done / most, b = from + (to - from) * (done + n) / most - 1;
+        json row = {{"kind", kind}, {"at", a}};
+        if (n > 1) row.update({{"until", b}, {"count", n}});
+        if (tunnel) row["length"] = 200;
+        if (cut) row["to"] = std::min<double>(b + 10, length - 1);
+        j["items"].push_back(row);
+    }
+    return j;
+}
+
+namespace {
 
 std::string kindList() {
     std::string s;
@@ -372,7 +429,7 @@ TrackItem readTrackExtras(const Fields& f, const KindInfo& info, double at, cons
 }
 
 // Reads items[i] and adds what it places to the level; returns whether it was the finish.
-bool readItem(const json& it, size_t i, const std::string& label, LevelData& d) {
+bool readItem(const json& it, size_t i, const std::string& label, LevelData& d, std::map<std::string, int>& counts) {
     std::string where = "items[" + std::to_string(i) + "]";
     if (!it.is_object()) fail(label, where, "must be an object, not " + kindOf(it));
     Fields f{it, label, where};
@@ -387,6 +444,11 @@ bool readItem(const json& it, size_t i, const std::string& label, LevelData& d) 
     TrackItem proto = readTrackExtras(f, info, row.at, d);
     if (d.course.items.size() + d.track.size() + size_t(row.count) > kMaxItems)
         fail(label, where, "the level would hold more than " + std::to_string(kMaxItems) + " items");
+    int& held = counts[kind];
+    if (!finish && held + row.count > mostOf(kind))
+        fail(label, where + (row.count > 1 ? ".count" : ""),
+             "the level would hold more than " + std::to_string(mostOf(kind)) + " of kind \"" + kind + "\"");
+    held += row.count;
     for (int n = 0; n < row.count; ++n) {
         float a = row.count == 1 ? float(row.at) : float(row.at + (row.until - row.at) * double(n) / double(row.count - 1));
         float s = row.sides[size_t(n) % row.sides.size()];
@@ -410,13 +472,30 @@ void readItems(const json& j, const std::string& label, LevelData& d) {
     if (items.size() > kMaxItems) fail(label, "items", "has more than " + std::to_string(kMaxItems) + " entries");
     int finishes = 0;
     size_t finishAt = 0;
+    std::map<std::string, int> counts;
     for (size_t i = 0; i < items.size(); ++i)
-        if (readItem(items[i], i, label, d)) {
+        if (readItem(items[i], i, label, d, counts)) {
             ++finishes;
             finishAt = i;
         }
     if (finishes == 0) fail(label, "items", "the level has no finish");
     if (finishes > 1) fail(label, "items", "the level has " + std::to_string(finishes) + " finishes; it needs one");
+    // What a ride can carry in all: each kind takes its count's share of its bound.
+    double load = 0;
+    for (const auto& [kind, n] : counts)
+        if (kind != "finish") load += double(n) / mostOf(kind);
+    if (load > 1 + 1e-9) {
+        std::vector<std::pair<double, std::string>> shares;
+        for (const auto& [kind, n] : counts)
+            if (kind != "finish") shares.push_back({double(n) / mostOf(kind), kind});
+        std::sort(shares.rbegin(), shares.rend());
+        std::string most;
+        for (size_t k = 0; k < shares.size() && k < 3; ++k)
+            most += (k ? ", " : "") + std::to_string(counts[shares[k].second]) + " " + shares[k].second + " (" +
+                    num(std::round(shares[k].first * 100)) + "% of " + std::to_string(mostOf(shares[k].second)) + ")";
+        fail(label, "items", "the level holds more than a ride can carry: its kinds take " + num(std::round(load * 100)) +
+                                 "% of it, at most 100%; most: " + most);
+    }
     // The rider only moves forward from the start: a finish there or behind it is never crossed.
     for (const CourseItem& c : d.course.items)
         if (c.kind == CourseItem::Kind::Finish && c.at <= d.start)

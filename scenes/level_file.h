@@ -95,6 +95,17 @@ public:
 // The parks a level may name in "scenery", in the order of the park mesh's variants.
 const std::vector<std::string>& sceneryNames();
 
+// The most of each kind of item a level file may hold, by kind name. A file also holds at most what a ride
+// can carry in all: the shares of their bounds its kinds take add up to at most 1 (the finish aside).
+struct KindBound {
+    std::string kind;
+    int most;
+};
+const std::vector<KindBound>& kindBounds();
+// An accepted file holding the most of `kind` along the longest generated slide, with its finish near the
+// end (for the tests and benchmarks that ride the limits); null for a kind the format does not have.
+nlohmann::json largestLevelOf(const std::string& kind);
+
 // Reading and checking. `label` is the name used in messages.
 LevelData parseLevel(const nlohmann::json& j, const std::string& label);
 LevelData loadLevelFile(const std::string& path, const std::string& label);

@@ -118,8 +118,13 @@ TEST(LevelFile, BrokenLevelsAreRefusedWithTheFieldAndTheReason) {
         {"tunnel past the end", [](json& j) { j["items"].push_back({{"kind", "tunnel"}, {"at", 100}, {"length", 40}}); },
          "t.json: items[2].length: the tunnel ends at 140"},
         {"endless slide", [](json& j) { j["path"]["points"] = {{0, 0, 0}, {0, 0, 90000}}; }, "t.json: path: is 90000 long; a slide is at most 6000"},
-        {"too many items", [](json& j) { for (int i = 0; i < 11; ++i) j["items"].push_back({{"kind", "coin"}, {"at", 1}, {"until", 100}, {"count", 500}}); },
-         "t.json: items[11]: the level would hold more than 5000 items"},
+        {"too many of a kind", [](json& j) { for (int i = 0; i < 3; ++i) j["items"].push_back({{"kind", "coin"}, {"at", 1}, {"until", 100}, {"count", 500}}); },
+         "t.json: items[3].count: the level would hold more than 1000 of kind \"coin\""},
+        {"too many in all", [](json& j) {
+             j["items"].push_back({{"kind", "coin"}, {"at", 1}, {"until", 100}, {"count", 500}});
+             j["items"].push_back({{"kind", "checkpoint"}, {"at", 1}, {"until", 100}, {"count", 60}});
+         },
+         "t.json: items: the level holds more than a ride can carry: its kinds take 125% of it, at most 100%; most: 60 checkpoint (75% of 80), 501 coin (50% of 1000)"},
         {"not an object", [](json& j) { j = json::array(); }, "t.json: (top): a level file holds one JSON object"},
         {"unknown park", [](json& j) { j["scenery"] = "moon"; }, "t.json: scenery: \"moon\" is not one of day, evening"},
         {"finish behind the start", [](json& j) { j["start"] = 80; j["items"][1]["at"] = 50; },

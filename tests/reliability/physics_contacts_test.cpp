@@ -112,4 +112,29 @@ TEST(PhysicsContacts, ShortcutsFindExactlyThePairsOfAFullTest) {
     EXPECT_GT(framesWithContacts, 100);
 }
 
+// A course of many bodies (rubber ducks along a slide, each touching its neighbours): the pairs the step
+// compares grow with the bodies, not with their square.
+TEST(PhysicsContacts, PairsComparedGrowWithTheBodiesNotTheirSquare) {
+    auto compared = [](int n) {
+        eng::Runtime rt;
+        rt.build([&] {
+            for (int i = 0; i < n; ++i) {
+                eng::GameObject& duck = rt.create("duck" + std::to_string(i));
+                duck.transform.localPosition = eng::vec3(i % 2 ? 3.0f : -3.0f, 0, 0.8f * float(i));
+                duck.add<eng::BoxCollider>(eng::vec3(1.0f));
+                duck.add<eng::Rigidbody>();
+                eng::GameObject& coin = rt.create("coin" + std::to_string(i));
+                coin.transform.localPosition = eng::vec3(0, 0, 0.8f * float(i));
+                coin.add<eng::BoxCollider>(eng::vec3(0.5f), true);
+            }
+        });
+        rt.step();
+        return rt.physics.candidates();
+    };
+    const size_t small = compared(500), large = compared(2000);
+    EXPECT_GT(small, 0u);
+    EXPECT_LT(small, 500u * 8);
+    EXPECT_LT(large, small * 5) << small << " pairs compared for 500 bodies, " << large << " for 2000";
+}
+
 }  // namespace
