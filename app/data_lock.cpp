@@ -16,17 +16,15 @@ DataFolderLock::~DataFolderLock() {
 }
 
 DataFolderLock::Result DataFolderLock::acquire(const std::string& folder, std::string& why) {
-    const std::string path = folder + "/lock";
     std::string err;
-    if (!eng::makeParentFolders(path, err)) {
+    if (!eng::makeParentFolders(folder + "/lock", err)) {
         why = err;
-        return Result::NoLock;
+        return Result::NoFolder;
     }
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ENOSPC)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        why = "cannot open " + path + ": " + std::strerror(errno);
-        return Result::NoLock;
+        why = "cannot open the data folder " + folder + ": " + std::strerror(errno);
+        return errno == ENOENT || errno == ENOTDIR ? Result::NoFolder : Result::Failed;
     }
     int rc;
     do rc = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -39,8 +37,9 @@ DataFolderLock::Result DataFolderLock::acquire(const std::string& folder, std::s
                   "; close the other copy first, or give this one another folder with --data-dir";
             return Result::Busy;
         }
-        why = "cannot lock " + path + ": " + std::strerror(e);
-        return Result::NoLock;
+        why = "cannot lock the data folder " + folder + " (" + std::strerror(e) +
+              "), so a second copy of the game could undo this one's progress; give it a local folder with --data-dir";
+        return Result::Failed;
     }
     fd_ = fd;
     return Result::Held;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "app/data_lock.h"
 #include "app/options.h"
@@ -20,7 +21,7 @@ namespace {
 
 // Exit statuses besides 0 (fine), 1 (a scenario command failed), 2 (a bad command line or an unreadable
 // script) and 3 (no display for a picture).
-constexpr int kStatusFolderBusy = 4;   // another copy of the game runs on the data folder
+constexpr int kStatusFolderBusy = 4;   // another copy of the game runs on the data folder, or it cannot be locked
 constexpr int kStatusNotSaved = 5;     // the run changed progress that could not be written
 
 // What the store could not write, in one line on standard error; the run's status becomes kStatusNotSaved.
@@ -37,6 +38,11 @@ int reportUnsaved(eng::PrefStore& prefs, int status) {
 
 int runScenario(eng::Runtime& rt, const std::string& file) {
     if (file == "-") return eng::ScenarioRunner(rt, std::cout).run(std::cin);
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "splashride: the scenario file %s is a folder\n", file.c_str());
+        return 2;
+    }
     std::ifstream in(file);
     if (!in) {
         std::fprintf(stderr, "splashride: cannot read the scenario file %s\n", file.c_str());
@@ -179,11 +185,15 @@ int main(int argc, char** argv) {
     const bool windowed = !picture && !opts->headless;
     app::DataFolderLock lock;   // held until the process ends
     std::string busy;
-    if (lock.acquire(data, busy) == app::DataFolderLock::Result::Busy) {
+    const app::DataFolderLock::Result held = lock.acquire(data, busy);
+    if (held == app::DataFolderLock::Result::Busy || held == app::DataFolderLock::Result::Failed) {
         std::fprintf(stderr, "splashride: %s\n", busy.c_str());
 #ifdef SPLASH_HAVE_FRONTEND
         std::string noDisplay;
-        if (windowed && fe::displayAvailable(noDisplay)) fe::showErrorDialog("Splash Ride is already running", busy);
+        if (windowed && fe::displayAvailable(noDisplay))
+            fe::showErrorDialog(held == app::DataFolderLock::Result::Busy ? "Splash Ride is already running"
+                                                                          : "Splash Ride cannot lock its data folder",
+                                busy);
 #endif
         return kStatusFolderBusy;
     }

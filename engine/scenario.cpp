@@ -144,6 +144,15 @@ bool ScenarioRunner::runDump(const Line& l) {
     return true;
 }
 
+// Why the store refused a write (it refuses keys and texts above its limits).
+std::string refused(const std::string& key, const std::string& text) {
+    if (key.size() > PrefStore::kMaxKeyBytes)
+        return "the store refused a key of " + std::to_string(key.size()) + " bytes (at most " +
+               std::to_string(PrefStore::kMaxKeyBytes) + ")";
+    return "the store refused a text of " + std::to_string(text.size()) + " bytes (at most " +
+           std::to_string(PrefStore::kMaxTextBytes) + ")";
+}
+
 // pref KEY INT / prefs KEY TEXT (the rest of the line)
 bool ScenarioRunner::runPref(const Line& l) {
     if (l.args.empty()) return fail(l.cmd + " needs a key", l.no);
@@ -151,9 +160,10 @@ bool ScenarioRunner::runPref(const Line& l) {
     if (l.cmd == "pref") {
         int v;
         if (l.args.size() != 2 || !parseInt(l.args[1], v)) return fail("pref needs a key and an integer", l.no);
-        rt_.prefs().setInt(key, v);
+        if (!rt_.prefs().setInt(key, v)) return fail(refused(key, ""), l.no);
     } else {
-        rt_.prefs().setString(key, trim(l.rest.substr(l.rest.find(key) + key.size())));
+        const std::string text = trim(l.rest.substr(l.rest.find(key) + key.size()));
+        if (!rt_.prefs().setString(key, text)) return fail(refused(key, text), l.no);
     }
     rt_.prefs().commit();
     return true;
@@ -272,12 +282,42 @@ bool ScenarioRunner::runTilt(const Line& l) {
     return true;
 }
 
+namespace {
+
+// One line of the script, without its newline; false at the end. A line longer than `limit` bytes stops the
+// reading there (`tooLong`): nothing that long is a command, and a source without newlines never ends.
+bool readLine(std::istream& in, std::string& line, size_t limit, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) return false;
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return !line.empty();
+        }
+        if (c == '\n') return true;
+        if (line.size() >= limit) {
+            tooLong = true;
+            return true;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+}  // namespace
+
 int ScenarioRunner::run(std::istream& in) {
     std::string line;
     int lineNo = 0;
-    bool ok = true;
-    while (std::getline(in, line)) {
+    bool ok = true, tooLong = false;
+    while (readLine(in, line, kMaxLineBytes, tooLong)) {
         ++lineNo;
+        if (tooLong) {
+            fail("a line longer than " + std::to_string(kMaxLineBytes) + " bytes; the rest of the script is not read", lineNo);
+            return 1;
+        }
         if (!runLine(line, lineNo)) ok = false;
     }
     return ok ? 0 : 1;

@@ -17,6 +17,7 @@ class Button;
 class ScenarioRunner {
 public:
     static constexpr long kMaxFrames = 60'000'000;          // one `frames` or `seconds` line at most: 1e6 s at 60 Hz
+    static constexpr size_t kMaxLineBytes = 1 << 20;        // a longer line ends the script (status 1)
     ScenarioRunner(Runtime& rt, std::ostream& out) : rt_(rt), out_(out) {}
     int run(std::istream& in);                              // 0 when every command worked, else 1
     bool runLine(const std::string& line, int lineNo);      // false when the command failed

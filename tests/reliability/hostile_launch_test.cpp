@@ -290,6 +290,45 @@ TEST(HostileLaunch, AbsurdClocksAreRefused) {
     }
 }
 
+// The scenario runner keeps its contract: a folder for a script is a bad command line (status 2), a write the
+// store refuses is a failed command (its error line, status 1), and a line over 1 MiB ends the script.
+TEST(HostileLaunch, ScenarioRunnerKeepsItsContract) {
+    reliability::TempDir tmp;
+    const std::string data = tmp.file("data");
+    struct Case {
+        const char* name;
+        std::string script;       // on standard input; "" with `file`
+        std::string file;         // --script FILE instead
+        int status;
+        const char* error;        // in the error line (or standard error for status 2)
+        size_t dumps;
+    };
+    const Case cases[] = {
+        {"a folder", "", tmp.path(), 2, "is a folder", 0},
+        {"a text over 64 KiB", "prefs isVolume " + std::string(65537, 'x') + "\ndump\n", "", 1,
+         "the store refused a text of 65537 bytes", 2},
+        {"a key over 1 KiB", "pref " + std::string(1025, 'k') + " 1\ndump\n", "", 1, "the store refused a key of 1025 bytes", 2},
+        {"a line over 1 MiB", "dump\n" + std::string((1 << 20) + 1, 'x') + "\ndump\n", "", 1, "a line longer than 1048576 bytes", 2},
+        {"/dev/zero", "", "/dev/zero", 1, "a line longer than 1048576 bytes", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome r = game(tmp, {"--headless", "--data-dir", data, "--script", c.file.empty() ? "-" : c.file}, c.script);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+            continue;
+        }
+        const auto d = r.dumps();
+        ASSERT_EQ(d.size(), c.dumps) << r.out;
+        bool found = false;
+        for (const json& line : d) found = found || line.value("error", "").find(c.error) != std::string::npos;
+        EXPECT_TRUE(found) << r.out.substr(0, 2000);
+        EXPECT_EQ(d.back().count("prefs") ? d.back()["prefs"].size() : 0u, 0u) << "nothing refused is stored";
+    }
+}
+
 // A game that reads its scenario from a pipe: the test writes part of it, waits for its dumps, changes the
 // world (the player's files) and writes the rest.
 class PipedGame {
@@ -402,6 +441,42 @@ TEST(HostileLaunch, MyLevelChangedBetweenTheMenuAndTheRide) {
         EXPECT_TRUE(pageShown);
         EXPECT_NE(note.find(c.reason), std::string::npos) << note;
         EXPECT_NE(d["log"].dump().find(std::string("My levels: ") + c.reason), std::string::npos) << d["log"];
+    }
+}
+
+// Nothing in the data folder gets a second copy past the lock, which is held on the folder itself: not a `lock`
+// that is a folder or a link (what earlier versions locked), not the `lock` file deleted while the first runs.
+TEST(HostileLaunch, NothingInTheFolderLetsASecondCopyIn) {
+    struct Case {
+        const char* name;
+        bool whileRunning;   // the change comes once the first copy runs
+        std::function<void(const std::string& data)> change;
+    };
+    const Case cases[] = {
+        {"lock a folder", false, [](const std::string& data) { fs::create_directories(data + "/lock"); }},
+        {"lock a link", false, [](const std::string& data) { fs::create_symlink("/dev/null", data + "/lock"); }},
+        {"lock deleted while the first runs", true, [](const std::string& data) { fs::remove(data + "/lock"); }},
+        {"everything in the folder deleted while the first runs", true, [](const std::string& data) {
+             for (auto& e : fs::directory_iterator(data)) fs::remove_all(e.path());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reliability::TempDir tmp;
+        const std::string data = tmp.file("data");
+        fs::create_directories(data);
+        std::ofstream(data + "/lock") << "";
+        if (!c.whileRunning) {
+            fs::remove(data + "/lock");
+            c.change(data);
+        }
+        PipedGame first(data);
+        ASSERT_EQ(first.send("launch\ndump\n").size(), 1u);
+        if (c.whileRunning) c.change(data);
+        Outcome second = game(tmp, scenarioArgs(data), std::string(kProgress) + "dump\n");
+        EXPECT_EQ(second.status, 4) << second.err;
+        EXPECT_NE(second.err.find("the game is already running on the data folder " + data), std::string::npos) << second.err;
+        EXPECT_EQ(second.out, "");
     }
 }
 
