@@ -11,6 +11,7 @@
 #include "engine/runtime.h"
 #include "engine/scenario.h"
 #include "scenes/game.h"
+#include "scenes/game_data.h"
 #include "scenes/level_file.h"
 
 #ifdef SPLASH_HAVE_FRONTEND
@@ -177,12 +178,22 @@ int main(int argc, char** argv) {
         std::printf("splashride %s\n", SPLASH_VERSION);
         return 0;
     }
-    std::string data = app::dataFolder(*opts);
+    const bool picture = !opts->screenshot.empty() || opts->benchRender;
+    const bool windowed = !picture && !opts->headless;
+    std::string data = app::dataFolder(*opts, error);
+    if (error.empty()) error = scenes::gameDataProblem();
+    if (!error.empty()) {
+        std::fprintf(stderr, "splashride: %s\n", error.c_str());
+#ifdef SPLASH_HAVE_FRONTEND
+        std::string noDisplay;
+        if (windowed && opts->checkLevel.empty() && opts->autoplay.empty() && fe::displayAvailable(noDisplay))
+            fe::showErrorDialog("Splash Ride cannot start", error);
+#endif
+        return 2;
+    }
     scenes::setUserDataDir(data);
     if (!opts->checkLevel.empty()) return scenes::checkLevelFile(opts->checkLevel, std::cout);
     if (!opts->autoplay.empty()) return bot::autoplay(data, opts->autoplay, opts->seed, std::cout);
-    const bool picture = !opts->screenshot.empty() || opts->benchRender;
-    const bool windowed = !picture && !opts->headless;
     app::DataFolderLock lock;   // held until the process ends
     std::string busy;
     const app::DataFolderLock::Result held = lock.acquire(data, busy);

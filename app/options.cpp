@@ -3,13 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace app {
 
 std::string usage() {
     return "usage: splashride [--headless] [--data-dir DIR] [--seed N] [--dt SECONDS] [--script FILE|-] [--seconds S]\n"
            "  --headless      run without a window (always so when no display is available)\n"
-           "  --data-dir DIR  where the save lives (default: $SPLASHRIDE_DATA_DIR, else the user's data folder)\n"
+           "  --data-dir DIR  where the save lives (default: $SPLASHRIDE_SAVE_DIR, else the user's data folder)\n"
            "  --seed N        seed of the random numbers (default 1)\n"
            "  --dt SECONDS    frame length of a headless run, 0.001 to 1 (default 1/60)\n"
            "  --script FILE   run a scenario script headless and print JSON (FILE - reads standard input)\n"
@@ -103,12 +105,22 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     return o;
 }
 
-std::string dataFolder(const Options& o) {
+std::string dataFolder(const Options& o, std::string& error) {
     if (!o.dataDir.empty()) return o.dataDir;
-    if (const char* e = std::getenv("SPLASHRIDE_DATA_DIR"); e && *e) return e;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/splashride";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/splashride";
-    return ".splashride";
+    for (const char* var : {"SPLASHRIDE_SAVE_DIR", "SPLASHRIDE_DATA_DIR"})   // the second: its earlier name
+        if (const char* e = std::getenv(var); e && *e) return e;
+    // A relative XDG_DATA_HOME is to be ignored; a relative or empty HOME would put the save under whatever
+    // folder the game was started from.
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return std::string(x) + "/splashride";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h == '/') home = h;
+    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') home = pw->pw_dir;
+    if (home.empty()) {
+        error = "cannot tell where to keep the save: HOME is not set and the user has no home folder; "
+                "give the game a folder with --data-dir DIR (or $SPLASHRIDE_SAVE_DIR)";
+        return "";
+    }
+    return home + "/.local/share/splashride";
 }
 
 }  // namespace app

@@ -35,7 +35,10 @@ struct Options {
 // Parses argv; on a bad command line returns nullopt and sets error.
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
 std::string usage();
-// The data folder: --data-dir, else $SPLASHRIDE_DATA_DIR, else $XDG_DATA_HOME/splashride, else ~/.local/share/splashride.
-std::string dataFolder(const Options& o);
+// The data folder, where the save lives: --data-dir, else $SPLASHRIDE_SAVE_DIR (or its earlier name
+// $SPLASHRIDE_DATA_DIR), else $XDG_DATA_HOME/splashride when XDG_DATA_HOME is absolute, else
+// HOME/.local/share/splashride with HOME from the environment when absolute, else from the user's passwd
+// entry. "" with `error` set when there is no home to be found.
+std::string dataFolder(const Options& o, std::string& error);
 
 }  // namespace app

@@ -25,7 +25,7 @@ grep -qx "Exec=splashride" "$prefix/share/applications/splashride.desktop" || fa
 # folder lies over the source tree, so that nothing there can be read.
 mkdir -p "$prefix/home"
 installed() {
-  local run=(env -u SPLASHRIDE_DATA -u SPLASHRIDE_DATA_DIR -u XDG_DATA_HOME HOME="$prefix/home"
+  local run=(env -u SPLASHRIDE_DATA -u SPLASHRIDE_DATA_DIR -u SPLASHRIDE_GAME_FILES -u SPLASHRIDE_SAVE_DIR -u XDG_DATA_HOME HOME="$prefix/home"
              "$prefix/bin/splashride" "$@")
   if unshare -rm true 2>/dev/null; then
     (cd / && unshare -rm sh -c 'mount -t tmpfs none "$0" && exec "$@"' "$src" "${run[@]}")

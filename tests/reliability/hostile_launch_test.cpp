@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -441,6 +442,62 @@ TEST(HostileLaunch, MyLevelChangedBetweenTheMenuAndTheRide) {
         EXPECT_TRUE(pageShown);
         EXPECT_NE(note.find(c.reason), std::string::npos) << note;
         EXPECT_NE(d["log"].dump().find(std::string("My levels: ") + c.reason), std::string::npos) << d["log"];
+    }
+}
+
+// Where the save lives when the environment is odd: never under the folder the game was started from, and a
+// variable naming a folder that is not there stops the game with a message (status 2).
+TEST(HostileLaunch, WhereTheSaveLivesWhenTheEnvironmentIsOdd) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> env;   // nullptr value: unset
+        int status;
+        const char* error;       // in standard error, for status 2
+        const char* saveIn;      // the folder (under the scratch folder) that must hold the save
+        bool noHome = false;     // run as a user with no passwd entry (needs root)
+    };
+    const Case cases[] = {
+        {"the game files at a missing folder", {{"SPLASHRIDE_GAME_FILES", "/nonexistent/splashride"}}, 2,
+         "$SPLASHRIDE_GAME_FILES is /nonexistent/splashride, which is not a folder", nullptr},
+        {"the game files by the earlier name, at a missing folder", {{"SPLASHRIDE_DATA", "/nonexistent/splashride"}}, 2,
+         "$SPLASHRIDE_DATA is /nonexistent/splashride, which is not a folder", nullptr},
+        {"the save folder by its name", {{"SPLASHRIDE_SAVE_DIR", "saves"}}, 0, nullptr, "saves"},
+        {"the save folder by the earlier name", {{"SPLASHRIDE_DATA_DIR", "legacy"}}, 0, nullptr, "legacy"},
+        {"HOME empty and XDG_DATA_HOME relative", {{"HOME", ""}, {"XDG_DATA_HOME", "rel"}}, 0, nullptr, nullptr},
+        {"no home at all", {{"HOME", nullptr}, {"XDG_DATA_HOME", nullptr}}, 2, "--data-dir", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.noHome && ::geteuid() != 0) continue;
+        reliability::TempDir tmp;
+        const std::string home = ::getpwuid(::getuid()) ? ::getpwuid(::getuid())->pw_dir : "";
+        auto prepare = [&] {
+            for (const char* v : {"SPLASHRIDE_GAME_FILES", "SPLASHRIDE_DATA", "SPLASHRIDE_SAVE_DIR", "SPLASHRIDE_DATA_DIR"}) ::unsetenv(v);
+            for (const auto& [k, v] : c.env) v ? ::setenv(k, v, 1) : ::unsetenv(k);
+            if (::chdir(tmp.path().c_str()) != 0) return false;
+            if (c.status == 0 && !c.saveIn) {
+                // The save goes to the passwd entry's home: a scratch one, in a mount namespace of the child's own.
+                if (home.empty() || ::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("tmpfs", home.c_str(), "tmpfs", 0, "size=4m") != 0)
+                    return false;
+            }
+            return !c.noHome || (::setresgid(54321, 54321, 54321) == 0 && ::setresuid(54321, 54321, 54321) == 0);
+        };
+        Outcome r = game(tmp, {"--headless", "--script", "-"}, "pref coinscore 5\ndump\n", prepare);
+        if (r.status == 126) {
+            std::printf("skipped \"%s\": cannot mount a scratch home here\n", c.name);
+            continue;
+        }
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.error) {
+            EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+        if (c.saveIn) {
+            EXPECT_TRUE(fs::exists(tmp.file(c.saveIn) + "/prefs.sqlite"));
+        }
+        for (const char* stray : {"rel", ".splashride", "splashride"})
+            EXPECT_FALSE(fs::exists(tmp.file(stray))) << "a save under the current folder: " << stray;
     }
 }
 
