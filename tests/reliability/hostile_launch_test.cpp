@@ -501,6 +501,32 @@ TEST(HostileLaunch, WhereTheSaveLivesWhenTheEnvironmentIsOdd) {
     }
 }
 
+// Saving that fails, works again and fails again is told each time it starts failing, not only the first time.
+TEST(HostileLaunch, NoticeShowsEachTimeSavingStartsFailingAgain) {
+    reliability::TempDir tmp;
+    const std::string data = tmp.file("data");
+    PipedGame game(data);
+    ASSERT_EQ(game.send("launch\nframes 2\ndump\n").size(), 1u);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((data + "/prefs.sqlite").c_str(), &other), SQLITE_OK);
+    auto blocked = [&](int coins) {   // another connection holds the write lock while the game saves
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto d = game.send("pref coinscore " + std::to_string(coins) + "\nframes 2\ndump\n");
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        return d.empty() ? json() : d[0];
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const json failing = blocked(100 * round);
+        EXPECT_NE(noticeText(failing).find("Progress will not be saved"), std::string::npos) << failing["log"];
+        const auto saved = game.send("seconds 9\ndump\n");   // saving works again; the notice goes
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(noticeText(saved[0]), "");
+        EXPECT_NE(saved[0]["log"].dump().find("works again"), std::string::npos) << saved[0]["log"];
+    }
+    sqlite3_close(other);
+}
+
 // Nothing in the data folder gets a second copy past the lock, which is held on the folder itself: not a `lock`
 // that is a folder or a link (what earlier versions locked), not the `lock` file deleted while the first runs.
 TEST(HostileLaunch, NothingInTheFolderLetsASecondCopyIn) {
