@@ -1,5 +1,11 @@
 #include "tests/reliability/monkey.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -8,6 +14,14 @@
 #include "engine/ui.h"
 #include "scenes/game.h"
 #include "shell/keys.h"
+
+namespace {
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 namespace reliability {
 
@@ -156,6 +170,7 @@ void Monkey::step() {
     }
     ++frames_;
     check("a frame");
+    if (frames_ % 2000 == 0) report_.rss.emplace_back(secondsNow() - startedAt_, residentMB());
     if (rt_->quitRequested) launch();
 }
 
@@ -288,9 +303,34 @@ void Monkey::act() {
     }
 }
 
+double residentMB() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long pages = 0, resident = 0;
+    const bool ok = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(f);
+    return ok ? double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+double rssSlopePerMinute(const std::vector<std::pair<double, double>>& rss, double skipSeconds) {
+    double n = 0, st = 0, sm = 0, stt = 0, stm = 0;
+    for (const auto& [t, mb] : rss) {
+        if (t < skipSeconds) continue;
+        n += 1;
+        st += t;
+        sm += mb;
+        stt += t * t;
+        stm += t * mb;
+    }
+    const double d = n * stt - st * st;
+    if (n < 3 || d <= 0) return std::nan("");
+    return (n * stm - st * sm) / d * 60.0;
+}
+
 MonkeyReport Monkey::run(uint64_t frames) {
     report_ = {};
     frames_ = 0;
+    startedAt_ = secondsNow();
     launch();
     while (frames_ < frames && report_.violations.size() < 20) act();
     report_.frames = frames_;

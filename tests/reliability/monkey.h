@@ -32,7 +32,15 @@ struct MonkeyReport {
     std::set<std::string> scenesSeen;
     std::set<std::string> opsRun;            // "CLASS.OP" of every operation that ran
     std::vector<std::string> violations;     // each with the seed and frame that reproduce it
+    // The process's resident memory (MB) against the time since the run started (seconds), every 2000 frames.
+    std::vector<std::pair<double, double>> rss;
 };
+
+// The process's resident set size in MB (from /proc/self/statm; 0 where there is none).
+double residentMB();
+// The slope in MB a minute of a least-squares line through the samples taken after `skipSeconds`; NaN with
+// fewer than three samples there.
+double rssSlopePerMinute(const std::vector<std::pair<double, double>>& rss, double skipSeconds);
 
 class Monkey {
 public:
@@ -65,6 +73,7 @@ private:
     std::unique_ptr<Saved> saved_;
     int lastLoads_ = 0;
     uint64_t frames_ = 0;
+    double startedAt_ = 0;
     uint32_t rngState_;
     MonkeyReport report_;
     uint32_t next();

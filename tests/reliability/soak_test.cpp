@@ -3,6 +3,7 @@
 // of scripts/soak.sh; the defaults are a short run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -57,6 +58,17 @@ TEST(Soak, RandomPlayKeepsTheSaveWholeAcrossSceneLoads) {
                     "operations:%s\n",
                     seed, static_cast<unsigned long long>(r.frames), r.presses, r.holds, r.launches, r.sceneLoads,
                     r.opsRun.size(), scenes.c_str(), earners.empty() ? " none" : earners.c_str());
+        // Memory after the first two minutes (caches, the first scenes' buffers) must stay flat.
+        const double slope = reliability::rssSlopePerMinute(r.rss, 120);
+        const double last = r.rss.empty() ? reliability::residentMB() : r.rss.back().second;
+        if (std::isnan(slope)) {
+            std::printf("seed %u: resident memory %.1f MB at the end; the run was too short for its slope (two minutes first)\n",
+                        seed, last);
+        } else {
+            std::printf("seed %u: resident memory %.1f MB to %.1f MB, slope after the first two minutes %.3f MB a minute\n", seed,
+                        r.rss.front().second, last, slope);
+            EXPECT_LT(slope, 0.1) << "seed " << seed << ": resident memory grows";
+        }
     }
 }
 
