@@ -282,8 +282,8 @@ def ride(g, browser, shots):
             motion = """window.dispatchEvent(new DeviceMotionEvent("devicemotion", {accelerationIncludingGravity:
                         {x: %f, y: 0, z: 8.5}, interval: 16}))"""
             browser.eval(motion % -4.903)
-            deadline = time.time() + 3   # read on the game's next frame
-            while abs(g.state()["tilt"] - 0.5) >= 0.02 and time.time() < deadline:
+            read_by = time.time() + 3   # read on the game's next frame
+            while abs(g.state()["tilt"] - 0.5) >= 0.02 and time.time() < read_by:
                 time.sleep(0.05)
             tilt = g.state()["tilt"]
             check(abs(tilt - 0.5) < 0.02, "a device tilted 30 degrees to the right reads tilt 0.5 (%.3f)" % tilt)
@@ -383,10 +383,10 @@ def offline_ride(g, browser, server, coins, done, shots):
         check(True, "the screen is kept on during the ride (Screen Wake Lock held)")
 
         written = browser.eval("Module.splashSave.written")
-        before = g.state()["time"]
         tab = browser.cover()
         try:
             browser.wait_for("document.visibilityState === 'hidden'", 5, "the page to be hidden")
+            before = g.state()["time"]   # the ride's time when the page went
             time.sleep(1.5)
             hidden = g.state()
             sound = browser.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
