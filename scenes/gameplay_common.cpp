@@ -1,6 +1,7 @@
 #include "scenes/gameplay_common.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/physics.h"
 #include "engine/ui.h"
@@ -393,9 +394,16 @@ void tutorialQuestion(Gameplay& g, GameObject& tutorial, const scenes::pieces::S
     eng::Runtime& rt = g.rt;
     GameObject& cam = rt.create("TutorialCamera", &tutorial);
     cam.add<eng::Camera>().depth = 6;
+    // The stop of the level built, however deep its mode nests its level roots (Boat's lie under BoatLevels).
     GameObject* stop = nullptr;
-    for (GameObject* o : g.levels->children())
-        if (!stop) stop = o->find("Track/LevelOneStop");
+    std::function<void(GameObject&)> look = [&](GameObject& o) {
+        for (GameObject* c : o.children()) {
+            if (stop) return;
+            if (c->name == "LevelOneStop") stop = c;
+            else look(*c);
+        }
+    };
+    look(*g.levels);
     if (stop) {
         eng::vec3 at = stop->transform.position();
         cam.transform.setPosition(at + stop->transform.forward() * 6.0f + vec3(0, 2.5f, 0));

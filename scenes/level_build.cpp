@@ -224,7 +224,7 @@ void placeTrackItems(Gameplay& g, GameObject& root, const BuiltCourse& built, co
     for (GameObject* c : built.coins)
         if (!c->get<track::coinrotate>()) c->add<track::coinrotate>();
     for (const CourseItem& c : data.course.items)
-        if (c.kind == CourseItem::Kind::Checkpoint) pieces::checkpointMarker(group, spot(c.at, 0));
+        if (c.kind == CourseItem::Kind::Checkpoint) pieces::checkpointMarker(group, spot(c.at, 0), data.course.width + 1);
 }
 
 LevelData fallbackLevel(eng::Runtime& rt, const std::string& message) {

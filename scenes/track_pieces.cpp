@@ -401,11 +401,14 @@ void bannerCameraBlock(GameObject& flag, vec3 s) {
     cameraBlock(flag, {0, s.y * 0.5f, 0}, {0.3f, s.y, 0.3f});   // the pole
 }
 
-GameObject& checkpointMarker(GameObject& parent, const Spot& at) {
+GameObject& checkpointMarker(GameObject& parent, const Spot& at, float width) {
     GameObject& m = child(parent, "CheckpointMarker");
     place(m, at);
-    mesh(m, "arch", {5.0f, 4.0f, 0.5f}, {0.2f, 0.8f, 0.3f, 1});
-    archCameraBlocks(m, {5.0f, 4.0f, 0.5f});
+    const vec3 size{std::max(5.0f, width), 4.0f, 0.5f};   // its posts beside the slide, not in the rider's way
+    mesh(m, "arch", size, {0.2f, 0.8f, 0.3f, 1});
+    archCameraBlocks(m, size);
+    // The turning ring and flag on top: solid to the chase camera, which comes in short of them.
+    cameraBlock(m, {0, 4.55f, 0}, {1.8f, 2.3f, 1.8f});
     GameObject& ring = child(m, "Ring", {0, 4.2f, 0});
     mesh(ring, "torus", {1.2f, 0.2f, 1.2f}, {1, 1, 1, 1});
     ring.add<checkPointRotate>();

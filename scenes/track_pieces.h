@@ -148,7 +148,8 @@ void bannerCameraBlock(eng::GameObject& flag, eng::vec3 size);
 
 // Scenery. Spinning coins carry `tag` (the rider collects "coin", the control-mode script "coins").
 eng::GameObject& coin(eng::GameObject& parent, const Spot& at, const std::string& tag = shell::tags::Coin);
-eng::GameObject& checkpointMarker(eng::GameObject& parent, const Spot& at);   // an arch with a turning flag
+// An arch with a turning flag, at least `width` wide (a slide's width and a little more: its posts beside it).
+eng::GameObject& checkpointMarker(eng::GameObject& parent, const Spot& at, float width = 5);
 eng::GameObject& fan(eng::GameObject& parent, eng::vec3 position);
 eng::GameObject& waterSurface(eng::GameObject& parent, eng::vec3 position, eng::vec2 size, float speed, bool reverse);
 // A prop turned by one of the scenery scripts, named by its class: "Rotator" (about Y at 30 per second),
