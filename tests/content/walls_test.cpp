@@ -130,6 +130,18 @@ void heldLeansStayOn(int mode) {
                 if (o->name == "hurdle" || o->tag == "barrier" || (o->tag == "EnemyAi" && o->parent())) o->setActive(false);
             const eng::SplinePath& path = *r.follower->path();
             const float finish = finishAlong(r.g, path) - 10;
+            // Nothing solid to the chase camera (arch posts, banners, markers) stands where the rider can go.
+            for (eng::Collider* c : r.g.rt().colliders()) {
+                if (c->gameObject().name != "CameraBlock" || !c->gameObject().activeInHierarchy()) continue;
+                const float t = path.nearest(c->gameObject().transform.position());
+                const eng::vec3 right = path.right(t), up = glm::normalize(glm::cross(path.tangent(t), right));
+                for (float along = -1; along <= 1; along += 0.5f)
+                    for (float x = -r.walls->wallLimit(); x <= r.walls->wallLimit(); x += 0.25f) {
+                        const float tt = std::clamp(t + along / path.length(), 0.0f, 1.0f);
+                        const eng::vec3 p = path.point(tt) + right * x + up * 0.8f;
+                        EXPECT_NE(eng::segmentHit(*c, p, p), 0) << c->gameObject().path() << " stands in the trough";
+                    }
+            }
             int tried = 0;
             for (int side : {-1, 1})
                 for (auto [from, to] : heldStretches(*r.walls, side, r.along() + 5, finish)) {
