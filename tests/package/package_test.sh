@@ -5,7 +5,7 @@
 #   appstream  appstreamcli validates its AppStream entry (offline: --no-net), which names the package's
 #              desktop entry, its version and screenshots that the README shows
 #   desktop    desktop-file-validate passes its desktop entry, whose command and icon the package holds
-#   contents   the manual page documents every option of --help; the changelog is of the package's version
+#   contents   the manual page documents every option of --help; it and the changelog are of the package's version
 #   apt        apt installs the .deb into a clean root and the game runs from it (see clean_root below)
 # A step whose tool is not installed says why and exits 77, which ctest reports as skipped.
 # Usage: tests/package/package_test.sh STEP BUILD_DIR SOURCE_DIR
@@ -127,6 +127,7 @@ contents)
   for o in $options; do grep -qE -- "(^|[ \"])$o([ \"]|$)" <<<"$entries" || missing+=("$o"); done
   [ ${#missing[@]} -eq 0 ] || fail "the manual page (packaging/splashride.6) does not document ${missing[*]}"
   version="$(cat "$out/version")"
+  gzip -dc "$page" | head -n1 | grep -q "\"Splash Ride $version\"" || fail "the manual page's .TH line is not of version $version"
   top="$(gzip -dc "$tree/usr/share/doc/splashride/changelog.gz" | head -n1)"
   [[ "$top" == "splashride ($version) "* ]] || fail "the changelog's latest entry is \"$top\", not version $version"
   [ -f "$tree/usr/share/doc/splashride/copyright" ] || fail "the package holds no copyright file"
