@@ -109,6 +109,61 @@ void main() {
         vec3 col = mix(vec3(0.78, 0.8, 0.85), uColor.rgb, inBody);
         col = mix(col, vec3(0.25, 0.16, 0.05), clamp(0.5 - hole * u, 0.0, 1.0) * inBody);
         c = vec4(col, uColor.w * max(inBody, inShackle));
+    } else if (MODE == 9) {   // a promoted title's poster (uRadius: which one): sky, ground and its emblem
+        vec2 uv = vLocal / max(size, vec2(1.0));
+        uv.y = (uv.y - 0.2) / 0.8;   // the picture stands above the name along the foot
+        float a = size.x / max(size.y, 1.0);
+        vec2 e = vec2((uv.x - 0.5) * a, uv.y);   // square units across the poster's height
+        int title = int(uRadius + 0.5);
+        vec3 sky = mix(vec3(1.0, 0.75, 0.45), vec3(0.3, 0.6, 1.0), uv.y);
+        vec3 col = sky;
+        float sun = length(e - vec2(0.28 * a, 0.8)) - 0.1;
+        col = mix(col, vec3(1.0, 0.93, 0.5), clamp(0.5 - sun * size.y, 0.0, 1.0));
+        if (title == 1) {          // a kart on a road running into the distance
+            col = mix(col, vec3(0.35, 0.75, 0.3), step(uv.y, 0.5));
+            float road = abs(e.x) - (0.04 + (0.5 - uv.y) * 0.9);
+            col = mix(col, vec3(0.3, 0.3, 0.34), step(road, 0.0) * step(uv.y, 0.5));
+            col = mix(col, vec3(1.0), step(abs(e.x), 0.012) * step(fract(uv.y * 8.0), 0.5) * step(uv.y, 0.48));
+            float kart = roundedBox(e - vec2(0.0, 0.2), vec2(0.16, 0.07), 0.04);
+            col = mix(col, vec3(0.9, 0.15, 0.12), clamp(0.5 - kart * size.y, 0.0, 1.0));
+            float wheels = min(length(e - vec2(-0.12, 0.13)), length(e - vec2(0.12, 0.13))) - 0.045;
+            col = mix(col, vec3(0.08), clamp(0.5 - wheels * size.y, 0.0, 1.0));
+        } else if (title == 2) {   // a parachute over the clouds
+            float cloud = min(min(length(e - vec2(-0.3, 0.25)) - 0.14, length(e - vec2(-0.12, 0.22)) - 0.12),
+                              min(length(e - vec2(0.18, 0.2)) - 0.15, length(e - vec2(0.38, 0.24)) - 0.11));
+            col = mix(col, vec3(1.0), clamp(0.5 - min(cloud, e.y - 0.2) * size.y, 0.0, 1.0));
+            vec2 d = e - vec2(-0.05, 0.58);
+            float dome = max(length(d) - 0.2, -d.y);
+            vec3 stripes = mod(floor(atan(d.y, d.x) * 3.0), 2.0) > 0.5 ? vec3(0.95, 0.3, 0.5) : vec3(1.0, 0.85, 0.2);
+            col = mix(col, stripes, clamp(0.5 - dome * size.y, 0.0, 1.0));
+            float jumper = length(e - vec2(-0.05, 0.4)) - 0.035;
+            col = mix(col, vec3(0.15, 0.2, 0.35), clamp(0.5 - jumper * size.y, 0.0, 1.0));
+            // the cords, from the dome's rim down to the jumper
+            col = mix(col, vec3(0.15, 0.2, 0.35), step(abs(abs(d.x) - 0.18 * (1.0 + d.y / 0.18)), 0.006) * step(-0.18, d.y) * step(d.y, 0.0));
+        } else if (title == 3) {   // a sailing boat on the waves
+            float sea = uv.y - 0.35 - 0.025 * sin(uv.x * 25.0);
+            col = mix(col, vec3(0.1, 0.45, 0.85), step(sea, 0.0));
+            col = mix(col, vec3(0.85, 0.95, 1.0), step(abs(sea + 0.1), 0.01));
+            vec2 h = e - vec2(0.0, 0.38);
+            float hull = max(abs(h.x) - (0.22 - max(0.0, 0.07 - h.y) * 1.0), abs(h.y - 0.035) - 0.035);
+            col = mix(col, vec3(0.75, 0.2, 0.15), clamp(0.5 - hull * size.y, 0.0, 1.0));
+            vec2 q = e - vec2(-0.02, 0.45);
+            float sail = max(max(-q.x, -q.y), q.x * 0.55 + q.y * 0.28 - 0.1);
+            col = mix(col, vec3(1.0), clamp(0.5 - sail * size.y, 0.0, 1.0));
+        } else {                   // a snowboarder on a mountain's slope
+            col = mix(vec3(0.15, 0.25, 0.55), vec3(0.5, 0.75, 1.0), uv.y);
+            float peak = uv.y - (0.75 - abs(e.x + 0.1) * 1.1);
+            col = mix(col, vec3(0.55, 0.6, 0.7), step(peak, 0.0));
+            col = mix(col, vec3(0.97), step(peak, 0.0) * step(0.6, uv.y));
+            float slope = uv.y - (0.42 - e.x * 0.5);
+            col = mix(col, vec3(0.95, 0.97, 1.0), step(slope, 0.0));
+            vec2 b = e - vec2(0.05, 0.43 - 0.05 * 0.5);
+            float board = roundedBox(vec2(b.x * 0.894 - b.y * 0.447, b.x * 0.447 + b.y * 0.894), vec2(0.14, 0.018), 0.015);
+            col = mix(col, vec3(0.95, 0.3, 0.1), clamp(0.5 - board * size.y, 0.0, 1.0));
+            float rider = min(length(e - vec2(0.05, 0.6)) - 0.04, roundedBox(e - vec2(0.05, 0.5), vec2(0.03, 0.07), 0.02));
+            col = mix(col, vec3(0.1, 0.6, 0.35), clamp(0.5 - rider * size.y, 0.0, 1.0));
+        }
+        c = vec4(col, uColor.w * clamp(0.5 - roundedBox(p, size * 0.5, min(size.x, size.y) * 0.08), 0.0, 1.0));
     } else if (MODE == 5) {   // rolling waves: light crests over the fill
         float y = vLocal.y / max(size.y, 1.0);
         float crest = sin(vLocal.y * 0.08 + sin(vLocal.x * 0.011 + uTime * 1.2) * 2.2 - uTime * 0.8) * 0.5 + 0.5;
@@ -146,6 +201,7 @@ UiRenderer::Mode UiRenderer::imageMode(const std::string& s) {
     if (s == "highlight" || s == "glow") return kGlow;
     if (s == "circle" || s == "round" || s == "dot") return kDisc;
     if (s == "lock") return kLock;
+    if (s.rfind("promo", 0) == 0 && s.size() == 6 && s[5] >= '1' && s[5] <= '4') return kPromo;
     return kSolid;
 }
 
@@ -392,6 +448,7 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
                 vec4 second(1.0f);
                 vec4 c = img->color;
                 float shape = imgMode == kWaves ? radius : 0.0f;
+                if (imgMode == kPromo) shape = float(img->sprite[5] - '0');   // which title's poster
                 if (imgMode == kRing) {   // the tube's paints, and its pattern in the radius
                     TubeLook look = tubeLook(std::atoi(img->sprite.c_str() + 4));
                     c = look.paint;

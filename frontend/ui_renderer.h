@@ -24,7 +24,7 @@ public:
 
 private:
     // kShadowed: a rounded fill with its drop shadow, in one pass over both.
-    enum Mode { kSolid = 0, kText = 1, kDisc = 2, kRing = 3, kCoin = 4, kWaves = 5, kGlow = 6, kShadowed = 7, kLock = 8 };
+    enum Mode { kSolid = 0, kText = 1, kDisc = 2, kRing = 3, kCoin = 4, kWaves = 5, kGlow = 6, kShadowed = 7, kLock = 8, kPromo = 9 };
     // shadow (kShadowed): how far below the fill its shadow lies, in pixels, and the shadow's opacity; `r` is
     // the fill's rectangle. uv (kText): the texture coordinates at r's lower left corner and their extent across r.
     void quad(const Rect& r, eng::vec4 color, Mode mode, float radius, float fill = 1.0f,
@@ -49,7 +49,7 @@ private:
     bool program(Mode m, std::string* error = nullptr);
     void frameUniforms(const Prog& p);
     eng::vec2 screen_{1.0f};
-    static constexpr int kModes = 9;
+    static constexpr int kModes = 10;
     Prog progs_[kModes];
     int current_ = -1;
     GLuint vao_ = 0;

@@ -216,8 +216,15 @@ struct MenuBuilder {
         GameObject* cards[4];
         for (int i = 0; i < 4; ++i) {
             std::string n = std::to_string(i + 1);
-            eng::Button& b = button(rt, "AD" + n, promo, vec2(0.04f, 0.04f), vec2(0.96f, 0.96f), "Try our game " + n,
-                                    kModeColors[i], "promo" + n);
+            // The title's poster, its name on a dark strip along the foot.
+            eng::Button& b = button(rt, "AD" + n, promo, vec2(0.04f, 0.04f), vec2(0.96f, 0.96f), store.titles[size_t(i)],
+                                    colors::white, "promo" + n);
+            GameObject& name = *b.gameObject().child(0);
+            name.get<eng::UiRect>()->anchorMin = vec2(0.0f, 0.0f);
+            name.get<eng::UiRect>()->anchorMax = vec2(1.0f, 0.26f);
+            name.get<eng::UiRect>()->color = vec4(0.04f, 0.07f, 0.16f, 0.75f);
+            name.get<eng::Text>()->size = 0.7f;
+            if (store.titles[size_t(i)].empty()) name.setActive(false);
             b.click(ads, "StaticAd" + n);
             if (i > 0) b.gameObject().setActive(false);
             cards[i] = &b.gameObject();

@@ -22,6 +22,19 @@ std::string address(const nlohmann::json& v, const std::string& what, const std:
     return "";
 }
 
+// A title's name for its card: a short line of printable text.
+std::string titleName(const nlohmann::json& v, size_t i, const std::string& path, eng::Log& log) {
+    if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        bool printable = !s.empty() && s.size() <= 40;
+        for (unsigned char ch : s) printable = printable && ch >= 0x20 && ch != 0x7f;
+        if (printable) return s;
+    }
+    log.write("Store configuration " + path + ": \"titles[" + std::to_string(i) +
+              "]\" is not a name of 1 to 40 printable characters; that card shows no name");
+    return "";
+}
+
 }  // namespace
 
 std::string defaultStoreConfigPath() { return gameDataDir() + "/store.json"; }
@@ -44,6 +57,11 @@ StoreConfig loadStoreConfig(const std::string& path, eng::Log& log) {
     for (size_t i = 0; i < cfg.promoted.size(); ++i) {
         std::string what = "promoted[" + std::to_string(i) + "]";
         cfg.promoted[i] = address(promoted.is_array() && i < promoted.size() ? promoted[i] : nlohmann::json(), what, path, log);
+    }
+    if (j.contains("titles")) {   // optional: without it the cards show their pictures alone
+        const nlohmann::json& titles = j["titles"];
+        for (size_t i = 0; i < cfg.titles.size(); ++i)
+            cfg.titles[i] = titleName(titles.is_array() && i < titles.size() ? titles[i] : nlohmann::json(), i, path, log);
     }
     return cfg;
 }

@@ -212,6 +212,21 @@ def main():
             {encoding: "utf8"}); } catch (e) { return null; } })()""")
         check(kept and kept.startswith("this is not a database"),
               "the damaged file is kept beside it as prefs.sqlite.damaged-1, in IndexedDB too")
+
+        # Quit: a page cannot close its tab, so it says that the game has ended and how to start again.
+        g.wait_scene(1, 20)
+        g.tap("MainMenu.quitbtn")
+        g.tap("MainMenu.yes")
+        ended = browser.wait_for("getComputedStyle(document.getElementById('ended')).display !== 'none' && "
+                                 "document.getElementById('ended').textContent", 10, "the ended page")
+        check("has ended" in ended and "Play again" in ended and
+              browser.eval("getComputedStyle(document.getElementById('problem')).display") == "none",
+              "after Quit the page says the game has ended and how to start again")
+        browser.eval("document.getElementById('again').click()")
+        time.sleep(0.5)
+        g.wait_running()
+        g.wait_scene(1, 20)
+        check(True, "Play again starts the game again")
         phone_and_old_browser(server)
     except Exception as e:  # noqa: BLE001 - every failure is reported with the page's console
         check(False, "%s: %s" % (type(e).__name__, e))

@@ -105,8 +105,9 @@ TEST(ScreenFit, TheQuitDialogsBannerLeavesTheMainButtonsInSight) {
             ASSERT_TRUE(banner && card) << s.name;
             EXPECT_FALSE(overlap(banner->rect, card->rect)) << s.name;
             for (const char* b : {"RateButton", "MoreGamesButton", "QuitButton", "soundOn"})
-                if (const fe::UiItem* it = item(items, std::string("Canvas/MainPage/MainButtons/") + b))
+                if (const fe::UiItem* it = item(items, std::string("Canvas/MainPage/MainButtons/") + b)) {
                     EXPECT_FALSE(overlap(banner->rect, it->rect)) << s.name << ": the banner covers " << b;
+                }
         }
     }
 }
@@ -153,9 +154,10 @@ TEST(ScreenFit, TheRidesCountersLeaveTheMiddleThirdAndThePanelsTextsClear) {
                 for (const char* p : panels) onPanel = onPanel || path.rfind(std::string("Canvas/") + p + "/", 0) == 0;
                 if (!onPanel || !panelText.obj->get<eng::Text>()) continue;
                 for (auto& counter : items)
-                    if (underHudCounters(counter) && counter.obj->get<eng::UiRect>() && counter.obj->get<eng::UiRect>()->color.w > 0)
+                    if (underHudCounters(counter) && counter.obj->get<eng::UiRect>()->color.w > 0) {
                         EXPECT_FALSE(overlap(panelText.rect, counter.rect)) << s.name << ": " << counter.obj->path()
                                                                            << " covers " << path;
+                    }
             }
         }
     }

@@ -89,6 +89,24 @@ TEST_F(StoreFile, BundledFileHasEveryAddress) {
     EXPECT_EQ(c.game.rfind("https://", 0), 0u);
     EXPECT_EQ(c.developer.rfind("https://", 0), 0u);
     for (auto& p : c.promoted) EXPECT_EQ(p.rfind("https://", 0), 0u);
+    for (auto& t : c.titles) EXPECT_FALSE(t.empty());
+}
+
+TEST_F(StoreFile, TitlesNameTheCardsAndUnusableOnesAreLeftOut) {
+    write(R"({"titles": ["Kart Rush", 5, "", "a name far too long to fit on a little card of the menu"]})");
+    scenes::StoreConfig cfg = scenes::loadStoreConfig(path, log);
+    EXPECT_EQ(cfg.titles, (std::array<std::string, 4>{"Kart Rush", "", "", ""}));
+    EXPECT_EQ(log.take().size(), 3u + 6u);   // the three unusable names, and the six missing addresses
+}
+
+TEST_F(CrossPromo, TheCardsShowTheTitlesPicturesAndNamesFromTheStoreFile) {
+    eng::Log quiet;
+    scenes::StoreConfig c = scenes::loadStoreConfig(scenes::defaultStoreConfigPath(), quiet);
+    for (int i = 1; i <= 4; ++i) {
+        const std::string card = "Canvas/MainPage/CrossPromo/AD" + std::to_string(i);
+        EXPECT_EQ(g.obj(card).get<eng::Image>()->sprite, "promo" + std::to_string(i));
+        EXPECT_EQ(g.text(card + "/Label"), c.titles[size_t(i - 1)]);
+    }
 }
 
 TEST_F(StoreFile, MissingMalformedAndBadEntries) {
