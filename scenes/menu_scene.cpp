@@ -41,7 +41,8 @@ GameObject& levelPage(eng::Runtime& rt, GameObject& cv, MainMenu& menu, int mode
     GameObject& page = panel(rt, info->levelPage, cv, vec2(0), vec2(1), colors::sky, false);
     label(rt, "Title", page, vec2(0.2f, 0.84f), vec2(0.8f, 0.97f), mode == 6 ? std::string(info->name) : std::string(info->name) + " levels", colors::white, 0.8f);
     auto& locks = page.add<menus::LevelLocks>();
-    int cols = count > 10 ? 7 : 5;
+    // Named levels get wider buttons, so that their names read at the size of the other pages' labels.
+    int cols = names ? (count > 9 ? 4 : 3) : count > 10 ? 7 : 5;
     int rows = count <= 0 ? 1 : (count + cols - 1) / cols;
     for (int i = 0; i < count; ++i) {
         vec2 mn, mx;

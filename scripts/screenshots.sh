@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Redraws the game's pictures in docs/screenshots/ (1-consent .. 9-level-complete, and the six moments of the
-# comparison sheet, game-*.png) from scenario scripts on a fresh data folder, under Xvfb with Mesa's software
+# Redraws the game's pictures in docs/screenshots/ (1-consent .. 9-level-complete, the main ones again at 4:3,
+# 4x3-*.png, and the six moments of the comparison sheet, game-*.png) from scenario scripts on a fresh data folder, under Xvfb with Mesa's software
 # renderer. Usage: scripts/screenshots.sh [BUILD_DIR, default build] [OUT_DIR, default docs/screenshots]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,19 @@ export LIBGL_ALWAYS_SOFTWARE=1
 menu='pref PolicyAccepted 1
 open 1
 frames 30'
-tubes="$menu
+# The shop pages of a player who has ridden a while: some coins, tubes 4 and 7 and rider 2 bought (tube 7 and
+# rider 2 ridden), four Modern levels open.
+shop='pref PolicyAccepted 1
+pref coinscore 12480
+pref Tube3 1
+pref Tube6 1
+pref SelectTube 7
+pref Char1 1
+pref SelectChar 2
+pref levelcomplete5 3
+open 1
+frames 30'
+tubes="$shop
 press @MainMenu.PlayBtn
 frames 20"
 chars="$tubes
@@ -53,13 +65,14 @@ seconds 6
 call PlayerController.levelcomplete
 seconds 7"
 
-# shot NAME FRAMES SCRIPT: runs the script on a fresh data folder, then draws FRAMES more frames into NAME.png.
+# shot NAME FRAMES SCRIPT [SIZE]: runs the script on a fresh data folder, then draws FRAMES more frames into
+# NAME.png (1280x720 unless SIZE is given).
 shot() {
-  local name="$1" frames="$2" script="$3"
+  local name="$1" frames="$2" script="$3" size="${4:-1280x720}"
   printf '%s\n' "$script" >"$work/$name.txt"
   rm -rf "$work/data"
-  xvfb-run -a -s "-screen 0 1280x720x24" "$exe" --data-dir "$work/data" --script "$work/$name.txt" \
-    --screenshot "$out/$name.png" --frames "$frames" --size 1280x720 >/dev/null
+  xvfb-run -a -s "-screen 0 1280x960x24" "$exe" --data-dir "$work/data" --script "$work/$name.txt" \
+    --screenshot "$out/$name.png" --frames "$frames" --size "$size" >/dev/null
 }
 
 shot 1-consent 30 'launch
@@ -72,6 +85,13 @@ shot 6-levels 10 "$levels"
 shot 7-ride 10 "$boat"
 shot 8-modern-race 10 "$modern"
 shot 9-level-complete 10 "$complete"
+# The same screens on a 4:3 display.
+shot 4x3-2-menu 10 "$menu" 960x720
+shot 4x3-3-tubes 10 "$tubes" 960x720
+shot 4x3-4-characters 25 "$chars" 960x720
+shot 4x3-6-levels 10 "$levels" 960x720
+shot 4x3-7-ride 10 "$boat" 960x720
+shot 4x3-9-level-complete 10 "$complete" 960x720
 # The moments of the comparison with another downhill game (scripts/compare.sh); the same pictures where the
 # moment is one of the above.
 cp "$out/2-menu.png" "$out/game-1-menu.png"

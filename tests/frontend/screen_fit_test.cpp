@@ -163,26 +163,39 @@ TEST(ScreenFit, TheRidesCountersLeaveTheMiddleThirdAndThePanelsTextsClear) {
     }
 }
 
-// A balance of seven digits, just changed (its pulse swells it), is drawn inside the coin bar: no label's
-// pixels lie in a band round the bar.
-TEST(ScreenFit, ALargeBalanceStaysInsideItsBox) {
-    std::string why;
-    if (!fetest::ensureDisplay(why)) GTEST_SKIP() << why;
+// Runs `body` with the given scene open in a hidden window, on a store in a fresh folder; false (with why) when
+// no display can be had.
+bool withWindow(int scene, const std::vector<std::pair<shell::IntKey, int>>& prefs, std::string& why,
+                const std::function<void(eng::Runtime&, fe::Frontend&)>& body) {
+    if (!fetest::ensureDisplay(why)) return false;
     char tmpl[] = "/tmp/splash-fit-XXXXXX";
     std::string dir = mkdtemp(tmpl);
     {
         eng::Runtime rt(dir + "/prefs.sqlite");
         game::registerGame(rt);
         shell::set(keys::PolicyAccepted, 1);
+        for (auto& [k, v] : prefs) shell::set(k, v);
         rt.ensureServices();
-        ASSERT_TRUE(rt.loadSceneNow(1));
+        EXPECT_TRUE(rt.loadSceneNow(scene));
         fe::Frontend front(rt);
-        ASSERT_TRUE(front.open(fetest::hiddenWindow(), why)) << why;
+        if (front.open(fetest::hiddenWindow(), why)) body(rt, front);
+        else ADD_FAILURE() << why;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return true;
+}
+
+// A balance of seven digits, just changed (its pulse swells it), is drawn inside the coin bar: no label's
+// pixels lie in a band round the bar.
+TEST(ScreenFit, ALargeBalanceStaysInsideItsBox) {
+    std::string why;
+    bool shown = withWindow(1, {}, why, [](eng::Runtime& rt, fe::Frontend& front) {
         for (const Shape& s : {Shape{640, 360, "16:9"}, Shape{640, 480, "4:3"}}) {
             shell::set(keys::coinscore, 0);
             fetest::shot(front, 3, s.w, s.h, "balance-before");
             shell::set(keys::coinscore, 1234567);
-            fe::Image8 img = fetest::shot(front, 2, s.w, s.h, s.w == 640 && s.h == 360 ? "balance-16x9" : "balance-4x3");
+            fe::Image8 img = fetest::shot(front, 2, s.w, s.h, s.h == 360 ? "balance-16x9" : "balance-4x3");
             const fe::UiItem* bar = item(fe::layoutUi(rt, s.w, s.h), "Canvas/MainPage/CoinBar");
             ASSERT_TRUE(bar);
             EXPECT_EQ(rt.find("Canvas/MainPage/CoinBar/CoinLabel")->get<eng::Text>()->text, "1234567");
@@ -198,9 +211,49 @@ TEST(ScreenFit, ALargeBalanceStaysInsideItsBox) {
                 }
             EXPECT_EQ(text, 0) << s.name << ": the balance spills out of its box";
         }
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    });
+    if (!shown) GTEST_SKIP() << why;
+}
+
+// Where the first row of white text pixels lies below the middle of a label's box: the same for labels drawn
+// at one size (every name below starts with a capital).
+float inkTop(const fe::Image8& img, const fe::Rect& r) {
+    for (int y = int(r.y + r.h) - 1; y >= int(r.y); --y)
+        for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+            eng::vec3 p = fetest::pixel(img, x, y);
+            if (p.x > 0.93f && p.y > 0.93f && p.z > 0.93f) return r.y + r.h * 0.5f - float(y);
+        }
+    return -1000;
+}
+
+// The buttons of the mode page and of the My levels page (long and short names) each show their labels at one
+// size, on 16:9 and 4:3.
+TEST(ScreenFit, TheModeAndMyLevelsPagesUseOneLabelSize) {
+    std::string why;
+    bool shown = withWindow(1, {{keys::Mode, 6}, {keys::Mylevelcomplete, 20}}, why, [](eng::Runtime& rt, fe::Frontend& front) {
+        struct Page { const char* object; const char* buttonPrefix; };
+        for (const Page page : {Page{"Canvas/ModeSelection", ""}, Page{"Canvas/LevelSelection6", "Level"}}) {
+            rt.find(page.object)->setActive(true);
+            for (const Shape& s : {Shape{1280, 720, "16:9"}, Shape{960, 720, "4:3"}}) {
+                fe::Image8 img = fetest::shot(front, 2, s.w, s.h, "one-label-size");
+                std::vector<float> tops;
+                std::string names;
+                for (auto& it : fe::layoutUi(rt, s.w, s.h)) {
+                    const eng::GameObject* b = it.obj->parent();
+                    if (it.obj->name != "Label" || !b || b->parent() != rt.find(page.object) ||
+                        b->name.rfind(page.buttonPrefix, 0) != 0 || b->name == "BackButton")
+                        continue;
+                    tops.push_back(inkTop(img, it.rect));
+                    names += " " + it.obj->get<eng::Text>()->text;
+                }
+                ASSERT_GE(tops.size(), 6u) << page.object;
+                for (float t : tops)
+                    EXPECT_NEAR(t, tops.front(), 2.0f) << page.object << " at " << s.name << ":" << names;
+            }
+            rt.find(page.object)->setActive(false);
+        }
+    });
+    if (!shown) GTEST_SKIP() << why;
 }
 
 }  // namespace
