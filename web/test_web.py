@@ -214,6 +214,7 @@ def main():
               "the damaged file is kept beside it as prefs.sqlite.damaged-1, in IndexedDB too")
 
         # Quit: a page cannot close its tab, so it says that the game has ended and how to start again.
+        g.tap("AdsManager.accept", timeout=20)   # the fresh store asks for the consent again
         g.wait_scene(1, 20)
         g.tap("MainMenu.quitbtn")
         g.tap("MainMenu.yes")
