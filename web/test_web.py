@@ -223,6 +223,7 @@ def main():
         check("has ended" in ended and "Play again" in ended and
               browser.eval("getComputedStyle(document.getElementById('problem')).display") == "none",
               "after Quit the page says the game has ended and how to start again")
+        browser.screenshot(os.path.join(shots, "web-ended.png"))
         browser.eval("document.getElementById('again').click()")
         time.sleep(0.5)
         g.wait_running()
