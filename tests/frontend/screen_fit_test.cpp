@@ -196,7 +196,8 @@ TEST(ScreenFit, ALargeBalanceStaysInsideItsBox) {
             fetest::shot(front, 3, s.w, s.h, "balance-before");
             shell::set(keys::coinscore, 1234567);
             fe::Image8 img = fetest::shot(front, 2, s.w, s.h, s.h == 360 ? "balance-16x9" : "balance-4x3");
-            const fe::UiItem* bar = item(fe::layoutUi(rt, s.w, s.h), "Canvas/MainPage/CoinBar");
+            const std::vector<fe::UiItem> items = fe::layoutUi(rt, s.w, s.h);
+            const fe::UiItem* bar = item(items, "Canvas/MainPage/CoinBar");
             ASSERT_TRUE(bar);
             EXPECT_EQ(rt.find("Canvas/MainPage/CoinBar/CoinLabel")->get<eng::Text>()->text, "1234567");
             const fe::Rect r = bar->rect;
