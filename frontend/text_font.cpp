@@ -101,6 +101,7 @@ struct Font::Data {
     bool fetch(size_t at, size_t len) const;
     bool sound(std::string& why);
     bool glyphSound(int glyph, int depth) const;
+    bool componentFits(int part, unsigned flags, size_t args) const;
     int kerning(int first, int second) const;
     int coverageIndex(uint64_t coverage, int glyph) const;
     int glyphClass(uint64_t classDef, int glyph) const;
@@ -262,13 +263,56 @@ bool Font::Data::glyphSound(int glyph, int depth) const {
             for (bool more = true; ok && more;) {
                 if (p + 4 > end) { ok = false; break; }
                 const unsigned f = u16(p), part = u16(p + 2);
+                const size_t args = p + 4;
                 p += 4 + (f & 1 ? 4 : 2) + (f & 8 ? 2 : f & 64 ? 4 : f & 128 ? 8 : 0);
-                if (!(f & 2) || p > end || !glyphSound(int(part), depth + 1)) ok = false;
+                if (!(f & 2) || p > end || !glyphSound(int(part), depth + 1) || !componentFits(int(part), f, args)) ok = false;
                 more = f & 32;
             }
         }
     }
     known = ok ? 1 : 2;
+    return ok;
+}
+
+// Whether a composite's part, moved and scaled as the component record at `args` says (the way stb_truetype
+// reads it), keeps every point within the 16-bit coordinates stb stores it in: a far offset or a large scale
+// would overflow its conversion of the result.
+bool Font::Data::componentFits(int part, unsigned flags, size_t args) const {
+    float mtx[6] = {1, 0, 0, 1, 0, 0};
+    size_t q = args;
+    if (flags & 1) {
+        mtx[4] = float(s16(q));
+        mtx[5] = float(s16(q + 2));
+        q += 4;
+    } else {
+        mtx[4] = float(int8_t(q < size ? bytes[q] : 0));
+        mtx[5] = float(int8_t(q + 1 < size ? bytes[q + 1] : 0));
+        q += 2;
+    }
+    auto f2dot14 = [&](size_t at) { return float(s16(at)) / 16384.0f; };
+    if (flags & 8) {
+        mtx[0] = mtx[3] = f2dot14(q);
+    } else if (flags & 64) {
+        mtx[0] = f2dot14(q);
+        mtx[3] = f2dot14(q + 2);
+    } else if (flags & 128) {
+        mtx[0] = f2dot14(q);
+        mtx[1] = f2dot14(q + 2);
+        mtx[2] = f2dot14(q + 4);
+        mtx[3] = f2dot14(q + 6);
+    }
+    const float m = std::sqrt(mtx[0] * mtx[0] + mtx[1] * mtx[1]), n = std::sqrt(mtx[2] * mtx[2] + mtx[3] * mtx[3]);
+    // a little inside the range, so that rounding of another order of the sums cannot cross it
+    auto fits = [](float v) { return v > -32000.0f && v < 32000.0f; };
+    stbtt_vertex* v = nullptr;
+    const int count = stbtt_GetGlyphShape(&info, part, &v);
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        const float x = v[i].x, y = v[i].y, cx = v[i].cx, cy = v[i].cy;
+        ok = fits(m * (mtx[0] * x + mtx[2] * y + mtx[4])) && fits(n * (mtx[1] * x + mtx[3] * y + mtx[5])) &&
+             fits(m * (mtx[0] * cx + mtx[2] * cy + mtx[4])) && fits(n * (mtx[1] * cx + mtx[3] * cy + mtx[5]));
+    }
+    stbtt_FreeShape(&info, v);
     return ok;
 }
 

@@ -1,4 +1,5 @@
 #include "menus/MainMenu.h"
+#include "menus/my_level_pick.h"
 
 #include <stdexcept>
 #include <string>
@@ -182,13 +183,24 @@ void MainMenu::start() {
     rt().setTimeScale(1);
     ride::RideFlags::touchFail = false;
     unlock(levels, shell::get(rt(), keys::levelcomplete));
-    if (shell::get(rt(), keys::Mode) == 6) unlock(levels6, shell::get(rt(), keys::Mylevelcomplete));
+    if (shell::get(rt(), keys::Mode) == 6) unlockMyLevels();
     unlock(levels2, shell::get(rt(), keys::levelcomplete2));
     unlock(levels3, shell::get(rt(), keys::levelcomplete3));
     unlock(levels4, shell::get(rt(), keys::levelcomplete4));
     unlock(levels5, shell::get(rt(), keys::levelcomplete5));
     openReturnPage();
     applySavedSound();
+}
+
+// The My levels buttons: by the completion counter, and the player's own files also by file (MyLevelPick on
+// the same object), so that a file added before a completed one never locks it.
+void MainMenu::unlockMyLevels() {
+    unlock(levels6, shell::get(rt(), keys::Mylevelcomplete));
+    const auto* pick = gameObject().get<MyLevelPick>();
+    if (!pick) return;
+    for (size_t i = 0; i < levels6.size(); ++i)
+        if (pick->openByFile(i))
+            if (auto* b = eng::at(levels6, static_cast<long>(i))->get<eng::Button>()) b->interactable = true;
 }
 
 void MainMenu::unlock(const Objs& buttons, int completed) {
@@ -287,7 +299,7 @@ void MainMenu::Mode_Slection(int mode) {
     (*pages[mode - 1])->setActive(true);
     // The My levels buttons also open when their page is chosen, not only when the menu starts in that mode,
     // so that a first visit finds level 1 (and what "Mylevelcomplete" opened) playable.
-    if (mode == 6) unlock(levels6, shell::get(rt(), keys::Mylevelcomplete));
+    if (mode == 6) unlockMyLevels();
 }
 
 void MainMenu::ModeBack() { ModeSelection->setActive(false); }

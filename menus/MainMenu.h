@@ -134,6 +134,7 @@ private:
     void showTube(int tube);                    // the common body of the tube operations for tubes 2..25
     void showChar(int character);               // charactertwo / characterthree
     void unlock(const Objs& buttons, int completed);
+    void unlockMyLevels();
     void openReturnPage();
     void applySavedSound();
     eng::AudioSource& music();

@@ -1,10 +1,38 @@
 #include "menus/my_level_pick.h"
 
 #include "engine/reflect_impl.h"
+#include "shell/keys.h"
 
 namespace menus {
 
 ENG_REFLECT(MyLevelPick, r) { r.op("choose", &MyLevelPick::choose); }
+ENG_REFLECT(MyLevelDone, r) {
+    r.field("CongratsScreen", &MyLevelDone::CongratsScreen);
+    r.field("file", &MyLevelDone::file);
+}
+
+std::string MyLevelPick::completionKey(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    return "Mylevelcomplete:" + (slash == std::string::npos ? file : file.substr(slash + 1));
+}
+
+bool MyLevelPick::completed(const std::string& file) {
+    const std::string key = completionKey(file);
+    return shell::get(shell::IntKey{key.c_str()}) > 0;
+}
+
+bool MyLevelPick::openByFile(size_t i) const {
+    auto mine = [&](size_t k) { return k < files.size() && k < custom.size() && custom[k]; };
+    if (!mine(i)) return false;
+    return completed(files[i]) || (i > 0 && mine(i - 1) && completed(files[i - 1]));
+}
+
+void MyLevelDone::update() {
+    if (marked_ || file.empty() || !CongratsScreen || !CongratsScreen->activeInHierarchy()) return;
+    marked_ = true;
+    const std::string key = MyLevelPick::completionKey(file);
+    shell::set(rt(), shell::IntKey{key.c_str()}, 1);
+}
 
 void MyLevelPick::choose(int level) {
     const bool known = level >= 1 && size_t(level) <= files.size();

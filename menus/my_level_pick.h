@@ -21,7 +21,16 @@ class MyLevelPick : public eng::Script {
     ENG_SCRIPT(MyLevelPick)
 public:
     std::vector<std::string> files;   // the page's level files, in button order (set by the scene)
+    std::vector<bool> custom;         // whether each is one of the player's own files (set by the scene)
     void choose(int level);           // level from 1
+
+    // Whether button i (from 0) is open by the player's own completions, whatever their place in the list:
+    // one of the player's files once completed, or the player's file after one that was. The completion
+    // counter opens the bundled levels (and the first of the player's after them), as for every mode.
+    bool openByFile(size_t i) const;
+    // The stored mark of a player's file once completed: "Mylevelcomplete:" and the file's name.
+    static std::string completionKey(const std::string& file);
+    static bool completed(const std::string& file);
 
     static inline MyLevelChoice chosen;
     // Why the chosen file could not be ridden ("" when it could); the My levels page shows it once.
@@ -30,6 +39,18 @@ public:
         chosen = MyLevelChoice();
         problem.clear();
     }
+};
+
+// MyLevelDone (on the level root of a ride of one of the player's files): when the level manager's
+// congratulations show, marks the file completed, so that it stays open wherever it sorts later.
+class MyLevelDone : public eng::Script {
+    ENG_SCRIPT(MyLevelDone)
+public:
+    eng::Ref<eng::GameObject> CongratsScreen;
+    std::string file;
+    void update() override;
+private:
+    bool marked_ = false;
 };
 
 }  // namespace menus

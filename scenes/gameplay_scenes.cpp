@@ -214,7 +214,7 @@ void buildMyGamePlay(eng::Runtime& rt) {
     LevelData data;
     if (!file.empty()) {
         try {
-            data = loadLevelFile(file, "levels/" + std::filesystem::path(file).filename().string());
+            data = loadMyLevel(file, "levels/" + std::filesystem::path(file).filename().string());
         } catch (const LevelError& err) {
             menus::MyLevelPick::problem = err.what();
             rt.log.write(std::string("My levels: ") + err.what() + "; back to the My levels page");
@@ -245,6 +245,12 @@ void buildMyGamePlay(eng::Runtime& rt) {
     }
     g.gm->Levels = refs(roots);
     finishGameplay(g, {});
+    // One of the player's own files keeps its completion by file.
+    if (chosen >= 1 && isUserLevel(file)) {
+        auto& done = roots[size_t(chosen - 1)]->add<menus::MyLevelDone>();
+        done.CongratsScreen = g.gm->CongratsScreen;
+        done.file = std::filesystem::path(file).filename().string();
+    }
 }
 
 }  // namespace scenes

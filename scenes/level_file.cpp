@@ -1,5 +1,6 @@
 #include "scenes/level_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -599,16 +600,29 @@ std::string plainReason(const std::string& what) {
     return what.rfind("[json.exception", 0) == 0 && p != std::string::npos ? what.substr(p + 2) : what;
 }
 
-// Reads at most kMaxLevelFileBytes + 1 bytes from an opened, regular file: a file that grows after a size
-// check, or a special file posing as a level, cannot make the game read more.
-std::string readLimited(const std::string& path, const std::string& label) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) fail(label, "(file)", errno == ENOENT ? "cannot be found" : "cannot be opened: " + std::string(std::strerror(errno)));
+// Opens `name` (relative to the folder `dir`, or AT_FDCWD) to read, never blocking; with `noLink`, a link in
+// the file's place is refused, not followed. The result is checked to be a regular file by fstat: a pipe,
+// a device or a folder posing as a level is refused.
+int openLevel(int dir, const std::string& name, const std::string& label, bool noLink) {
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noLink ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        const int e = errno;
+        if (noLink && e == ELOOP) fail(label, "(file)", "is a link; put the level file itself in the levels folder");
+        fail(label, "(file)", e == ENOENT ? "cannot be found" : "cannot be opened: " + std::string(std::strerror(e)));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         fail(label, "(file)", "is not a regular file");
     }
+    return fd;
+}
+
+// Reads at most kMaxLevelFileBytes + 1 bytes from an opened, regular file (and closes it): a file that grows
+// after a size check cannot make the game read more.
+std::string readLimited(int fd, const std::string& label) {
+    struct stat st {};
+    (void)::fstat(fd, &st);
     std::string text;
     text.resize(std::min<size_t>(kMaxLevelFileBytes + 1, st.st_size > 0 ? size_t(st.st_size) + 1 : 4096));
     size_t got = 0;
@@ -631,8 +645,21 @@ std::string readLimited(const std::string& path, const std::string& label) {
     return text;
 }
 
-LevelData readLevelFile(const std::string& path, const std::string& label) {
-    const std::string text = readLimited(path, label);
+// The player's levels folder, opened without following a link in its place; -1 when there is none (or it
+// is no folder). `link` tells a link apart.
+int openUserLevelDir(bool& link) {
+    link = false;
+    const std::string dir = userLevelDir();
+    if (dir.empty()) return -1;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat st {};
+        link = errno == ELOOP || (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    }
+    return fd;
+}
+
+LevelData readLevelText(const std::string& text, const std::string& label) {
     FindField where;
     json::sax_parse(text, &where);
     if (where.found()) fail(label, where.field, plainReason(where.reason));
@@ -644,9 +671,9 @@ LevelData readLevelFile(const std::string& path, const std::string& label) {
 }  // namespace
 
 // Every exception the reading can meet ends here as a LevelError naming the file, the field and the reason.
-LevelData loadLevelFile(const std::string& path, const std::string& label) {
+static LevelData loadLevelAt(int dir, const std::string& name, const std::string& label, bool noLink) {
     try {
-        return readLevelFile(path, label);
+        return readLevelText(readLimited(openLevel(dir, name, label, noLink), label), label);
     } catch (const LevelError&) {
         throw;
     } catch (const json::exception& e) {
@@ -655,6 +682,30 @@ LevelData loadLevelFile(const std::string& path, const std::string& label) {
         fail(label, "(file)", "is too large to load (out of memory)");
     } catch (const std::exception& e) {
         fail(label, "(file)", e.what());
+    }
+}
+
+LevelData loadLevelFile(const std::string& path, const std::string& label) { return loadLevelAt(AT_FDCWD, path, label, false); }
+
+bool isUserLevel(const std::string& path) {
+    const std::string dir = userLevelDir();
+    return !dir.empty() && path.size() > dir.size() + 1 && path.compare(0, dir.size() + 1, dir + "/") == 0 &&
+           path.find('/', dir.size() + 1) == std::string::npos;
+}
+
+LevelData loadMyLevel(const std::string& path, const std::string& label) {
+    if (!isUserLevel(path)) return loadLevelFile(path, label);
+    bool link = false;
+    const int dir = openUserLevelDir(link);
+    if (dir < 0)
+        fail(label, "(file)", link ? "its levels folder is a link; make the levels folder a real folder" : "cannot be found");
+    try {
+        LevelData d = loadLevelAt(dir, path.substr(userLevelDir().size() + 1), label, true);
+        ::close(dir);
+        return d;
+    } catch (...) {
+        ::close(dir);
+        throw;
     }
 }
 
@@ -698,36 +749,32 @@ MyLevelCatalogue myLevels() {
             cat.errors.push_back(e.what());
         }
     }
-    std::string dir = userLevelDir();
-    std::error_code ec;
-    if (dir.empty()) return cat;
-    if (fs::is_symlink(fs::symlink_status(dir, ec))) {   // like a linked file: what it points at is not read
-        cat.errors.push_back(levelMessage("levels", "(folder)", "is a link; make the levels folder a real folder"));
-        return cat;
-    }
-    if (!fs::is_directory(dir, ec)) return cat;
-    std::vector<fs::path> files;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (p.extension() == ".json") files.push_back(p);
-        if (files.size() >= 200) break;   // a page of buttons, not a file system
+    // The player's files, read through the folder opened once (a link in its place is not read), each opened
+    // relative to it without following a link.
+    bool link = false;
+    const int dir = openUserLevelDir(link);
+    if (link) cat.errors.push_back(levelMessage("levels", "(folder)", "is a link; make the levels folder a real folder"));
+    if (dir < 0) return cat;
+    std::vector<std::string> files;
+    if (DIR* listing = ::fdopendir(::dup(dir))) {
+        while (const dirent* e = ::readdir(listing)) {
+            const std::string name = e->d_name;
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) files.push_back(name);
+            if (files.size() >= 200) break;   // a page of buttons, not a file system
+        }
+        ::closedir(listing);
     }
     std::sort(files.begin(), files.end());
-    for (const fs::path& p : files) {
-        std::string label = "levels/" + p.filename().string();
-        // Only plain files that really lie in the folder: a link pointing elsewhere is not followed.
-        std::error_code lec;
-        if (fs::is_symlink(fs::symlink_status(p, lec))) {
-            cat.errors.push_back(levelMessage(label, "(file)", "is a link; put the level file itself in the levels folder"));
-            continue;
-        }
+    for (const std::string& name : files) {
+        const std::string label = "levels/" + name;
         try {
-            LevelData d = loadLevelFile(p.string(), label);
-            cat.levels.push_back({p.string(), d.title, true});
+            LevelData d = loadLevelAt(dir, name, label, true);
+            cat.levels.push_back({userLevelDir() + "/" + name, d.title, true});
         } catch (const LevelError& e) {
             cat.errors.push_back(e.what());
         }
     }
+    ::close(dir);
     return cat;
 }
 

@@ -109,6 +109,11 @@ nlohmann::json largestLevelOf(const std::string& kind);
 // Reading and checking. `label` is the name used in messages.
 LevelData parseLevel(const nlohmann::json& j, const std::string& label);
 LevelData loadLevelFile(const std::string& path, const std::string& label);
+// A My levels entry's file: one of the player's (a file directly in userLevelDir()) is opened relative to the
+// levels folder, which must not be a link, and never through a link in the file's own place; a bundled one
+// as loadLevelFile does.
+LevelData loadMyLevel(const std::string& path, const std::string& label);
+bool isUserLevel(const std::string& path);
 
 // Folders. The player's data folder is unset ("") until the application names it.
 std::string bundledLevelDir();                 // the game's data folder (scenes/game_data.h) + "/levels"

@@ -376,6 +376,7 @@ struct MenuBuilder {
         // A My levels button also records its file, so that the ride loads that file whatever the list is by then.
         auto& pick = manager->add<menus::MyLevelPick>();
         pick.files = options.myLevelFiles;
+        pick.custom = options.myLevelCustom;
         for (size_t i = 0; i < menu.levels6.size(); ++i)
             if (auto* b = menu.levels6[i]->get<eng::Button>()) b->click(pick, "choose", int(i) + 1);
         // Level files of the player's that could not be used: each is named with what is wrong with it.
@@ -425,6 +426,7 @@ MenuOptions defaultMenuOptions() {
     for (const MyLevelEntry& e : cat.levels) {
         o.myLevels.push_back(e.title);
         o.myLevelFiles.push_back(e.path);
+        o.myLevelCustom.push_back(e.custom);
     }
     o.myLevelErrors = cat.errors;
     o.myLevelProblem = std::exchange(menus::MyLevelPick::problem, std::string());

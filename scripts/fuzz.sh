@@ -6,7 +6,9 @@
 # Usage: scripts/fuzz.sh [SECONDS per target | budget] [NAME...]   (NAME: scenario, prefs, ...)
 # Two targets run at a time (SPLASH_FUZZ_PARALLEL sets how many).
 # "budget" (the default) gives each target its own time: the damaged-store target needs the longest, since
-# the damage it looks for (rows out of key order, found after about 4 minutes) lies deep in the file format.
+# the damage it looks for (rows out of key order, found after about 4 minutes) lies deep in the file format;
+# the font reader's needs about as long (a composite glyph moved past the 16-bit coordinates by one byte was
+# found after about 4 minutes without a seed that changes a composite's record).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-budget}"
@@ -14,6 +16,7 @@ shift || true
 budget() {
   case "$1" in
     prefs) echo 300 ;;
+    font) echo 240 ;;
     scenario | level) echo 90 ;;
     *) echo 30 ;;
   esac

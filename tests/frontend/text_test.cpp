@@ -171,6 +171,42 @@ TEST(Text, ACompositeGlyphThatNamesItselfIsDrawnAsNothing) {
     EXPECT_GT(f.render("AB", 24, 0).w, 0) << "the simple glyphs still draw";
 }
 
+// A composite glyph whose part is moved to the edge of the 16-bit coordinates (one byte of the font changed:
+// the offset's high byte) would overflow the reader's conversion of the moved points; it is drawn as nothing.
+TEST(Text, ACompositeGlyphMovedBeyondTheCoordinatesIsDrawnAsNothing) {
+    std::string looked;
+    const std::string real = fe::findFont(looked);
+    if (real.empty()) GTEST_SKIP() << "no DejaVu Sans installed";
+    std::vector<unsigned char> b = fileBytes(real);
+    auto u16 = [&](size_t at) { return unsigned(b[at]) << 8 | b[at + 1]; };
+    auto u32 = [&](size_t at) { return uint32_t(u16(at)) << 16 | u16(at + 2); };
+    auto table = [&](const char* tag) {
+        for (unsigned i = 0, n = u16(4); i < n; ++i)
+            if (std::equal(tag, tag + 4, &b[12 + 16 * i])) return size_t(u32(12 + 16 * i + 8));
+        return size_t(0);
+    };
+    const size_t head = table("head"), maxp = table("maxp"), loca = table("loca"), glyf = table("glyf");
+    ASSERT_TRUE(head && maxp && loca && glyf);
+    const bool longLoca = u16(head + 50) == 1;
+    int patched = 0;
+    for (unsigned g = 0, n = u16(maxp + 4); g < n; ++g) {
+        const size_t at = glyf + (longLoca ? u32(loca + 4 * g) : size_t(u16(loca + 2 * g)) * 2);
+        const size_t end = glyf + (longLoca ? u32(loca + 4 * g + 4) : size_t(u16(loca + 2 * g + 2)) * 2);
+        // the first part's offsets are 16-bit words: x moved to about 32,600 units
+        if (end > at + 18 && int16_t(u16(at)) < 0 && (u16(at + 10) & 3) == 3) {
+            b[at + 14] = 0x7f;
+            ++patched;
+        }
+    }
+    ASSERT_GT(patched, 2);
+    fe::Font f;
+    std::string error;
+    ASSERT_TRUE(f.load(writeFile("font_far.ttf", b), error)) << error;
+    const fe::Font::Coverage c = f.render("\xC2\xBC\xC2\xBD\xC2\xBE", 24, 0);   // the vulgar fractions
+    EXPECT_LT(inkColumns(c, 0, c.h).second, 0) << "no ink";
+    EXPECT_GT(inkColumns(f.render("AB", 24, 0), 0, 20).second, 0) << "the simple glyphs still draw";
+}
+
 struct Texel { int x, y; unsigned char r, g, b, a; };
 
 TEST(Text, TheInkBoxHoldsEveryTexelWithAGlyphOutlineOrShadowAndNoMore) {

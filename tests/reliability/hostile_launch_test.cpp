@@ -408,6 +408,18 @@ TEST(HostileLaunch, MyLevelChangedBetweenTheMenuAndTheRide) {
         {"the file removed", [](const std::string& l) { fs::remove(l + "/c.json"); }, "levels/c.json: (file): cannot be found"},
         {"the file broken", [](const std::string& l) { std::ofstream(l + "/c.json") << R"({"path": {"generate": {"length": 1e400}}})"; },
          "levels/c.json: path.generate.length: number overflow"},
+        // a link put in the file's place, or in the folder's, is not followed to what it names
+        {"the file replaced by a link", [](const std::string& l) {
+             std::ofstream(l + "/../elsewhere.json") << level("Elsewhere", 2).dump();
+             fs::remove(l + "/c.json");
+             fs::create_symlink(l + "/../elsewhere.json", l + "/c.json");
+         },
+         "levels/c.json: (file): is a link; put the level file itself in the levels folder"},
+        {"the folder replaced by a link", [](const std::string& l) {
+             fs::rename(l, l + ".real");
+             fs::create_symlink(l + ".real", l);
+         },
+         "levels/c.json: (file): its levels folder is a link"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
