@@ -141,6 +141,7 @@ GameObject* Runtime::find(const std::string& path) const {
 }
 
 std::vector<GameObject*> Runtime::allObjects() const {
+    ++treeWalks_;
     std::vector<GameObject*> out;
     std::vector<GameObject*> stack;
     auto rs = roots();

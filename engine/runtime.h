@@ -143,6 +143,7 @@ public:
     std::vector<GameObject*> roots() const;                 // scene roots, then surviving ones, in creation order
     GameObject* find(const std::string& path) const;        // "Root/Child/..." from a root
     std::vector<GameObject*> allObjects() const;            // depth-first, child-index order
+    uint64_t treeWalks() const { return treeWalks_; }       // whole-tree walks so far (allObjects(), findAll())
     template <class T>
     std::vector<T*> findAll() const {                       // every component of that type, shown or not
         std::vector<T*> out;
@@ -256,6 +257,7 @@ private:
     std::map<std::string, std::function<nlohmann::json()>> statics_;
     std::set<std::string> reported_;
     uint64_t nextId_ = 1, callOrder_ = 0;
+    mutable uint64_t treeWalks_ = 0;
     int sceneLoads_ = 0;
     bool building_ = false, servicesStarted_ = false, removalsPending_ = false;
 };

@@ -774,6 +774,14 @@ bool Frontend::capture(int frames, int width, int height, Image8& out, std::stri
     return true;
 }
 
+void Frontend::drawOffscreen(int width, int height) {
+    Impl& d = *d_;
+    if (!d.off.make(width, height)) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, d.off.fbo);
+    d.render(width, height);
+    glFinish();
+}
+
 RenderTimes Frontend::benchRender(int frames, int width, int height) {
     Impl& d = *d_;
     RenderTimes r;

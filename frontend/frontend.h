@@ -72,6 +72,8 @@ public:
 
     // Runs `frames` frames of fixed length, drawing each off screen at width x height, and returns the last.
     bool capture(int frames, int width, int height, Image8& out, std::string& error);
+    // Draws the current state off screen at width x height, without a step (for counts of what a drawn frame does).
+    void drawOffscreen(int width, int height);
     // Frame times of drawing (steps excluded) over `frames` frames at width x height.
     RenderTimes benchRender(int frames, int width, int height);
     std::string rendererName() const;
