@@ -136,6 +136,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPose) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    rt_.treeChanged();
     if (keepWorldPose) {
         transform.setPosition(wp);
         transform.setRotation(wr);
@@ -149,6 +150,7 @@ void GameObject::setSiblingIndex(size_t index) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     sib.insert(sib.begin() + static_cast<std::ptrdiff_t>(std::min(index, sib.size())), this);
+    rt_.treeChanged();
 }
 
 std::string GameObject::path() const {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/spline.h"
 #include "engine/ui.h"
 
 namespace eng {
@@ -104,6 +105,7 @@ void Runtime::dontDestroyOnLoad(GameObject& root) {
     GameObject* r = &root;
     while (r->parent()) r = r->parent();
     r->persistent_ = true;
+    ++generation_;   // the survivors' roots come after the scene's
 }
 
 void Runtime::build(const std::function<void()>& fn) {
@@ -155,6 +157,29 @@ std::vector<GameObject*> Runtime::allObjects() const {
     return out;
 }
 
+const RenderLists& Runtime::renderLists() const {
+    if (lists_.generation == generation_) return lists_;
+    lists_.meshes.clear();
+    lists_.cameras.clear();
+    lists_.lights.clear();
+    lists_.particles.clear();
+    lists_.canvases.clear();
+    lists_.followers.clear();
+    for (GameObject* o : allObjects())
+        for (const auto& c : o->components()) {
+            if (c->removed()) continue;
+            Component* p = c.get();
+            if (auto* m = dynamic_cast<MeshRenderer*>(p)) lists_.meshes.push_back(m);
+            else if (auto* cam = dynamic_cast<Camera*>(p)) lists_.cameras.push_back(cam);
+            else if (auto* l = dynamic_cast<Light*>(p)) lists_.lights.push_back(l);
+            else if (auto* e = dynamic_cast<ParticleEffect*>(p)) lists_.particles.push_back(e);
+            else if (auto* cv = dynamic_cast<Canvas*>(p)) lists_.canvases.push_back(cv);
+            else if (auto* f = dynamic_cast<SplineFollower*>(p)) lists_.followers.push_back(f);
+        }
+    lists_.generation = generation_;
+    return lists_;
+}
+
 std::vector<Script*> Runtime::scriptsOf(const std::string& cls) const {
     std::vector<Script*> out;
     for (auto& w : scripts_)
@@ -164,6 +189,7 @@ std::vector<Script*> Runtime::scriptsOf(const std::string& cls) const {
 }
 
 void Runtime::onComponentAdded(GameObject& o, const std::shared_ptr<Component>& c) {
+    ++generation_;
     if (auto s = std::dynamic_pointer_cast<Script>(c)) {
         scripts_.push_back(c);
         if (!building_ && o.activeInHierarchy()) onActivated(o);   // wakes the new script at once
@@ -279,6 +305,8 @@ bool Runtime::pending(const Script& s, const std::string& op) const {
 }
 
 void Runtime::runScheduled() {
+    double now = time.gameClock + kEps;
+    if (std::none_of(calls_.begin(), calls_.end(), [&](const Call& c) { return c.due <= now; })) return;
     std::vector<Call> due;
     auto keep = std::stable_partition(calls_.begin(), calls_.end(),
                                       [&](const Call& c) { return c.due > time.gameClock + kEps; });
@@ -315,7 +343,8 @@ void Runtime::startSequence(Script& s, const char* name, Task task) {
 }
 
 void Runtime::runSequences() {
-    std::vector<Sequence*> snap;
+    std::vector<Sequence*>& snap = sequenceScratch_;   // a sequence may start another; iterate a copy
+    snap.clear();
     for (auto& s : sequences_) snap.push_back(s.get());
     for (Sequence* s : snap) {
         if (s->ended) continue;
@@ -458,6 +487,7 @@ void Runtime::applySceneLoad() {
     time.time = 0;
     scene_ = next;
     ++sceneLoads_;
+    ++generation_;
     if (scene_.build) build([&] { scene_.build(*this); });
     prefs_->checkpoint();   // what the last scene confirmed goes into the main file, out of the write-ahead log
     // A builder that finds it cannot build its scene asks for another one: that one replaces it at once,
@@ -512,7 +542,8 @@ void Runtime::endFrame() {
 }
 
 void Runtime::runStarts() {
-    std::vector<std::weak_ptr<Component>> snap = scripts_;
+    std::vector<std::weak_ptr<Component>>& snap = scratch_;   // a hook may add scripts; iterate a copy
+    snap.assign(scripts_.begin(), scripts_.end());
     for (auto& w : snap) {
         auto c = w.lock();
         if (!c || c->removed()) continue;
@@ -521,17 +552,20 @@ void Runtime::runStarts() {
         s->started_ = true;
         guard(s, "start", [&] { s->start(); });
     }
+    snap.clear();
 }
 
 void Runtime::runUpdates(bool late) {
-    std::vector<std::weak_ptr<Component>> ticks = tickers_;
+    std::vector<std::weak_ptr<Component>>& ticks = scratch_;   // copies kept between frames: no allocation
+    ticks.assign(tickers_.begin(), tickers_.end());
     for (auto& w : ticks) {
         auto c = w.lock();
         if (!c || c->removed() || !c->enabled() || !c->gameObject().activeInHierarchy()) continue;
         if (late) c->frameLate(time.deltaTime);
         else c->frameUpdate(time.deltaTime);
     }
-    std::vector<std::weak_ptr<Component>> snap = scripts_;
+    std::vector<std::weak_ptr<Component>>& snap = scratch_;
+    snap.assign(scripts_.begin(), scripts_.end());
     for (auto& w : snap) {
         auto c = w.lock();
         if (!c || c->removed()) continue;
@@ -540,6 +574,7 @@ void Runtime::runUpdates(bool late) {
         if (late) guard(s, "lateUpdate", [&] { s->lateUpdate(); });
         else guard(s, "update", [&] { s->update(); });
     }
+    snap.clear();
 }
 
 }  // namespace eng

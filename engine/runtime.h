@@ -99,6 +99,22 @@ struct AdsState {
     bool exists = false;        // the service object is alive
 };
 
+class SplineFollower;
+
+// What the renderer draws, kept by the runtime: every component of these kinds, shown or not, in the order
+// findAll() gives (depth-first, child-index order). `generation` is the scene generation the lists were made
+// at: it changes whenever they may have changed (a component added or removed, an object moved in the tree,
+// a scene loaded), never on a frame that only moves or shows and hides things.
+struct RenderLists {
+    std::vector<MeshRenderer*> meshes;
+    std::vector<Camera*> cameras;
+    std::vector<Light*> lights;
+    std::vector<ParticleEffect*> particles;
+    std::vector<Canvas*> canvases;
+    std::vector<SplineFollower*> followers;
+    uint64_t generation = 0;
+};
+
 struct SceneInfo {
     int index = -1;
     std::string name;
@@ -144,6 +160,9 @@ public:
     GameObject* find(const std::string& path) const;        // "Root/Child/..." from a root
     std::vector<GameObject*> allObjects() const;            // depth-first, child-index order
     uint64_t treeWalks() const { return treeWalks_; }       // whole-tree walks so far (allObjects(), findAll())
+    // The renderer's lists, made again (one walk) only when the scene generation has changed since.
+    const RenderLists& renderLists() const;
+    uint64_t sceneGeneration() const { return generation_; }
     template <class T>
     std::vector<T*> findAll() const {                       // every component of that type, shown or not
         std::vector<T*> out;
@@ -222,7 +241,8 @@ private:
     void onActivated(GameObject& o);                // o became active in the hierarchy
     void onDeactivated(GameObject& o);              // o left the active hierarchy
     void onComponentAdded(GameObject& o, const std::shared_ptr<Component>& c);
-    void markRemoved() { removalsPending_ = true; }
+    void markRemoved() { removalsPending_ = true; ++generation_; }
+    void treeChanged() { ++generation_; }           // an object moved to another parent or place among siblings
 
     void runStarts();
     void runScheduled();
@@ -251,6 +271,10 @@ private:
     std::vector<std::weak_ptr<Component>> bodies_;
     std::vector<Call> calls_;
     std::vector<std::unique_ptr<Sequence>> sequences_;
+    // The frame's copies of the lists it walks (hooks may change the lists), kept to be reused: a frame of the
+    // runtime itself allocates nothing. Frame phases never run inside one another.
+    std::vector<std::weak_ptr<Component>> scratch_;
+    std::vector<Sequence*> sequenceScratch_;
     std::vector<SceneInfo> scenes_;
     SceneInfo scene_;
     std::optional<SceneInfo> pendingLoad_;
@@ -258,6 +282,8 @@ private:
     std::set<std::string> reported_;
     uint64_t nextId_ = 1, callOrder_ = 0;
     mutable uint64_t treeWalks_ = 0;
+    uint64_t generation_ = 1;
+    mutable RenderLists lists_;   // generation 0: not made yet
     int sceneLoads_ = 0;
     bool building_ = false, servicesStarted_ = false, removalsPending_ = false;
 };

@@ -93,7 +93,7 @@ void Effects::update(eng::Runtime& rt, float now) {
 // Pick-ups hidden, hurdles hidden and barriers whose collider went off, while their level stays shown.
 void Effects::watch(eng::Runtime& rt, float now) {
     for (auto& [id, w] : watched_) w.live = false;
-    for (auto* mr : rt.findAll<eng::MeshRenderer>()) {
+    for (auto* mr : rt.renderLists().meshes) {
         eng::GameObject& o = mr->gameObject();
         Kind kind;
         if (mr->mesh == "coin" && (o.tag == "coin" || o.tag == "coins")) kind = Kind::Coin;
@@ -164,7 +164,7 @@ bool riderShown(const eng::GameObject& rider) {
 
 std::vector<const eng::ParticleEffect*> shownParticleEffects(eng::Runtime& rt) {
     std::vector<const eng::ParticleEffect*> out;
-    for (auto* pe : rt.findAll<eng::ParticleEffect>()) {
+    for (auto* pe : rt.renderLists().particles) {
         if (!pe->enabled() || !pe->gameObject().activeInHierarchy()) continue;
         if (const eng::GameObject* up = pe->gameObject().parent(); up && up->tag == "Player" && !riderShown(*up)) continue;
         out.push_back(pe);
@@ -175,7 +175,7 @@ std::vector<const eng::ParticleEffect*> shownParticleEffects(eng::Runtime& rt) {
 // Spray behind a moving rider, heavier while boosting, and how much boost shows.
 void Effects::spray(eng::Runtime& rt, float now) {
     const eng::SplineFollower* rider = nullptr;
-    for (auto* f : rt.findAll<eng::SplineFollower>())
+    for (auto* f : rt.renderLists().followers)
         if (f->gameObject().tag == "Player" && riderShown(f->gameObject())) rider = f;
     float target = 0;
     if (rider) {

@@ -308,9 +308,9 @@ struct Frontend::Impl {
     explicit Impl(eng::Runtime& r) : rt(r) {}
 
     bool sceneIsFlat() const {
-        for (auto* m : rt.findAll<eng::MeshRenderer>())
+        for (auto* m : rt.renderLists().meshes)
             if (m->enabled() && m->gameObject().activeInHierarchy()) return false;
-        for (auto* p : rt.findAll<eng::ParticleEffect>())
+        for (auto* p : rt.renderLists().particles)
             if (p->enabled() && p->gameObject().activeInHierarchy()) return false;
         return true;
     }

@@ -54,7 +54,7 @@ struct Found {
 
 Found findParkPieces(eng::Runtime& rt) {
     Found f;
-    for (auto* mr : rt.findAll<eng::MeshRenderer>()) {
+    for (auto* mr : rt.renderLists().meshes) {
         auto& o = mr->gameObject();
         if (!mr->enabled() || !o.activeInHierarchy()) continue;
         if (mr->mesh == "park") f.park = mr;

@@ -207,7 +207,7 @@ MeshBox sharedBox(const std::vector<MeshPart>& pieces) {
 
 eng::Camera* activeCamera(eng::Runtime& rt) {
     eng::Camera* best = nullptr;
-    for (auto* c : rt.findAll<eng::Camera>())
+    for (auto* c : rt.renderLists().cameras)
         if (c->enabled() && c->gameObject().activeInHierarchy() && (!best || c->depth > best->depth)) best = c;
     return best;
 }
@@ -330,7 +330,7 @@ SceneRenderer::View SceneRenderer::view(eng::Runtime& rt, int width, int height)
         v.horizon = glm::mix(cc, vec3(1.0f), 0.25f);
         v.zenith = cc * vec3(0.45f, 0.7f, 1.0f);
     }
-    for (auto* l : rt.findAll<eng::Light>())
+    for (auto* l : rt.renderLists().lights)
         if (l->enabled() && l->gameObject().activeInHierarchy() && l->kind == eng::Light::Kind::Directional) {
             v.sunDir = l->transform().forward();
             v.sunColor = l->color * l->intensity;
@@ -548,7 +548,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
 // Point lights, nearest the camera first; each mesh is lit by the (at most kMaxLights) first ones that reach it.
 void SceneRenderer::gatherLights(eng::Runtime& rt, const View& v) {
     lights_.clear();
-    for (auto* l : rt.findAll<eng::Light>())
+    for (auto* l : rt.renderLists().lights)
         if (l->enabled() && l->gameObject().activeInHierarchy() && l->kind == eng::Light::Kind::Point) {
             vec3 p = l->transform().position();
             lights_.push_back({p, l->color * l->intensity, l->range, glm::length(p - v.eye)});
@@ -603,7 +603,7 @@ int posedCharacter(const eng::GameObject& o, int who, float seconds) {
 
 void SceneRenderer::collectMeshes(eng::Runtime& rt, const View& v, const Frustum& frustum) {
     MeshKey key;
-    for (auto* mr : rt.findAll<eng::MeshRenderer>()) {
+    for (auto* mr : rt.renderLists().meshes) {
         auto& o = mr->gameObject();
         if (!mr->enabled() || !o.activeInHierarchy() || mr->mesh.empty() || mr->mesh == "park") continue;
         key.name = mr->mesh;

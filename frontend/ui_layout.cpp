@@ -73,7 +73,7 @@ void walk(eng::GameObject& o, Rect parent, bool overlay, float alpha, bool press
 
 std::vector<UiItem> layoutUi(eng::Runtime& rt, int width, int height, float designAspect) {
     std::vector<eng::Canvas*> canvases;
-    for (auto* c : rt.findAll<eng::Canvas>())
+    for (auto* c : rt.renderLists().canvases)
         if (c->enabled() && c->gameObject().activeInHierarchy() && !hasCanvasAncestor(c->gameObject()))
             canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(), [](eng::Canvas* a, eng::Canvas* b) {

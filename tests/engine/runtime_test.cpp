@@ -407,3 +407,44 @@ TEST_F(RuntimeTest, EveryHookMayChangeTheSceneTree) {
         EXPECT_EQ(r.colliderCount(), 3u) << "the new collider is counted";
     }
 }
+
+// The renderer's lists hold what findAll() finds, in its order, and change generation only when they may have
+// changed: showing, hiding and moving leave them be; adding, removing, reparenting and loading do not.
+TEST_F(RuntimeTest, RenderListsFollowTheTreeAndChangeGenerationOnlyWithIt) {
+    GameObject *a = nullptr, *b = nullptr;
+    rt.build([&] {
+        a = &rt.create("A");
+        b = &rt.create("B");
+        rt.create("A1", a).add<eng::MeshRenderer>();
+        b->add<eng::MeshRenderer>();
+        b->add<eng::Camera>();
+        a->add<eng::Light>();
+    });
+    auto same = [&] {
+        EXPECT_EQ(rt.renderLists().meshes, rt.findAll<eng::MeshRenderer>());
+        EXPECT_EQ(rt.renderLists().cameras, rt.findAll<eng::Camera>());
+        EXPECT_EQ(rt.renderLists().lights, rt.findAll<eng::Light>());
+    };
+    same();
+    uint64_t g = rt.renderLists().generation;
+    uint64_t walks = rt.treeWalks();
+    a->setActive(false);
+    b->transform.localPosition = eng::vec3(3, 0, 0);
+    rt.step();
+    EXPECT_EQ(rt.renderLists().generation, g);
+    EXPECT_EQ(rt.treeWalks(), walks) << "a steady frame walks no tree";
+
+    b->setParent(a);   // B's mesh now comes after A1's
+    EXPECT_NE(rt.sceneGeneration(), g);
+    same();
+    g = rt.sceneGeneration();
+    ASSERT_TRUE(b->removeComponent("Material"));   // a mesh renderer's type name
+    EXPECT_EQ(rt.renderLists().meshes.size(), 1u) << "a removed renderer leaves at once";
+    rt.step();
+    same();
+    EXPECT_NE(rt.sceneGeneration(), g);
+    rt.registerScene(0, "Empty", [](Runtime&) {});
+    ASSERT_TRUE(rt.loadSceneNow(0));
+    EXPECT_TRUE(rt.renderLists().meshes.empty());
+    EXPECT_TRUE(rt.renderLists().cameras.empty());
+}
