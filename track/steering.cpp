@@ -74,9 +74,16 @@ void WallHold::lateUpdate() {
     const float x = glm::dot(d, right), y = glm::dot(d, up), ax = std::fabs(x);
     const int side = x >= 0 ? 1 : -1;
     const float floor = walls->floorHalf(), limit = walls->wallLimit();
-    if (ax > walls->halfWidth) return;   // over the edge
+    const bool open = walls->openingAt(t * path->length(), side) != nullptr;
+    // Over the edge: left alone until it comes back in. A long frame that carried a rider from inside past a
+    // wall that holds does not put it over.
+    if (ax > walls->halfWidth && (!inside_ || open)) {
+        inside_ = false;
+        return;
+    }
+    inside_ = true;
     float nx = ax;
-    if (ax > floor && !walls->openingAt(t * path->length(), side)) {
+    if (ax > floor && !open) {
         const float k = kFullSide / (0.8f * std::max(0.05f, limit - floor));
         nx = std::clamp(ax - k * (ax - floor) * rt().time.deltaTime, floor, limit);
     }

@@ -48,6 +48,9 @@ public:
     static constexpr float kFullSide = 3.2f;
     static constexpr float kClimb = 0.35f;   // how high the rider rides at the wall's hard stop
     void lateUpdate() override;
+
+private:
+    bool inside_ = true;   // between the walls after the last frame
 };
 
 // The control-choice panel (tilt or buttons) shown when the ride waits for the player.

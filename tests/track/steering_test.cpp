@@ -6,6 +6,7 @@
 
 using namespace trackfix;
 using track::rotationplayer;
+using track::WallHold;
 
 namespace {
 
@@ -249,3 +250,46 @@ TEST_F(World, RebuildRestartsTheClipAndKeepsTheParametersSet) {
 }
 
 }  // namespace
+
+// The walls on a straight slide 6 wide with the right side open from 100 to 120: a rider held against the
+// left wall rests up it and short of its top, and slides back to the floor's edge when let go; a long frame
+// that carries the rider well past a holding wall still leaves it inside; at the opening it goes over and
+// is then left alone.
+TEST_F(World, WallsHoldALeaningRiderExceptWhereTheyOpen) {
+    Course c;
+    eng::VehicleController* vc = nullptr;
+    eng::SlideWalls* walls = nullptr;
+    rt.build([&] {
+        c = makeCourse(rt);
+        walls = &c.root->add<eng::SlideWalls>();
+        walls->halfWidth = 3;
+        walls->openings = {{100, 120, 1, false}};
+        vc = &c.rider->add<eng::VehicleController>();
+        vc->sideSpeed = WallHold::kFullSide;
+        c.rider->add<WallHold>();
+    });
+    c.follower->speed = 10;
+    rt.step();
+    vc->steer = -1;
+    run(3.0);
+    const float rest = -c.follower->offset.x;
+    EXPECT_GT(rest, walls->floorHalf() + 0.5f);
+    EXPECT_LT(rest, walls->wallLimit());
+    EXPECT_GT(c.follower->offset.y, 0.1f);   // up the wall
+    vc->steer = 0;
+    run(1.5);
+    EXPECT_NEAR(-c.follower->offset.x, walls->floorHalf(), 0.05f);
+    EXPECT_NEAR(c.follower->offset.y, 0.0f, 0.01f);
+
+    c.rider->transform.translate(vec3(-2.5f, 0, 0), eng::Space::Self);   // one long frame's worth of steering
+    rt.step();
+    rt.step();
+    EXPECT_LE(-c.follower->offset.x, walls->wallLimit() + 1e-3f);
+
+    c.follower->setPosition(95.0 / c.path->length());
+    vc->steer = 1;
+    run(2.0);   // from 95 to 115: over the open right side
+    EXPECT_GT(c.follower->offset.x, walls->halfWidth + 1.0f);
+    run(1.0);   // past the opening it keeps going
+    EXPECT_GT(c.follower->offset.x, walls->halfWidth + 3.0f);
+}
