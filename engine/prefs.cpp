@@ -922,6 +922,8 @@ bool PrefStore::open() {
 }
 
 bool PrefStore::openExisting() {
+    struct stat logFile;
+    const bool logged = ::lstat((path_ + "-wal").c_str(), &logFile) == 0 && logFile.st_size > 0;
     Opened o = openFile(path_, db_);
     switch (o.kind) {
     case Opened::Ok: {
@@ -930,7 +932,7 @@ bool PrefStore::openExisting() {
         if (prepareUpsert(err)) {
             // What a killed run left in the write-ahead log goes into the main file now, and the log starts
             // empty: no frame of an earlier run stays behind in it.
-            checkpoint();
+            if (logged) checkpoint();
             return true;
         }
         notSaved("cannot write to " + path_ + " (" + err + ")");
