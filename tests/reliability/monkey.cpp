@@ -1,5 +1,6 @@
 #include "tests/reliability/monkey.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -170,7 +171,11 @@ void Monkey::step() {
     }
     ++frames_;
     check("a frame");
-    if (frames_ % 2000 == 0) report_.rss.emplace_back(secondsNow() - startedAt_, residentMB());
+    if (frames_ % 2000 == 0) {
+        const double t = secondsNow() - startedAt_;
+        report_.rss.emplace_back(t, residentMB());
+        report_.heap.emplace_back(t, heapInUseMB());
+    }
     if (rt_->quitRequested) launch();
 }
 
@@ -311,6 +316,8 @@ double residentMB() {
     std::fclose(f);
     return ok ? double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
+
+double heapInUseMB() { return double(::mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 double rssSlopePerMinute(const std::vector<std::pair<double, double>>& rss, double skipSeconds) {
     double n = 0, st = 0, sm = 0, stt = 0, stm = 0;

@@ -32,12 +32,15 @@ struct MonkeyReport {
     std::set<std::string> scenesSeen;
     std::set<std::string> opsRun;            // "CLASS.OP" of every operation that ran
     std::vector<std::string> violations;     // each with the seed and frame that reproduce it
-    // The process's resident memory (MB) against the time since the run started (seconds), every 2000 frames.
-    std::vector<std::pair<double, double>> rss;
+    // The process's resident memory (MB) and the heap memory in use (MB, malloc's own count) against the time
+    // since the run started (seconds), every 2000 frames.
+    std::vector<std::pair<double, double>> rss, heap;
 };
 
 // The process's resident set size in MB (from /proc/self/statm; 0 where there is none).
 double residentMB();
+// The heap memory in use in MB (mallinfo2: what is allocated and not yet freed).
+double heapInUseMB();
 // The slope in MB a minute of a least-squares line through the samples taken after `skipSeconds`; NaN with
 // fewer than three samples there.
 double rssSlopePerMinute(const std::vector<std::pair<double, double>>& rss, double skipSeconds);
