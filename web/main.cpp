@@ -32,6 +32,12 @@ constexpr const char* kSaveDir = "/save";
 
 // Writes /save back to IndexedDB (at most one write at a time; pre.js queues the next).
 EM_JS(void, persistSave, (), { Module.splashPersist(); });
+// Why the last write to IndexedDB failed ("" once one succeeds), copied into `out`; its length.
+EM_JS(int, saveError, (char* out, int size), {
+    var e = Module.splashSave.error || "";
+    stringToUTF8(e, out, size);
+    return lengthBytesUTF8(e);
+});
 // Tells the page how the game is doing ("running", "ended", or an error), for its card and for tests.
 EM_JS(void, reportState, (const char* state), { Module.splashState(UTF8ToString(state)); });
 // Opens a store page in a new tab that cannot reach back into this page.
@@ -84,6 +90,10 @@ void frame(void*) {
         markTime(("splash-scene-" + std::to_string(g.scene)).c_str(), sceneTime);
     }
     if (saveChanged(g)) persistSave();
+    // A write to IndexedDB that fails shows the same notice as a file that cannot be written (pre.js retries).
+    char why[256];
+    const int n = saveError(why, sizeof why);
+    g.rt.prefs().setStorageProblem(n > 0 ? "the browser did not store the save (" + std::string(why) + "); trying again" : "");
     // A ride runs in a gameplay scene once the rider has asked the screen to stay on.
     bool riding = going && g.rt.sceneIndex() > 1 && g.rt.screenSleepTimeout < 0;
     if (riding != g.riding) reportRiding((g.riding = riding) ? 1 : 0);

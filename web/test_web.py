@@ -195,6 +195,31 @@ def main():
         offline_ride(g, browser, server, coins_after, done_after, shots)
         update_path(g, browser, server, build)
 
+        # A write to IndexedDB that fails: the notice says so, the write is tried again and never stays busy, and
+        # leaving the page meanwhile asks the browser to warn; once the browser stores again, the change is saved.
+        browser.eval("""(function () { window.realTransaction = IDBDatabase.prototype.transaction;
+            IDBDatabase.prototype.transaction = function () {
+              throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); }; })()""")
+        browser.eval("Module.ccall('splash_scenario', 'string', ['string'], ['pref coinscore 4321\\n'])")
+        browser.wait_for("Module.splashSave.failed > 0", 15, "a failed write to IndexedDB")
+        time.sleep(0.5)
+        labels = g.state()["labels"]
+        check(any("Progress will not be saved" in t for t in labels) and any("QuotaExceededError" in t for t in labels),
+              "a failed write to IndexedDB shows the notice with its reason")
+        check(not browser.eval("Module.splashSave.busy"), "a failed write does not stay busy")
+        unload_warns = """(function () { var e = new Event("beforeunload", {cancelable: true});
+            window.dispatchEvent(e); return e.defaultPrevented; })()"""
+        check(browser.eval(unload_warns), "leaving the page while the save is not stored asks the browser to warn")
+        browser.wait_for("Module.splashSave.failed > 1", 15, "the write tried again")
+        browser.eval("IDBDatabase.prototype.transaction = window.realTransaction; 0")
+        browser.wait_for("!Module.splashSavePending()", 15, "the write stored once the browser takes it")
+        check(not browser.eval(unload_warns), "once stored, leaving the page asks for no warning")
+        browser.navigate(server.url)
+        time.sleep(0.3)
+        g.wait_running()
+        g.wait_scene(1, 20)
+        check(g.state()["prefs"].get("coinscore") == 4321, "the change made while IndexedDB failed is there after a reload")
+
         # A damaged save is moved aside, kept, and play goes on from a fresh store.
         browser.eval("""new Promise(function (done) {
             FS.writeFile("/save/prefs.sqlite", "this is not a database, it only sits where one should be");
