@@ -1,6 +1,7 @@
 #include "tests/reliability/monkey.h"
 
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -175,6 +176,7 @@ void Monkey::step() {
         const double t = secondsNow() - startedAt_;
         report_.rss.emplace_back(t, residentMB());
         report_.heap.emplace_back(t, heapInUseMB());
+        report_.sqliteHeap.emplace_back(t, double(sqlite3_memory_used()) / (1024.0 * 1024.0));
     }
     if (rt_->quitRequested) launch();
 }

@@ -35,6 +35,7 @@ struct MonkeyReport {
     // The process's resident memory (MB) and the heap memory in use (MB, malloc's own count) against the time
     // since the run started (seconds), every 2000 frames.
     std::vector<std::pair<double, double>> rss, heap;
+    std::vector<std::pair<double, double>> sqliteHeap;   // of the heap in use, what SQLite holds (MB)
 };
 
 // The process's resident set size in MB (from /proc/self/statm; 0 where there is none).

@@ -69,8 +69,9 @@ TEST(Soak, RandomPlayKeepsTheSaveWholeAcrossSceneLoads) {
             // what was freed (fragments between blocks still in use), which a flat heap in use rules out as a leak.
             const double heapSlope = reliability::rssSlopePerMinute(r.heap, 120);
             std::printf("seed %u: resident memory %.1f MB to %.1f MB, slope after the first two minutes %.3f MB a minute; "
-                        "heap in use %.1f MB to %.1f MB, slope %.3f MB a minute%s\n",
+                        "heap in use %.1f MB to %.1f MB, slope %.3f MB a minute (SQLite's part %.2f MB to %.2f MB)%s\n",
                         seed, r.rss.front().second, last, slope, r.heap.front().second, r.heap.back().second, heapSlope,
+                        r.sqliteHeap.front().second, r.sqliteHeap.back().second,
                         slope >= 0.1 && heapSlope < 0.1 ? " (the growth is the allocator keeping freed memory, not the game's)" : "");
             EXPECT_LT(heapSlope, 0.1) << "seed " << seed << ": the game's memory grows";
         }
