@@ -14,6 +14,7 @@ bash scripts/deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPLASH_FRONTEND=ON -DSPLASH_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target splashride splash_bench
 cmake --build "$build" -j"$jobs" --target gl_floor 2>/dev/null || true
+cmake --build "$build" -j"$jobs" --target frame_census 2>/dev/null || true
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -48,6 +49,7 @@ sampled() {
 printf 'pref PolicyAccepted 1\nopen 1\nframes 30\n' >"$work/menu.txt"
 floor_kb="" floor3_kb="" idle_cpu=""
 windowed_kb="" render_ride="" render_menu="" render_race="" render_race2="" render_race2free="" renderer_note="the build has no front end"
+census=""
 if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make" 2>/dev/null; then
   run_x() { if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x720x24" "$@"; fi; }
   export LIBGL_ALWAYS_SOFTWARE=1
@@ -100,6 +102,10 @@ if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make
        --script "$work/menu.txt" >"$work/menu.out" 2>/dev/null; then
     render_menu="$(grep '^render' "$work/menu.out" | tail -1)"
   fi
+  echo "== tree walks and allocations of a steady frame" >&2
+  if [ -x "$build/frame_census" ] && run_x "$build/frame_census" 120 >"$work/census.md" 2>/dev/null; then
+    census="$(cat "$work/census.md")"
+  fi
 fi
 
 exe_bytes="$(stat -c %s "$build/splashride")"
@@ -149,6 +155,14 @@ fi
   echo "| the same trivial GL program drawing one triangle a frame with the plainest shaders (\`gl_floor 300 1280x720 triangle\`: the driver's shader compiler loaded and run) | ${floor3_kb:+$(mb "$floor3_kb")} |"
   echo "| the idle main menu in a window for 10 s (share of one core, the X server's work apart) | ${idle_cpu:+$idle_cpu %} |"
   echo "| executable size | $(awk -v b="$exe_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') ($(awk -v b="$stripped_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') stripped) |"
+  echo
+  echo "### Tree walks and heap allocations of a steady frame"
+  echo
+  echo "\`frame_census\`: averages over 120 frames (the largest frame in brackets) of a Classic ride (level 1), the Modern"
+  echo "race of level 6 and the idle menu; the runtime's step (steps 1 to 7) and the drawing of the frame (off screen"
+  echo "at 1280x720) counted apart. Budgets: no whole-tree walk, at most 10 allocations in a drawn frame."
+  echo
+  echo "${census:-not measured: $renderer_note}"
   echo
   echo "### Whole-process budgets"
   echo
