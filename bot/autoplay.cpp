@@ -71,7 +71,7 @@ std::string fixed1(double v) {
 std::string Result::json() const {
     std::ostringstream s;
     s << "{\"mode\": " << mode << ", \"level\": " << level << ", \"finished\": " << (finished ? "true" : "false")
-      << ", \"seconds\": " << fixed1(seconds) << ", \"coins\": " << coins << ", \"lives\": " << lives
+      << ", \"seconds\": " << fixed1(seconds) << ", \"coins\": " << coins << ", \"tokens\": " << tokens << ", \"lives\": " << lives
       << ", \"health\": " << health << (cleanEnd ? "" : ", \"cleanEnd\": false") << "}";
     return s.str();
 }
@@ -289,7 +289,8 @@ Result ride(eng::Runtime& rt, const Options& opt) {
     if (endedAt < 0) endedAt = rt.time.time;
     r.seconds = pilot.started() ? endedAt - pilot.startedAt() : 0;
     PlayerController* pc = rider(rt);
-    r.coins = (pc ? pc->countcoin : 0) + (shell::get(shell::keys::Coin) - coin0);
+    r.coins = pc ? pc->countcoin : 0;
+    r.tokens = shell::get(shell::keys::Coin) - coin0;
     r.lives = pc ? pc->hurdlecount : 0;
     r.health = GameManagerSlide::HealthCount;
     if (opt.events)

@@ -29,7 +29,8 @@ struct Result {
     bool finished = false;
     bool failed = false;
     double seconds = 0;          // game seconds from the start button to the end panel
-    int coins = 0;               // coins taken in this ride (either counter)
+    int coins = 0;               // coins taken in this ride (they pay into the balance)
+    int tokens = 0;              // tokens taken in this ride (they raise only the all-time total "Coin")
     int lives = 0;               // the rider's hurdle lives left
     int health = 0;              // the level manager's health left
     bool cleanEnd = true;        // nothing of a failure (lose banner, fail panel) showed with the end panel

@@ -10,12 +10,6 @@
 #include "shell/keys.h"
 
 ENG_REFLECT(ModeOnly, r) { r.field("modes", &ModeOnly::modes).field("objects", &ModeOnly::objects); }
-ENG_REFLECT(ModeTag, r) {
-    r.field("modes", &ModeTag::modes)
-        .field("tagInModes", &ModeTag::tagInModes)
-        .field("tagOtherwise", &ModeTag::tagOtherwise)
-        .field("objects", &ModeTag::objects);
-}
 ENG_REFLECT(ControlChoicePanel, r) {
     r.field("popup", &ControlChoicePanel::popup).field("gameplaybtns", &ControlChoicePanel::gameplaybtns);
     r.op("Select_control", &ControlChoicePanel::Select_control);
@@ -49,12 +43,6 @@ void ModeOnly::awake() {
     bool on = modeListed(rt(), modes);
     for (auto& o : objects)
         if (eng::GameObject* g = o.get()) g->setActive(on);
-}
-
-void ModeTag::awake() {
-    const std::string& tag = modeListed(rt(), modes) ? tagInModes : tagOtherwise;
-    for (auto& o : objects)
-        if (eng::GameObject* g = o.get()) g->tag = tag;
 }
 
 void ControlChoicePanel::Select_control(int value) {

@@ -1,7 +1,6 @@
 // Scene-composition scripts: the small pieces a gameplay scene needs where one scene serves several modes.
 //
 //   ModeOnly           when created, shows its objects in the listed modes and hides them in the others
-//   ModeTag            when created, tags its objects with one tag in the listed modes and another otherwise
 //   ControlChoicePanel the control-choice panel's stand-in: a choice hides the panel and releases time
 //   OpponentStart      bound to the start button after the ride starts: sets the second opponent's speed in
 //                      the listed modes (the race script sets it in Modern)
@@ -28,15 +27,6 @@ class ModeOnly : public eng::Script {
     ENG_SCRIPT(ModeOnly)
 public:
     std::vector<int> modes;
-    std::vector<eng::Ref<eng::GameObject>> objects;
-    void awake() override;
-};
-
-class ModeTag : public eng::Script {
-    ENG_SCRIPT(ModeTag)
-public:
-    std::vector<int> modes;
-    std::string tagInModes, tagOtherwise;
     std::vector<eng::Ref<eng::GameObject>> objects;
     void awake() override;
 };

@@ -204,6 +204,14 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
             b.coins.push_back(&o);
             break;
         }
+        case K::Token: {
+            GameObject& o = place(rt, "Token", items, fr, it.side, 0.3f);
+            o.tag = shell::tags::Coins;
+            mesh(o, "coin", vec3(0.6f), {0.75f, 0.88f, 1.0f, 1}).variant = 1;
+            o.add<eng::SphereCollider>(0.45f, true);
+            b.coins.push_back(&o);
+            break;
+        }
         case K::Balloon: {
             GameObject& o = place(rt, "Balloon", items, fr, it.side, 0.8f);
             o.tag = shell::tags::Balloon;

@@ -10,7 +10,7 @@
 namespace scenes {
 
 struct CourseItem {
-    enum class Kind { Coin, Balloon, Hurdle, Barrier, SkateBoard, Checkpoint, Finish };
+    enum class Kind { Coin, Balloon, Hurdle, Barrier, SkateBoard, Checkpoint, Finish, Token };
     Kind kind = Kind::Coin;
     float at = 0;     // distance along the path from its start, world units
     float side = 0;   // sideways offset from the centre line, to the rider's right
@@ -68,7 +68,8 @@ struct FinishKinds {
 };
 
 // Builds the course under `parent` (slide, slide colliders tagged "slide", items, start and finish).
-// Coins are tagged `coinTag` ("coin" for the rider's count, "coins" for the running total).
+// Coins are tagged `coinTag` ("coin": the ride's count, paid into the balance at the finish); tokens are tagged
+// "coins" (they only raise the running total of pick-ups, and are drawn silver, with a hole).
 BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, eng::GameObject& parent, FinishKinds finish,
                         const std::string& coinTag);
 

@@ -18,6 +18,7 @@
 #include "ride/LevelsScripts.h"
 #include "ride/PlayerController.h"
 #include "ride/levelsScript_Race_multi.h"
+#include "ride/ride_report.h"
 #include "ride/scene_composition.h"
 #include "shell/keys.h"
 #include "track/cameras.h"
@@ -77,7 +78,11 @@ EndPanels endPanels(eng::Runtime& rt, GameObject& canvas, eng::Script& s, PanelN
     flatButton(rt, "Next", complete, {0.35f, 0.5f}, {0.65f, 0.6f}, "NEXT").click(s, ops.next);
     flatButton(rt, "Restart", complete, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(s, ops.restart);
     flatButton(rt, "Home", complete, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(s, ops.home);
+    // What the ride paid, between the title and the buttons; a race's place under them (CompleteReport).
+    label(rt, "Paid", complete, {0.1f, 0.615f}, {0.9f, 0.685f}, "");
+    label(rt, "Place", complete, {0.2f, 0.13f}, {0.8f, 0.22f}, "").gameObject().setActive(false);
     GameObject& fail = panel(rt, names.fail, canvas, "Level failed");
+    label(rt, "Reason", fail, {0.1f, 0.58f}, {0.9f, 0.67f}, "");   // why the ride ended (FailReport)
     flatButton(rt, "Restart", fail, {0.35f, 0.45f}, {0.65f, 0.55f}, "RESTART").click(s, ops.restart);
     flatButton(rt, "Home", fail, {0.35f, 0.33f}, {0.65f, 0.43f}, "HOME").click(s, ops.home);
     for (GameObject* p : {&pause, &complete, &fail}) cover(rt, *p);
@@ -294,7 +299,7 @@ GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSetup& setup, B
     eng::Runtime& rt = g.rt;
     GameObject& root = rt.create(setup.name, &holder);
     Course c = setup.data ? setup.data->course : generateCourse(setup.params);
-    BuiltCourse b = buildCourse(rt, c, root, setup.finish, setup.riderCoins ? "coin" : "coins");
+    BuiltCourse b = buildCourse(rt, c, root, setup.finish, tags::Coin);
     finishWalker(rt, root, b, c.width);
     if (setup.data) {
         styleSlide(b, *setup.data);
@@ -308,8 +313,6 @@ GameObject& addLevel(Gameplay& g, GameObject& holder, const LevelSetup& setup, B
         g.riderOnly.push_back(b.finishLine);
         g.managerOnly.push_back(b.complete);
     }
-    if (setup.riderCoins && b.finishLine && b.complete)
-        g.riderCoins.insert(g.riderCoins.end(), b.coins.begin(), b.coins.end());
     if (setup.levelScript) {
         auto& ls = root.add<LevelsScripts>();
         ls.Player1 = g.rider.root;
@@ -360,7 +363,7 @@ GameObject& raceLevel(Gameplay& g, GameObject& holder, const std::string& name, 
             c.items.clear();
             c.bed = false;
         }
-        BuiltCourse b = buildCourse(rt, c, laneRoot, FinishKinds{false, i == 1}, "coins");
+        BuiltCourse b = buildCourse(rt, c, laneRoot, FinishKinds{false, i == 1}, tags::Coin);
         paths[i] = b.path;
         if (data) {
             styleSlide(b, *data);
@@ -439,6 +442,7 @@ struct Finisher {
     GameObject* riderModel = nullptr;
     GameObject* lose = nullptr;           // the rider's "Ouch!" banner
     GameObject* tiltTutorial = nullptr;
+    FinishPlace* finishPlace = nullptr;   // the rider's place at its finish, for the completion panels
     EndPanels riderPanels{};
     scenes::pieces::Steering steer;
 
@@ -524,6 +528,8 @@ struct Finisher {
     void riderEndPanels() {
         GameObject& win = panel(rt, "WinBanner", *canvas, "Level complete!");
         lose = &panel(rt, "LoseBanner", *canvas, "Ouch!");
+        finishPlace = g.finishPlace = &r.root->add<FinishPlace>();
+        finishPlace->opponents = {g.enemy, g.enemy2};
         riderPanels = endPanels(rt, *canvas, pc, {"PausePanel", "CompletePanel", "FailPanel", "Well done!"},
                                 {"resume", "restart", "home", "next"});
         pc.winpnl = &win;
@@ -531,6 +537,21 @@ struct Finisher {
         pc.PausePanel = riderPanels.pause;
         pc.CompletePanel = riderPanels.complete;
         pc.FailPanel = riderPanels.fail;
+        reports(riderPanels, false);
+    }
+
+    // The end panels' reports: what the ride paid and the place on completion, the reason on failure.
+    void reports(const EndPanels& panels, bool manager) {
+        auto& done = panels.complete->add<CompleteReport>();
+        done.rider = &pc;
+        done.finish = finishPlace;
+        done.paidLabel = panels.complete->find("Paid")->get<eng::Text>();
+        done.placeLabel = panels.complete->find("Place")->get<eng::Text>();
+        done.rewardOnNext = manager;
+        auto& failed = panels.fail->add<FailReport>();
+        failed.rider = &pc;
+        failed.reasonLabel = panels.fail->find("Reason")->get<eng::Text>();
+        failed.health = manager;
     }
 
     void managerPanels() {
@@ -542,6 +563,8 @@ struct Finisher {
         // The level manager's banners and panels leave the ride's buttons hidden behind them.
         for (GameObject* p : {&congrats, &loss, mgrPanels.pause, mgrPanels.complete, mgrPanels.fail})
             p->add<HidesRide>().ride = play;
+        congrats.add<RidePays>().rider = &pc;   // the ride's coins and balloons, as the rider's own finish pays
+        reports(mgrPanels, true);
         gm.CongratsScreen = &congrats;
         gm.LossScreen = &loss;
         gm.Pause = mgrPanels.pause;
@@ -725,7 +748,7 @@ struct Finisher {
         }
     }
 
-    // Which finish, pause button and coin tag each mode uses where modes share a level.
+    // Which finish and pause button each mode uses where modes share a level.
     void composition(const std::vector<int>& riderFinishModes) {
         if (!g.riderOnly.empty()) {
             auto& riderSide = g.composition->add<ModeOnly>();
@@ -734,13 +757,6 @@ struct Finisher {
             auto& managerSide = g.composition->add<ModeOnly>();
             managerSide.modes = complement(riderFinishModes);
             for (auto* o : g.managerOnly) managerSide.objects.push_back(o);
-        }
-        if (!g.riderCoins.empty()) {
-            auto& tags = g.composition->add<ModeTag>();
-            tags.modes = riderFinishModes;
-            tags.tagInModes = tags::Coin;
-            tags.tagOtherwise = tags::Coins;
-            for (auto* o : g.riderCoins) tags.objects.push_back(o);
         }
     }
 };

@@ -15,7 +15,8 @@ class GameManagerSlide;
 class PlayerController;
 class ChangeControl;
 class ModeOnly;
-class ModeTag;
+
+class FinishPlace;
 
 namespace scenes {
 
@@ -57,12 +58,12 @@ struct Gameplay {
     eng::GameObject* introCamera = nullptr;
     eng::GameObject* enemy = nullptr;
     eng::GameObject* enemy2 = nullptr;
+    FinishPlace* finishPlace = nullptr;   // on the rider: its place among the riders at its finish (races tell it)
     eng::GameObject* poolBoat = nullptr;
     eng::GameObject* posture = nullptr;
     eng::GameObject* levels = nullptr;        // holder of the level roots
     eng::GameObject* canvas = nullptr;
     std::vector<eng::GameObject*> riderOnly, managerOnly;   // shown only where that completion path is used
-    std::vector<eng::GameObject*> riderCoins;                // tagged by mode where both paths share a level
     std::vector<eng::GameObject*> riderLooks;                // the two looks a tunnel swaps (playerchange)
     eng::GameObject* challengePath = nullptr;                // the slide the level 11 to 14 racers ride
     eng::GameObject* bystander = nullptr;                    // a level's Dummybanda, else the scene makes one
@@ -77,7 +78,6 @@ struct LevelSetup {
     std::string name;
     CourseParams params;
     FinishKinds finish;
-    bool riderCoins = false;        // coins tagged "coin" (Classic, rider's finish) instead of "coins"
     bool levelScript = true;        // a LevelsScripts on the root
     const LevelData* data = nullptr;   // the level file's course and track pieces (else `params` is generated)
 };

@@ -11,6 +11,7 @@
 #include "ride/GameManagerSlide.h"
 #include "ride/PlayerController.h"
 #include "ride/levelsScript_Race_multi.h"
+#include "ride/ride_report.h"
 #include "ride/scene_composition.h"
 #include "scenes/gameplay_common.h"
 #include "scenes/hud.h"
@@ -106,6 +107,11 @@ void addStartController(Gameplay& g, const std::vector<eng::GameObject*>& roots)
     start->get<eng::Button>()->click(ride, "waitForRide").click(*rig.controller, "startbtnclick");
     rig.controller->startBtn = start;
     rig.startButton->setParent(rig.root);   // its own button is not used here
+    // A challenge level is a race against the racers it shows at its start.
+    if (in.level >= 11 && in.level <= 14) {
+        g.finishPlace->race = true;
+        for (eng::GameObject* racer : rig.root->find("Racing")->children()) g.finishPlace->opponents.push_back(racer);
+    }
 }
 
 }  // namespace
@@ -127,10 +133,10 @@ void buildGameplay(eng::Runtime& rt) {
                                                      [&](LevelSetup& s, int k) {
                                                          bool shared = !race && k != 10;
                                                          s.finish = FinishKinds{shared, true};
-                                                         s.riderCoins = shared;
                                                      });
     g.gm->Levels = refs(roots);
     finishGameplay(g, {1});
+    g.finishPlace->race = race;
     addStartController(g, roots);
 }
 
@@ -198,6 +204,7 @@ void buildGameplayModern(eng::Runtime& rt) {
     g.gm->LevelsModernn = refs(roots);
     g.gm->Levels = refs(roots);   // only its length matters in this scene: it bounds the level activation
     finishGameplay(g, {});
+    g.finishPlace->race = true;
 }
 
 // My levels: the bundled ones, then the player's own files; finish through the level manager; the tube is

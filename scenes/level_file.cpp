@@ -204,6 +204,7 @@ const std::map<std::string, KindInfo>& kinds() {
     using T = TrackItem::Kind;
     static const std::map<std::string, KindInfo> k = {
         {"coin", {Placed::Course, C::Coin, {}}},
+        {"token", {Placed::Course, C::Token, {}}},
         {"balloon", {Placed::Course, C::Balloon, {}}},
         {"hurdle", {Placed::Course, C::Hurdle, {}}},
         {"barrier", {Placed::Course, C::Barrier, {}}},

@@ -634,18 +634,24 @@ struct ChallengeBuilder {
         GameObject& mode2 = hidden(rect(ui_->runtime(), "Mode2", *ui_, {0, 0}, {1, 1}));
         gc.Mode2 = mode2;
         GameObject& board = rect(mode2.runtime(), "Board", mode2, {0.7f, 0.48f}, {0.98f, 0.8f}, {0, 0, 0, 0.45f});   // above BOOST
-        for (int i = 0; i < 3; ++i) {
-            float y0 = 0.7f - 0.3f * float(i);
-            GameObject& name = rect(board.runtime(), "Player" + std::to_string(i), board, {0.05f, y0}, {0.6f, y0 + 0.25f});
-            gc.playerss.emplace_back(&widgets::textOn(name, "Rider " + std::to_string(i + 2), 0.6f));
-            GameObject& score = rect(board.runtime(), "Coins" + std::to_string(i), board, {0.6f, y0}, {0.95f, y0 + 0.25f});
-            gc.coins.emplace_back(&widgets::textOn(score, std::to_string(40 - 10 * i), 0.6f));
+        // One row per rider to beat: the set-up of levels 12 to 14 takes the first rows away, one per level,
+        // and the champion on the last row stays to the end (four riders in level 11, one in level 14). Their
+        // names are their own, apart from the shop's "Rider 1" to "Rider 3".
+        const char* rivals[4] = {"Marina", "Kai", "Coral", "Finn"};
+        const int scores[4] = {25, 30, 35, 45};
+        for (int i = 0; i < 4; ++i) {
+            float y0 = 0.76f - 0.24f * float(i);
+            GameObject& name = rect(board.runtime(), "Player" + std::to_string(i), board, {0.05f, y0}, {0.6f, y0 + 0.2f});
+            gc.playerss.emplace_back(&widgets::textOn(name, rivals[i], 0.6f));
+            GameObject& score = rect(board.runtime(), "Coins" + std::to_string(i), board, {0.6f, y0}, {0.95f, y0 + 0.2f});
+            gc.coins.emplace_back(&widgets::textOn(score, std::to_string(scores[i]), 0.6f));
         }
+        const char* goals[7] = {"Beat all four riders", "Take the coins on the way", "Stay on the slide",
+                                "Collect the ingredient", "Two riders to beat", "Riders ahead", "Last rider to beat"};
         for (int i = 0; i < 7; ++i) {
             GameObject& e = rect(mode2.runtime(), "Eligible" + std::to_string(i), mode2, {0.02f, 0.8f - 0.06f * float(i)},
                                {0.3f, 0.85f - 0.06f * float(i)});
-            widgets::textOn(e, i < 3 ? "Beat rider " + std::to_string(i + 2) : i == 3 ? "Collect the ingredient"
-                              : i == 4 ? "Two riders to beat" : i == 5 ? "Riders ahead" : "Last rider to beat", 0.7f);
+            widgets::textOn(e, goals[i], 0.7f);
             gc.elible.push_back(i < 3 ? e : hidden(e));
         }
         GameObject& words = hidden(rect(mode2.runtime(), "FinalWords", mode2, {0.32f, 0.79f}, {0.68f, 0.85f}));
@@ -661,7 +667,7 @@ struct ChallengeBuilder {
             gc.counting.push_back(c);
         }
         const char* panels[5] = {"Level 11: beat four riders to the finish", "Race!", "Level 12: beat three riders",
-                                 "Level 13: beat two riders", "Level 14: beat the champion"};
+                                 "Level 13: beat two riders", "Level 14: beat Finn, the champion"};
         for (int i = 0; i < 5; ++i) {
             // between the goals and the riders' table, so that neither is covered, and above the middle of the
             // view (the slide ahead) and the control choice

@@ -65,6 +65,15 @@ def make(name, mode, level, n, length, width, bend, drop, look, density, start_f
         if e['kind'] in RIDER_PIECES:
             while any(abs(e['at']-o) < 8 for o in obstacles): e['at'] = r1(e['at'] + 2)
     items.extend(extras)
+    # A short row of tokens (they count in the all-time pick-up total, not in the balance) in the widest free
+    # stretch of the second half, to one side.
+    on_slide = sorted(x for i in items if i['kind'] not in ('fan','water','randomtubes') for x in (i['at'], i.get('until', i['at'])))
+    lo = begin + (end-begin)*0.5
+    marks = [lo] + [a for a in on_slide if lo < a < end-20] + [end-20]
+    gap, at = max((b-a, a) for a, b in zip(marks, marks[1:]))
+    if gap >= 16:
+        side = r1((half-1.2) * (1 if level % 2 else -1))
+        items.append({"kind":"token","at":r1(at+gap/2-4),"until":r1(at+gap/2+4),"count":3,"side":side})
     items.append({"kind":"finish","at":r1(length-12)})
     items.sort(key=lambda e: e['at'])
     path = {"points": points} if points else {"generate":{"seed": mode*100+level, "length": length, "drop": drop, "bend": bend}}

@@ -69,6 +69,7 @@ TEST_F(Journey, FreshFolderThroughEveryMode) {
     bot::Result c1 = ride();
     EXPECT_GT(c1.coins, 0);
     expectedCoins += c1.coins + 500;
+    expectedRunning += c1.tokens;
     expectedBalloons += lastBalloons;
     EXPECT_EQ(pref(keys::coinscore), expectedCoins);
     EXPECT_EQ(pref(keys::balloonscore), expectedBalloons);
@@ -98,6 +99,7 @@ TEST_F(Journey, FreshFolderThroughEveryMode) {
     EXPECT_FALSE(g.shown("Player/Model/Tubes/Tube1"));
     bot::Result c2 = ride();
     expectedCoins += c2.coins + 500;
+    expectedRunning += c2.tokens;
     expectedBalloons += lastBalloons;
     EXPECT_EQ(pref(keys::coinscore), expectedCoins);
     EXPECT_EQ(pref(keys::levelcomplete), 2);
@@ -105,7 +107,7 @@ TEST_F(Journey, FreshFolderThroughEveryMode) {
     toMenu();
 
     // ---- one level of each other mode; they finish through the level manager: completion counter + 1, the
-    // coins into the running total, 500 only from Next.
+    // ride's coins and balloons paid at the finish, the tokens into the running total, 500 only from Next.
     struct Other {
         const char* modeButton;
         const char* levelButton;
@@ -124,8 +126,10 @@ TEST_F(Journey, FreshFolderThroughEveryMode) {
         pick(o.modeButton, o.levelButton, o.scene);
         EXPECT_TRUE(g.shown(o.vehicle ? std::string(o.vehicle) : "Player/Model/Tubes/Tube" + std::to_string(pref(keys::SelectTube))));
         bot::Result r = ride();
-        expectedRunning += r.coins;
-        expectedBalloons += 0;   // the rider's balloons are only paid on its own finish
+        EXPECT_GT(r.coins, 0) << r.json();
+        expectedCoins += r.coins;
+        expectedRunning += r.tokens;
+        expectedBalloons += lastBalloons;
         EXPECT_EQ(pref(o.completion), 1);
         EXPECT_EQ(pref(keys::Coin), expectedRunning);
         EXPECT_EQ(pref(keys::coinscore), expectedCoins);
@@ -155,7 +159,8 @@ TEST_F(Journey, FreshFolderThroughEveryMode) {
     g.run("press " + page + "/Level1");
     toScene(5);
     bot::Result m1 = ride();
-    expectedRunning += m1.coins;
+    expectedCoins += m1.coins;
+    expectedRunning += m1.tokens;
     EXPECT_EQ(pref(keys::Mylevelcomplete), 1);
     g.run("press Canvas/Complete/Next");   // 500, and back to the My levels page with the next level picked
     expectedCoins += 500;

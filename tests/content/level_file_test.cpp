@@ -71,7 +71,7 @@ TEST(LevelFile, BundledCoursesHoldEveryKindAndRiseInDifficulty) {
             lastObstacles = obstacles;
         }
     }
-    EXPECT_EQ(course.size(), 7u);   // coin, balloon, hurdle, barrier, skateboard, checkpoint, finish
+    EXPECT_EQ(course.size(), 8u);   // coin, balloon, hurdle, barrier, skateboard, checkpoint, finish, token
     EXPECT_EQ(track.size(), 22u);   // every track piece
     EXPECT_TRUE(cutSceneWithReturn);
     EXPECT_TRUE(timedCutScene);

@@ -79,8 +79,9 @@ TEST_F(RideThrough, EveryModeFromChoicesToTheNextScene) {
         EXPECT_EQ(pref(m->completion), r.doneAfter);
         bool riderPath = std::string(r.endPanel) == "Canvas/CompletePanel";
         int rideCoins = playerCoins();
-        EXPECT_EQ(pref(coinscore), 1000 + (riderPath ? rideCoins + 500 : 0));
-        if (riderPath) { EXPECT_GT(rideCoins, 0); }
+        // Every course's coins pay at its finish, on either path; the rider's finish pays its reward with them.
+        EXPECT_EQ(pref(coinscore), 1000 + rideCoins + (riderPath ? 500 : 0));
+        EXPECT_GT(rideCoins, 0);
         EXPECT_EQ(labelText(atEnd, "Canvas/HUD/RideCoinsText"), std::to_string(rideCoins));
         EXPECT_EQ(labelText(atEnd, "Canvas/HUD/CoinsText"), std::to_string(pref(Coin)));
         int shownEndPanels = 0;
@@ -94,7 +95,7 @@ TEST_F(RideThrough, EveryModeFromChoicesToTheNextScene) {
         cmd(std::string("press ") + r.endPanel + "/" + r.button);
         cmd("seconds 3.2");
         EXPECT_EQ(rt->sceneName(), r.sceneAfter);
-        EXPECT_EQ(pref(coinscore), 1000 + (riderPath ? rideCoins + 500 : 0) + r.coinsFromNext);
+        EXPECT_EQ(pref(coinscore), 1000 + rideCoins + (riderPath ? 500 : 0) + r.coinsFromNext);
         if (r.selectionAfter >= 0) { EXPECT_EQ(pref(selectionopen), r.selectionAfter); }
         EXPECT_EQ(pref(myselectionopen), r.mySelectionAfter);
         // Straight on to the next Boat level, or the menu's level page one level further on.
@@ -115,26 +116,27 @@ TEST_F(RideThrough, ClassicAndRaceInTheSharedScenePayOnceEach) {
     EXPECT_FALSE(shown("Levels/Level3/Items/Finish"));
     ASSERT_EQ(rideToTheEnd(), "Canvas/CompletePanel");
     int classicCoins = pc().countcoin;
+    int classicTokens = pref(Coin);
     cmd("seconds 5");
     EXPECT_EQ(pref(coinscore), classicCoins + 500);
     EXPECT_EQ(pref(levelcomplete), 3);
     EXPECT_EQ(pref(levelcomplete2), 0);
-    EXPECT_EQ(pref(Coin), 0);
 
     play(2, 3);
     startRide();
     EXPECT_FALSE(shown("Levels/Level3/Items/finishLine"));
     EXPECT_TRUE(shown("Levels/Level3/Items/Finish"));
     ASSERT_EQ(rideToTheEnd(), "Canvas/Complete");
-    EXPECT_GT(pref(Coin), 0);    // Race coins go to the running total
-    EXPECT_EQ(pc().countcoin, 0);
-    EXPECT_EQ(pref(coinscore), classicCoins + 500);
+    EXPECT_GT(pref(Coin), classicTokens);   // the Race course's tokens go to the running total, its coins pay
+    int raceCoins = pc().countcoin;
+    EXPECT_GT(raceCoins, 0);
+    EXPECT_EQ(pref(coinscore), classicCoins + 500 + raceCoins);
     EXPECT_EQ(pref(levelcomplete2), 1);
     EXPECT_EQ(pref(levelcomplete), 3);
     cmd("press Canvas/Complete/Next");
     cmd("press Canvas/Complete/Next");
     cmd("frames 2");
-    EXPECT_EQ(pref(coinscore), classicCoins + 1000);
+    EXPECT_EQ(pref(coinscore), classicCoins + 1000 + raceCoins);
     EXPECT_EQ(pref(levelcomplete), 3);
 }
 
