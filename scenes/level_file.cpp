@@ -193,7 +193,7 @@ int mostOf(const std::string& kind) {
         {"coin", 1000},      {"cutscene", 250},    {"duck", 800},        {"fan", 1200},       {"fastpad", 1200},
         {"finish", 1},       {"floatie", 600},     {"hurdle", 2000},     {"levelone", 2000},  {"randomtubes", 2000},
         {"rubberduck", 150}, {"skateboard", 1500}, {"sound", 2000},      {"swap1", 1000},     {"swap2", 1000},
-        {"swap3", 1000},     {"tunnel", 120},      {"tutorial", 2000},   {"water", 2000},
+        {"swap3", 1000},     {"token", 1000},      {"tunnel", 120},      {"tutorial", 2000},   {"water", 2000},
     };
     const auto it = most.find(kind);
     return it == most.end() ? 0 : it->second;
