@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Redraws the game's pictures in docs/screenshots/ (1-consent .. 9-level-complete, the main ones again at 4:3,
+# Redraws the game's pictures in docs/screenshots/ (1-consent .. 13-tutorial-buttons, the main ones again at 4:3,
 # 4x3-*.png, and the six moments of the comparison sheet, game-*.png) from scenario scripts on a fresh data folder, under Xvfb with Mesa's software
 # renderer. Usage: scripts/screenshots.sh [BUILD_DIR, default build] [OUT_DIR, default docs/screenshots]
 set -euo pipefail
@@ -60,10 +60,28 @@ press @ChangeControl.startbtnclick
 seconds 3.2
 press @controlbutton.Select_control(0)
 seconds 9'
+# Race level 1 ridden to its finish: the completion panel with what the ride paid and the rider's place.
 complete="$race_start
-seconds 6
-call PlayerController.levelcomplete
-seconds 7"
+seconds 60"
+# Classic level 2 ridden to its finish; the same level ridden off the slide's side (a tilt held from the
+# choice on); Classic level 1's first-ride tutorial after each control choice.
+classic2='pref PolicyAccepted 1
+pref Tutorial 1
+pref Mode 1
+pref level 2
+pref SelectTube 3
+open 2
+frames 5
+press Canvas/HUD/StartButton
+seconds 3.2'
+tutorial='pref PolicyAccepted 1
+pref Mode 1
+pref level 1
+open 2
+frames 5
+press Canvas/HUD/StartButton
+seconds 3.2'
+
 
 # shot NAME FRAMES SCRIPT [SIZE]: runs the script on a fresh data folder, then draws FRAMES more frames into
 # NAME.png (1280x720 unless SIZE is given).
@@ -85,6 +103,19 @@ shot 6-levels 10 "$levels"
 shot 7-ride 10 "$boat"
 shot 8-modern-race 10 "$modern"
 shot 9-level-complete 10 "$complete"
+shot 10-classic-complete 10 "$classic2
+press @controlbutton.Select_control(0)
+seconds 60"
+shot 11-fell-off 10 "$classic2
+press @controlbutton.Select_control(1)
+tilt 1
+seconds 20"
+shot 12-tutorial-tilt 10 "$tutorial
+press @controlbutton.Select_control(1)
+seconds 4.9"
+shot 13-tutorial-buttons 10 "$tutorial
+press @controlbutton.Select_control(0)
+seconds 4.9"
 # The same screens on a 4:3 display.
 shot 4x3-2-menu 10 "$menu" 960x720
 shot 4x3-3-tubes 10 "$tubes" 960x720
