@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bot/autoplay.h"
 #include "engine/inspect.h"
 #include "engine/runtime.h"
 #include "engine/scenario.h"
@@ -108,6 +109,19 @@ struct Game : ::testing::Test {
         });
         rt->step();
         return *made;
+    }
+    // Rides the started level until an end panel shows (at most `limit` seconds); returns its name, or "none".
+    // The autoplay bot steers the rest of the ride (the courses have hurdles and barriers to avoid).
+    std::string rideToTheEnd(double limit = 180) {
+        bot::Pilot pilot(*rt);
+        pilot.takeOver();
+        for (int i = 0; i < static_cast<int>(limit / rt->fixedDt); ++i) {
+            for (const char* p : {"Canvas/CompletePanel", "Canvas/Complete", "Canvas/FailPanel", "Canvas/Fail"})
+                if (shown(p)) return p;
+            pilot.update();
+            rt->step();
+        }
+        return "none";
     }
     // The names of the shown children of the canvas (panels, HUD).
     std::vector<std::string> shownPanels() const {

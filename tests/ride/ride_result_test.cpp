@@ -2,7 +2,6 @@
 // largest value their keys hold, and the labels never show a negative balance.
 #include <limits>
 
-#include "bot/autoplay.h"
 #include "ride/ride_report.h"
 #include "ride_fixture.h"
 
@@ -27,15 +26,7 @@ struct RideResult : ridetest::Game {
         float at = f.path()->nearest(end->transform.position()) - before / f.path()->length();
         f.setPosition(at);
         for (auto& [o, ahead] : others) o->get<eng::SplineFollower>()->setPosition(at + ahead);
-        bot::Pilot pilot(*rt);
-        pilot.takeOver();
-        for (int i = 0; i < 60 * 30; ++i) {
-            for (const char* p : {"Canvas/CompletePanel", "Canvas/Complete", "Canvas/FailPanel", "Canvas/Fail"})
-                if (shown(p)) return p;
-            pilot.update();
-            rt->step();
-        }
-        return "none";
+        return rideToTheEnd(30);
     }
     bool has(const std::string& text, const std::string& part) const { return text.find(part) != std::string::npos; }
 };

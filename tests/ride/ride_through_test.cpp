@@ -23,19 +23,6 @@ struct RideThrough : ridetest::Game {
         json o = objectAt(d, path);
         return o.is_null() ? "?" : o["components"]["Text"]["text"].get<std::string>();
     }
-    // Rides the started level until an end panel shows; returns its name.
-    // The autoplay bot steers the rest of the ride (the courses have hurdles and barriers to avoid).
-    std::string rideToTheEnd() {
-        bot::Pilot pilot(*rt);
-        pilot.takeOver();
-        for (int i = 0; i < 60 * 180; ++i) {
-            for (const char* p : {"Canvas/CompletePanel", "Canvas/Complete", "Canvas/FailPanel", "Canvas/Fail"})
-                if (shown(p)) return p;
-            pilot.update();
-            rt->step();
-        }
-        return "none";
-    }
     int playerCoins() const { return pc().countcoin; }
 };
 
