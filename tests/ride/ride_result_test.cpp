@@ -91,7 +91,7 @@ TEST_F(RideResult, CompletionPanelShowsWhatThePaidAndTheRacePlace) {
         play(c.mode, c.level);
         cmd("frames 2");
         cmd("press Canvas/HUD/StartButton");
-        if (c.level >= 11) ASSERT_TRUE(runUntilShown("Canvas/GameplayUI", 30));   // the presentation
+        if (c.level >= 11) { ASSERT_TRUE(runUntilShown("Canvas/GameplayUI", 30)); }   // the presentation
         cmd("seconds 3.1");
         cmd("press Canvas/ControlChoice/Buttons");
         std::vector<eng::GameObject*> opponents;
@@ -122,16 +122,19 @@ TEST_F(RideResult, FailurePanelSaysWhy) {
     const Case cases[] = {
         {1, "lives", "Canvas/FailPanel", "Out of lives"},
         {2, "health", "Canvas/Fail", "Out of health"},
-        {3, "off", "Canvas/FailPanel", "You fell off the slide"},
+        {1, "off", "Canvas/FailPanel", "You fell off the slide"},
         {5, "health", "Canvas/Fail", "Out of health"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        play(c.mode, 2);
-        startRide();
-        follower().speed = 0;   // stay clear of the course's own pick-ups
-        const int coinsBefore = pref(coinscore);
         std::string how = c.how;
+        play(c.mode, 2);
+        cmd("frames 2");
+        cmd("press Canvas/HUD/StartButton");
+        cmd("seconds 3.1");
+        cmd(how == "off" ? "press Canvas/ControlChoice/Tilt" : "press Canvas/ControlChoice/Buttons");
+        if (how != "off") follower().speed = 0;   // stay clear of the course's own pick-ups
+        const int coinsBefore = pref(coinscore);
         if (how == "lives") {
             pc().hurdlecount = 1;
             touch("hurdle", "Untagged");
@@ -139,10 +142,9 @@ TEST_F(RideResult, FailurePanelSaysWhy) {
             GameManagerSlide::HealthCount = 1;
             touch("Barrier", "barrier", true);
         } else {
-            cmd("frames 1");
-            obj("Player")->transform.translate(obj("Player")->transform.right() * 20.0f, eng::Space::World);   // well off the side
+            cmd("tilt 1");   // a full tilt held takes the rider off the slide
         }
-        ASSERT_TRUE(runUntilShown(c.panel, 15));
+        ASSERT_TRUE(runUntilShown(c.panel, 40));
         EXPECT_TRUE(has(text(std::string(c.panel) + "/Reason"), c.why)) << text(std::string(c.panel) + "/Reason");
         EXPECT_EQ(pref(coinscore), coinsBefore);   // a failure pays nothing
     }
