@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "frontend/text.h"
@@ -104,6 +105,25 @@ std::vector<unsigned char> fileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Calls fn(glyph, start, end) for each composite glyph's outline in the font's bytes.
+void forEachComposite(const std::vector<unsigned char>& b, const std::function<void(unsigned, size_t, size_t)>& fn) {
+    auto u16 = [&](size_t at) { return unsigned(b[at]) << 8 | b[at + 1]; };
+    auto u32 = [&](size_t at) { return uint32_t(u16(at)) << 16 | u16(at + 2); };
+    auto table = [&](const char* tag) {
+        for (unsigned i = 0, n = u16(4); i < n; ++i)
+            if (std::equal(tag, tag + 4, &b[12 + 16 * i])) return size_t(u32(12 + 16 * i + 8));
+        return size_t(0);
+    };
+    const size_t head = table("head"), maxp = table("maxp"), loca = table("loca"), glyf = table("glyf");
+    ASSERT_TRUE(head && maxp && loca && glyf);
+    const bool longLoca = u16(head + 50) == 1;
+    for (unsigned g = 0, n = u16(maxp + 4); g < n; ++g) {
+        const size_t at = glyf + (longLoca ? u32(loca + 4 * g) : size_t(u16(loca + 2 * g)) * 2);
+        const size_t end = glyf + (longLoca ? u32(loca + 4 * g + 4) : size_t(u16(loca + 2 * g + 2)) * 2);
+        if (end > at && int16_t(u16(at)) < 0) fn(g, at, end);
+    }
+}
+
 std::string writeFile(const std::string& name, const std::vector<unsigned char>& bytes) {
     const std::string path = ::testing::TempDir() + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -142,25 +162,11 @@ TEST(Text, ACompositeGlyphThatNamesItselfIsDrawnAsNothing) {
     const std::string real = fe::findFont(looked);
     if (real.empty()) GTEST_SKIP() << "no DejaVu Sans installed";
     std::vector<unsigned char> b = fileBytes(real);
-    auto u16 = [&](size_t at) { return unsigned(b[at]) << 8 | b[at + 1]; };
-    auto u32 = [&](size_t at) { return uint32_t(u16(at)) << 16 | u16(at + 2); };
-    auto table = [&](const char* tag) {
-        for (unsigned i = 0, n = u16(4); i < n; ++i)
-            if (std::equal(tag, tag + 4, &b[12 + 16 * i])) return size_t(u32(12 + 16 * i + 8));
-        return size_t(0);
-    };
-    const size_t head = table("head"), maxp = table("maxp"), loca = table("loca"), glyf = table("glyf");
-    ASSERT_TRUE(head && maxp && loca && glyf);
-    const bool longLoca = u16(head + 50) == 1;
     int patched = 0;
-    for (unsigned g = 0, n = u16(maxp + 4); g < n; ++g) {
-        const size_t at = glyf + (longLoca ? u32(loca + 4 * g) : size_t(u16(loca + 2 * g)) * 2);
-        const size_t end = glyf + (longLoca ? u32(loca + 4 * g + 4) : size_t(u16(loca + 2 * g + 2)) * 2);
-        if (end > at && int16_t(u16(at)) < 0) {
-            b[at + 12] = uint8_t(g >> 8), b[at + 13] = uint8_t(g);
-            ++patched;
-        }
-    }
+    forEachComposite(b, [&](unsigned g, size_t at, size_t) {
+        b[at + 12] = uint8_t(g >> 8), b[at + 13] = uint8_t(g);
+        ++patched;
+    });
     ASSERT_GT(patched, 10);
     fe::Font f;
     std::string error;
@@ -178,26 +184,14 @@ TEST(Text, ACompositeGlyphMovedBeyondTheCoordinatesIsDrawnAsNothing) {
     const std::string real = fe::findFont(looked);
     if (real.empty()) GTEST_SKIP() << "no DejaVu Sans installed";
     std::vector<unsigned char> b = fileBytes(real);
-    auto u16 = [&](size_t at) { return unsigned(b[at]) << 8 | b[at + 1]; };
-    auto u32 = [&](size_t at) { return uint32_t(u16(at)) << 16 | u16(at + 2); };
-    auto table = [&](const char* tag) {
-        for (unsigned i = 0, n = u16(4); i < n; ++i)
-            if (std::equal(tag, tag + 4, &b[12 + 16 * i])) return size_t(u32(12 + 16 * i + 8));
-        return size_t(0);
-    };
-    const size_t head = table("head"), maxp = table("maxp"), loca = table("loca"), glyf = table("glyf");
-    ASSERT_TRUE(head && maxp && loca && glyf);
-    const bool longLoca = u16(head + 50) == 1;
     int patched = 0;
-    for (unsigned g = 0, n = u16(maxp + 4); g < n; ++g) {
-        const size_t at = glyf + (longLoca ? u32(loca + 4 * g) : size_t(u16(loca + 2 * g)) * 2);
-        const size_t end = glyf + (longLoca ? u32(loca + 4 * g + 4) : size_t(u16(loca + 2 * g + 2)) * 2);
+    forEachComposite(b, [&](unsigned, size_t at, size_t end) {
         // the first part's offsets are 16-bit words: x moved to about 32,600 units
-        if (end > at + 18 && int16_t(u16(at)) < 0 && (u16(at + 10) & 3) == 3) {
+        if (end > at + 18 && (b[at + 11] & 3) == 3) {
             b[at + 14] = 0x7f;
             ++patched;
         }
-    }
+    });
     ASSERT_GT(patched, 2);
     fe::Font f;
     std::string error;
