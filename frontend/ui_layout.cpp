@@ -1,6 +1,7 @@
 #include "frontend/ui_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fe {
 namespace {
@@ -24,25 +25,63 @@ Design designOf(float w, float h, float aspect) {
 }
 
 // One axis of a widget placed on a full-screen frame of another shape than the design's: it keeps the length it
-// has on the design's shape and holds to the edge it sits nearest (the middle when it sits about the middle), so
-// that its labels keep their size and its margins their width. A widget that spans (nearly) the whole frame
-// stretches with it.
-void placeAxis(float a, float b, float start, float len, float design, float& outStart, float& outLen) {
-    if (design >= len - 0.5f || b - a >= 0.9f) {
+// has on the design's shape, and its block (the row or column of like widgets it belongs to, [blockA, blockB])
+// holds to the edge it sits nearest (the middle when it sits about the middle), so that labels keep their size,
+// margins their width and a grid its spacing. A block that spans (nearly) the whole frame stretches with it.
+void placeAxis(float a, float b, float blockA, float blockB, float start, float len, float design, float& outStart,
+               float& outLen) {
+    if (design >= len - 0.5f || blockB - blockA >= 0.9f) {
         outStart = start + a * len;
         outLen = (b - a) * len;
         return;
     }
-    float size = (b - a) * design, centre = (a + b) * 0.5f;
-    outLen = size;
-    if (centre < 0.4f) outStart = start + a * design;
-    else if (centre > 0.6f) outStart = start + len - (1.0f - b) * design - size;
-    else outStart = start + len * 0.5f + (a - 0.5f) * design;
+    float centre = (blockA + blockB) * 0.5f, blockStart;
+    if (centre < 0.4f) blockStart = start + blockA * design;
+    else if (centre > 0.6f) blockStart = start + len - (1.0f - blockB) * design - (blockB - blockA) * design;
+    else blockStart = start + len * 0.5f + (blockA - 0.5f) * design;
+    outLen = (b - a) * design;
+    outStart = blockStart + (a - blockA) * design;
 }
 
-// frame: `parent` is the whole canvas (the canvas itself, or a page that fills it), laid out for `design`.
+// The blocks of a frame's children along one axis (0: x, 1: y): widgets of one length there, each less than its
+// own length from the next, form one block (the cells of a grid's row or column); any other widget is its own.
+struct Block { float a, b; };
+std::vector<Block> blocksOf(const std::vector<eng::GameObject*>& kids, int axis) {
+    std::vector<Block> out(kids.size(), Block{0, 0});
+    std::vector<size_t> order;
+    for (size_t i = 0; i < kids.size(); ++i)
+        if (auto* ur = kids[i]->get<eng::UiRect>()) {
+            out[i] = {ur->anchorMin[axis], ur->anchorMax[axis]};
+            order.push_back(i);
+        }
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return out[x].a < out[y].a; });
+    std::vector<Block> own = out;
+    for (size_t i : order) {
+        const float len = own[i].b - own[i].a;
+        if (len <= 0) continue;
+        // Grow i's block over the like widgets that chain on from it, then give every member the whole block.
+        std::vector<size_t> members{i};
+        Block block = own[i];
+        for (size_t j : order) {
+            const float lj = own[j].b - own[j].a;
+            if (j == i || std::abs(lj - len) > 1e-3f) continue;
+            if (own[j].a <= block.b + len && own[j].b >= block.a - len) {
+                block = {std::min(block.a, own[j].a), std::max(block.b, own[j].b)};
+                members.push_back(j);
+            }
+        }
+        for (size_t m : members) {
+            out[m].a = std::min(out[m].a, block.a);
+            out[m].b = std::max(out[m].b, block.b);
+        }
+    }
+    return out;
+}
+
+// frame: `parent` is the whole canvas (the canvas itself, or a page that fills it), laid out for `design`; block:
+// this widget's block on such a frame (its own anchors when it has none).
 void walk(eng::GameObject& o, Rect parent, bool overlay, float alpha, bool pressed, eng::Button* button,
-          std::vector<UiItem>& out, bool isCanvas, bool frame, Design design) {
+          std::vector<UiItem>& out, bool isCanvas, bool frame, Design design, vec2 blockMin, vec2 blockMax) {
     if (!o.activeSelf()) return;
     Rect r = parent;
     bool isFrame = isCanvas || frame;   // a rectangle-less object passes its parent's frame on
@@ -50,8 +89,8 @@ void walk(eng::GameObject& o, Rect parent, bool overlay, float alpha, bool press
         if (auto* ur = o.get<eng::UiRect>()) {
             vec2 mn = ur->anchorMin, mx = ur->anchorMax;
             if (frame) {
-                placeAxis(mn.x, mx.x, parent.x, parent.w, design.w, r.x, r.w);
-                placeAxis(mn.y, mx.y, parent.y, parent.h, design.h, r.y, r.h);
+                placeAxis(mn.x, mx.x, blockMin.x, blockMax.x, parent.x, parent.w, design.w, r.x, r.w);
+                placeAxis(mn.y, mx.y, blockMin.y, blockMax.y, parent.y, parent.h, design.h, r.y, r.h);
             } else {
                 r.x = parent.x + mn.x * parent.w;
                 r.y = parent.y + mn.y * parent.h;
@@ -66,7 +105,21 @@ void walk(eng::GameObject& o, Rect parent, bool overlay, float alpha, bool press
         pressed = pressed || b->pressed;
     }
     out.push_back(UiItem{&o, r, overlay, alpha, pressed, button});
-    for (auto* c : o.children()) walk(*c, r, overlay, alpha, pressed, button, out, false, isFrame, design);
+    const std::vector<eng::GameObject*>& kids = o.children();
+    const bool reshaped = isFrame && (design.w < r.w - 0.5f || design.h < r.h - 0.5f);
+    std::vector<Block> bx, by;
+    if (reshaped) {
+        bx = blocksOf(kids, 0);
+        by = blocksOf(kids, 1);
+    }
+    for (size_t i = 0; i < kids.size(); ++i) {
+        vec2 mn(0.0f), mx(1.0f);
+        if (reshaped) {
+            mn = {bx[i].a, by[i].a};
+            mx = {bx[i].b, by[i].b};
+        }
+        walk(*kids[i], r, overlay, alpha, pressed, button, out, false, isFrame, design, mn, mx);
+    }
 }
 
 }  // namespace
@@ -86,7 +139,7 @@ std::vector<UiItem> layoutUi(eng::Runtime& rt, int width, int height, float desi
     const Design design = designOf(screen.w, screen.h, designAspect);
     for (auto* c : canvases)
         walk(c->gameObject(), screen, c->renderMode == eng::Canvas::RenderMode::Overlay, 1.0f, false, nullptr, out, true,
-             true, design);
+             true, design, vec2(0.0f), vec2(1.0f));
     return out;
 }
 

@@ -84,6 +84,18 @@ TEST(ScreenFit, MenuLabelsKeepTheirSizeAt4by3And21by9) {
         ASSERT_TRUE(press(*rt, path[i])) << page[i];
         expectLabelsKeepTheirSize(*rt, page[i]);
     }
+    // The level page's grid keeps its spacing: rows and columns stay together at every shape.
+    auto spacing = [&](int w, int h, const char* a, const char* b) {
+        auto items = fe::layoutUi(*rt, w, h);
+        const fe::UiItem *p = item(items, std::string("Canvas/LevelSelection/") + a), *q = item(items, std::string("Canvas/LevelSelection/") + b);
+        return p && q ? eng::vec2(q->rect.x - p->rect.x, q->rect.y - p->rect.y) : eng::vec2(-1e6f);
+    };
+    for (const Shape& s : kShapes)
+        for (auto [a, b] : {std::pair{"Level1", "Level2"}, std::pair{"Level1", "Level8"}}) {
+            eng::vec2 want = spacing(1280, 720, a, b), got = spacing(s.w, s.h, a, b);
+            EXPECT_NEAR(got.x, want.x, 1.0f) << s.name << " " << a << " to " << b;
+            EXPECT_NEAR(got.y, want.y, 1.0f) << s.name << " " << a << " to " << b;
+        }
     auto quit = openScene(1);
     ASSERT_TRUE(press(*quit, "quitbtn"));
     expectLabelsKeepTheirSize(*quit, "quit dialog");
