@@ -1,0 +1,290 @@
+#include "maker/editor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "scenes/level_file.h"
+
+namespace maker {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+std::string errnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+bool writeAll(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += size_t(w);
+    }
+    return true;
+}
+
+constexpr size_t kMaxDraftBytes = 4 << 20;
+
+}  // namespace
+
+std::string writeAtomically(const std::string& path, const std::string& text) {
+    const fs::path p(path);
+    std::error_code ec;
+    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+    const std::string tmp = path + ".new";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errnoText("cannot write " + tmp, errno);
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    int err = errno;
+    ::close(fd);
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        if (ok) err = errno;
+        ::unlink(tmp.c_str());
+        return errnoText("cannot write " + path, err);
+    }
+    const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);   // the rename itself on the disk; a folder that cannot be flushed still holds the file
+        ::close(dfd);
+    }
+    return "";
+}
+
+Editor::Editor(std::string draftPath) : draftPath_(std::move(draftPath)) {
+    if (draftPath_.empty()) return;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(draftPath_, ec))) return;
+    std::string why;
+    try {
+        if (!fs::is_regular_file(fs::symlink_status(draftPath_, ec))) throw std::runtime_error("draft: is not a file");
+        if (fs::file_size(draftPath_, ec) > kMaxDraftBytes) throw std::runtime_error("draft: is larger than 4 MiB");
+        std::ifstream in(draftPath_, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        Slide s = readDraft(json::parse(text.str()));
+        if (std::string refused = checked(s); !refused.empty()) throw std::runtime_error(refused);
+        slide_ = std::move(s);
+        return;
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    // Keep the damaged draft for whoever wants it back, and start afresh.
+    for (int n = 1; n < 1000; ++n) {
+        std::string aside = draftPath_ + ".damaged-" + std::to_string(n);
+        if (fs::exists(fs::symlink_status(aside, ec))) continue;
+        fs::rename(draftPath_, aside, ec);
+        notice_ = scenes::printable("The saved draft could not be read (" + scenes::cutText(why, 120) + "); it was kept as " +
+                                    fs::path(aside).filename().string() + " and a new slide started");
+        return;
+    }
+    notice_ = "The saved draft could not be read; a new slide started";
+}
+
+void Editor::select(int piece) { selected_ = std::clamp(piece, 0, int(slide_.pieces.size()) - 1); }
+
+std::string Editor::checked(const Slide& s) const {
+    try {
+        scenes::parseLevel(levelJson(s), "slide");
+        return "";
+    } catch (const scenes::LevelError& e) {
+        std::string why = e.what();
+        if (why.rfind("slide: ", 0) == 0) why = why.substr(7);
+        return why;
+    }
+}
+
+bool Editor::step(Slide next, int selected) {
+    if (next == slide_) {
+        notice_.clear();
+        return false;
+    }
+    if (std::string refused = checked(next); !refused.empty()) {
+        notice_ = "Not made: " + refused;
+        return false;
+    }
+    undo_.push_back({std::move(slide_), selected_});
+    if (undo_.size() > kHistory) undo_.erase(undo_.begin());
+    redo_.clear();
+    slide_ = std::move(next);
+    selected_ = std::clamp(selected, 0, int(slide_.pieces.size()) - 1);
+    notice_.clear();
+    save();
+    return true;
+}
+
+bool Editor::addPiece(PieceKind k) {
+    Slide s = slide_;
+    if (s.pieces.size() >= kMaxPieces) {
+        notice_ = "Not made: a slide holds at most " + std::to_string(kMaxPieces) + " pieces";
+        return false;
+    }
+    float total = 0;
+    for (const Piece& p : s.pieces) total += p.length;
+    Piece piece = defaultPiece(k);
+    if (total + piece.length > kMaxSlideLength) {
+        notice_ = "Not made: a slide is at most " + std::to_string(int(kMaxSlideLength)) + " long";
+        return false;
+    }
+    const int at = selected_ + 1;
+    s.pieces.insert(s.pieces.begin() + at, piece);
+    for (Item& it : s.items)
+        if (it.piece >= at) ++it.piece;
+    return step(std::move(s), at);
+}
+
+bool Editor::removePiece() {
+    if (slide_.pieces.size() <= 1) {
+        notice_ = "Not made: a slide keeps at least one piece";
+        return false;
+    }
+    Slide s = slide_;
+    const int at = selected_;
+    s.pieces.erase(s.pieces.begin() + at);
+    std::erase_if(s.items, [&](const Item& it) { return it.piece == at; });
+    for (Item& it : s.items)
+        if (it.piece > at) --it.piece;
+    return step(std::move(s), at - 1 < 0 ? 0 : at - 1);
+}
+
+bool Editor::lengthBy(int steps) {
+    Slide s = slide_;
+    Piece& p = s.pieces[size_t(selected_)];
+    float total = 0;
+    for (const Piece& q : s.pieces) total += q.length;
+    float want = std::clamp(p.length + float(steps) * kLengthStep, kMinPieceLength, kMaxPieceLength);
+    if (total - p.length + want > kMaxSlideLength) {
+        notice_ = "Not made: a slide is at most " + std::to_string(int(kMaxSlideLength)) + " long";
+        return false;
+    }
+    p.length = want;
+    return step(std::move(s), selected_);
+}
+
+bool Editor::angleBy(int steps) {
+    Slide s = slide_;
+    Piece& p = s.pieces[size_t(selected_)];
+    if (!hasAngle(p.kind)) {
+        notice_ = std::string("Not made: a ") + pieceName(p.kind) + " piece has no angle";
+        return false;
+    }
+    p.angle = std::clamp(p.angle + float(steps) * angleStep(p.kind), minAngle(p.kind), maxAngle(p.kind));
+    return step(std::move(s), selected_);
+}
+
+bool Editor::placeItem(const Item& it) {
+    const auto& kinds = paletteKinds();
+    if (std::find(kinds.begin(), kinds.end(), it.kind) == kinds.end()) {
+        notice_ = "Not made: \"" + scenes::printable(scenes::cutText(it.kind, 40)) + "\" is not a kind of item";
+        return false;
+    }
+    if (slide_.items.size() >= kMaxItems) {
+        notice_ = "Not made: a slide holds at most " + std::to_string(kMaxItems) + " items";
+        return false;
+    }
+    Slide s = slide_;
+    Item item = it;
+    item.piece = std::clamp(item.piece, 0, int(s.pieces.size()) - 1);
+    item.along = std::clamp(item.along, 0.0f, 1.0f);
+    item.side = std::clamp(item.side, -60.0f, 60.0f);
+    if (item.kind == "finish") std::erase_if(s.items, [](const Item& i) { return i.kind == "finish"; });
+    s.items.push_back(item);
+    return step(std::move(s), selected_);
+}
+
+bool Editor::moveItem(size_t index, int piece, float along, float side) {
+    if (index >= slide_.items.size()) {
+        notice_ = "Not made: there is no such item";
+        return false;
+    }
+    Slide s = slide_;
+    Item& it = s.items[index];
+    it.piece = std::clamp(piece, 0, int(s.pieces.size()) - 1);
+    it.along = std::clamp(along, 0.0f, 1.0f);
+    it.side = std::clamp(side, -60.0f, 60.0f);
+    return step(std::move(s), selected_);
+}
+
+bool Editor::removeItem(size_t index) {
+    if (index >= slide_.items.size()) {
+        notice_ = "Not made: there is no such item";
+        return false;
+    }
+    Slide s = slide_;
+    s.items.erase(s.items.begin() + long(index));
+    return step(std::move(s), selected_);
+}
+
+bool Editor::setScenery(const std::string& park) {
+    const auto& parks = scenes::sceneryNames();
+    if (std::find(parks.begin(), parks.end(), park) == parks.end()) {
+        notice_ = "Not made: \"" + scenes::printable(scenes::cutText(park, 40)) + "\" is not a park";
+        return false;
+    }
+    Slide s = slide_;
+    s.scenery = park;
+    return step(std::move(s), selected_);
+}
+
+bool Editor::setMode(RideMode m) {
+    Slide s = slide_;
+    s.mode = m;
+    return step(std::move(s), selected_);
+}
+
+bool Editor::setName(const std::string& typed) {
+    Slide s = slide_;
+    s.name = cleanName(typed);
+    if (s.name.empty()) s.name = "My slide";
+    return step(std::move(s), selected_);
+}
+
+bool Editor::setWidth(float width) {
+    Slide s = slide_;
+    s.width = std::clamp(width, 3.0f, 20.0f);
+    return step(std::move(s), selected_);
+}
+
+bool Editor::replace(const Slide& next) { return step(next, 0); }
+
+bool Editor::undo() {
+    if (undo_.empty()) return false;
+    redo_.push_back({std::move(slide_), selected_});
+    std::tie(slide_, selected_) = std::move(undo_.back());
+    undo_.pop_back();
+    notice_.clear();
+    save();
+    return true;
+}
+
+bool Editor::redo() {
+    if (redo_.empty()) return false;
+    undo_.push_back({std::move(slide_), selected_});
+    std::tie(slide_, selected_) = std::move(redo_.back());
+    redo_.pop_back();
+    notice_.clear();
+    save();
+    return true;
+}
+
+bool Editor::save() {
+    if (draftPath_.empty()) return true;
+    std::string err = writeAtomically(draftPath_, draftJson(slide_).dump(1, ' ', false, json::error_handler_t::replace) + "\n");
+    if (!err.empty()) {
+        notice_ = "The draft could not be saved (" + scenes::printable(err) + "); the slide is kept while the maker is open";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace maker
