@@ -111,15 +111,7 @@ def visits(server):
                    30, "the service worker")
         time.sleep(1.0)
         first = sorted(set(r.split("?")[0] for r in server.requests))
-        raw = gz = 0
-        for path, status in list(server.responses):   # every file sent whole, as often as it was sent
-            if status != 200:
-                continue
-            f = os.path.join(server.folder, path.split("?")[0].lstrip("/") or "index.html")
-            if os.path.isfile(f):
-                data = open(f, "rb").read()
-                raw += len(data)
-                gz += len(gzip.compress(data, 9))
+        raw, gz = server.sent()
         del server.requests[:]
         b.navigate(server.url)
         b.wait_for("window.Module && Module.gameState === 'running'", 30, "the game again")

@@ -1,6 +1,7 @@
 """Headless Chromium driven over the DevTools protocol, and a static file server on loopback: what the browser
 build's test and benchmark share."""
 import base64
+import gzip
 import http.server
 import json
 import os
@@ -63,6 +64,20 @@ class StaticServer:
         self.httpd.responses = self.responses
         self.port = self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def sent(self):
+        """What the answers so far carried whole (status 200, as often as each was sent): bytes as sent and as
+        gzip -9 would compress them."""
+        raw = gz = 0
+        for path, status in list(self.responses):
+            if status != 200:
+                continue
+            f = os.path.join(self.folder, path.split("?")[0].lstrip("/") or "index.html")
+            if os.path.isfile(f):
+                data = open(f, "rb").read()
+                raw += len(data)
+                gz += len(gzip.compress(data, 9))
+        return raw, gz
 
     def serve(self, folder):
         self.folder = self.httpd.folder = folder

@@ -109,6 +109,7 @@ def main():
         browser.navigate(server.url)
         g.wait_running()
         check(True, "the page loads and the game starts (WebGL 2 through SwiftShader)")
+        first_visit(browser, server)
 
         # Consent, then the start-up scene's loading bar leads to the menu.
         g.tap("AdsManager.accept", timeout=20)
@@ -368,6 +369,15 @@ def installable(browser):
           "one cache, named after build %s, holds the page, script, wasm and data (%s)" % (name, cached))
 
 
+def first_visit(browser, server):
+    """A first visit, the service worker's own fetch of the build included, stays within 4 MB compressed."""
+    browser.wait_for("navigator.serviceWorker.controller && navigator.serviceWorker.controller.state === 'activated'",
+                     30, "the service worker to take control")
+    raw, gz = server.sent()
+    check(0 < gz <= 4 * 1048576, "a first visit downloads %.2f MB, %.2f MB gzip-compressed (4 MB allowed)" % (
+        raw / 1048576, gz / 1048576))
+
+
 def ride_a_little(g, browser):
     """Classic level 1 from the menu, started and steered with the lean buttons; returns once it runs."""
     g.tap("MainMenu.PlayBtn")
@@ -572,7 +582,8 @@ def phone_and_old_browser(server):
         phone.wait_for("Module.gameState === 'ended'", 10, "the game to end")
         time.sleep(0.3)
         check(full and not phone.eval("!!document.fullscreenElement") and
-              phone.eval("getComputedStyle(document.getElementById('problem')).display") != "none",
+              phone.eval("getComputedStyle(document.getElementById('ended')).display") != "none" and
+              phone.eval("getComputedStyle(document.getElementById('problem')).display") == "none",
               "Quit leaves full screen and shows the ended page")
     finally:
         phone.close()
