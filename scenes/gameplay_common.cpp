@@ -78,11 +78,14 @@ EndPanels endPanels(eng::Runtime& rt, GameObject& canvas, eng::Script& s, PanelN
     flatButton(rt, "Next", complete, {0.35f, 0.5f}, {0.65f, 0.6f}, "NEXT").click(s, ops.next);
     flatButton(rt, "Restart", complete, {0.35f, 0.38f}, {0.65f, 0.48f}, "RESTART").click(s, ops.restart);
     flatButton(rt, "Home", complete, {0.35f, 0.26f}, {0.65f, 0.36f}, "HOME").click(s, ops.home);
-    // What the ride paid, between the title and the buttons; a race's place under them (CompleteReport).
-    label(rt, "Paid", complete, {0.1f, 0.615f}, {0.9f, 0.685f}, "");
-    label(rt, "Place", complete, {0.2f, 0.13f}, {0.8f, 0.22f}, "").gameObject().setActive(false);
+    // What the ride paid, between the title and the buttons; a race's place under them (CompleteReport). Each
+    // is as tall as a button and follows on from the column, so that on another screen shape they keep with
+    // the buttons instead of drifting to an edge.
+    const vec4 white = widgets::colors::white;
+    widgets::label(rt, "Paid", complete, {0.1f, 0.6f}, {0.9f, 0.7f}, "", white, 0.35f);
+    widgets::label(rt, "Place", complete, {0.2f, 0.15f}, {0.8f, 0.25f}, "", white, 0.45f).gameObject().setActive(false);
     GameObject& fail = panel(rt, names.fail, canvas, "Level failed");
-    label(rt, "Reason", fail, {0.1f, 0.58f}, {0.9f, 0.67f}, "");   // why the ride ended (FailReport)
+    widgets::label(rt, "Reason", fail, {0.1f, 0.575f}, {0.9f, 0.675f}, "", white, 0.45f);   // why the ride ended (FailReport)
     flatButton(rt, "Restart", fail, {0.35f, 0.45f}, {0.65f, 0.55f}, "RESTART").click(s, ops.restart);
     flatButton(rt, "Home", fail, {0.35f, 0.33f}, {0.65f, 0.43f}, "HOME").click(s, ops.home);
     for (GameObject* p : {&pause, &complete, &fail}) cover(rt, *p);

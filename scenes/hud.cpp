@@ -6,13 +6,13 @@ namespace scenes::hud {
 
 Counters counters(eng::Runtime& rt, eng::GameObject& hud) {
     struct Counter { const char* name; const char* caption; const char* start; float from, to; };
-    // Two small plates in the top corners, the middle third of the view left clear: what the coins of this ride
-    // and of every ride came to, and the balloons, on the left; the rider's state on the right, beside the pause
-    // button.
+    // Two small plates in the top corners, the middle third of the view left clear: the coins of this ride (they
+    // pay at the finish), the silver rings of every ride (they only count) and the balloons on the left; the
+    // rider's state on the right, beside the pause button.
     struct Plate { const char* name; float from, to; };
     const Plate plateAt[2] = {{"Pick-ups plate", kPickups.min.x, kPickups.max.x}, {"Rider plate", kRider.min.x, kRider.max.x}};
     const Counter row[5] = {{"RideCoinsText", "COINS", "0", 0.0f, 0.27f},
-                            {"CoinsText", "ALL-TIME COINS", "0", 0.27f, 0.69f},
+                            {"CoinsText", "ALL-TIME RINGS", "0", 0.27f, 0.69f},
                             {"BalloonsText", "BALLOONS", "0", 0.69f, 1.0f},
                             {"HealthText", "HEALTH", "5", 0.0f, 0.5f},
                             {"HurdlesText", "LIVES", "6", 0.5f, 1.0f}};

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Redraws the game's pictures in docs/screenshots/ (1-consent .. 13-tutorial-buttons, the main ones again at 4:3,
 # 4x3-*.png, and the six moments of the comparison sheet, game-*.png) from scenario scripts on a fresh data folder, under Xvfb with Mesa's software
-# renderer. Usage: scripts/screenshots.sh [BUILD_DIR, default build] [OUT_DIR, default docs/screenshots]
+# renderer. Usage: scripts/screenshots.sh [BUILD_DIR, default build] [OUT_DIR, default docs/screenshots] [NAME...]
+# (with names, only those pictures are drawn, e.g. 4x3-9-level-complete)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 out="${2:-docs/screenshots}"
+only=("${@:3}")
 exe="$build/splashride"
 [ -x "$exe" ] || { echo "screenshots: no $exe; build first (cmake --build $build)" >&2; exit 2; }
 mkdir -p "$out"
@@ -87,6 +89,7 @@ seconds 3.2'
 # NAME.png (1280x720 unless SIZE is given).
 shot() {
   local name="$1" frames="$2" script="$3" size="${4:-1280x720}"
+  if [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $name "* ]]; then return 0; fi
   printf '%s\n' "$script" >"$work/$name.txt"
   rm -rf "$work/data"
   xvfb-run -a -s "-screen 0 1280x960x24" "$exe" --data-dir "$work/data" --script "$work/$name.txt" \
@@ -123,10 +126,19 @@ shot 4x3-4-characters 25 "$chars" 960x720
 shot 4x3-6-levels 10 "$levels" 960x720
 shot 4x3-7-ride 10 "$boat" 960x720
 shot 4x3-9-level-complete 10 "$complete" 960x720
+shot 4x3-8-modern-race 10 "$modern" 960x720
+shot 4x3-10-classic-complete 10 "$classic2
+press @controlbutton.Select_control(0)
+seconds 60" 960x720
+shot 4x3-11-fell-off 10 "$classic2
+press @controlbutton.Select_control(1)
+tilt 1
+seconds 20" 960x720
 # The moments of the comparison with another downhill game (scripts/compare.sh); the same pictures where the
 # moment is one of the above.
-cp "$out/2-menu.png" "$out/game-1-menu.png"
-cp "$out/6-levels.png" "$out/game-2-course.png"
+cp_shot() { [ -f "$out/$1.png" ] && cp "$out/$1.png" "$out/$2.png" || true; }
+cp_shot 2-menu game-1-menu
+cp_shot 6-levels game-2-course
 # Classic level 3: the rider waiting in the start tub, then the first coin of the ride taken (3.25 s after
 # the control choice) in the chase view.
 classic3='pref PolicyAccepted 1
@@ -137,12 +149,12 @@ pref SelectChar 1
 open 2'
 shot game-3-start 2 "$classic3
 frames 40"
-cp "$out/8-modern-race.png" "$out/game-4-mid-ride.png"
+cp_shot 8-modern-race game-4-mid-ride
 shot game-5-pick-up 12 "$classic3
 frames 5
 press Canvas/HUD/StartButton
 seconds 3.2
 press @controlbutton.Select_control(0)
 seconds 3.15"
-cp "$out/9-level-complete.png" "$out/game-6-finish.png"
+cp_shot 9-level-complete game-6-finish
 echo "screenshots: wrote $(ls "$out" | wc -l) pictures to $out" >&2

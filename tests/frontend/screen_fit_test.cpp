@@ -175,6 +175,29 @@ TEST(ScreenFit, TheRidesCountersLeaveTheMiddleThirdAndThePanelsTextsClear) {
     }
 }
 
+// The end panels' texts (what the ride paid, the race place, why it failed) keep their distance to the panel's
+// buttons at every shape, instead of drifting off towards an edge.
+TEST(ScreenFit, TheEndPanelsTextsStayWithTheirButtons) {
+    auto rt = openScene(2, {{keys::Mode, 2}, {keys::levelrace, 1}});
+    struct Text { const char* panel; const char* text; const char* button; };
+    const Text texts[] = {{"Complete", "Paid", "Next"},       {"Complete", "Place", "Home"},
+                          {"CompletePanel", "Paid", "Next"},  {"CompletePanel", "Place", "Home"},
+                          {"Fail", "Reason", "Restart"},      {"FailPanel", "Reason", "Restart"}};
+    for (const Text& t : texts) {
+        rt->find(std::string("Canvas/") + t.panel)->setActive(true);
+        rt->find(std::string("Canvas/") + t.panel + "/" + t.text)->setActive(true);
+    }
+    auto gap = [&](const Shape& s, const Text& t) {
+        auto items = fe::layoutUi(*rt, s.w, s.h);
+        const std::string at = std::string("Canvas/") + t.panel + "/";
+        const fe::UiItem *text = item(items, at + t.text), *button = item(items, at + t.button);
+        return text && button ? text->rect.y - button->rect.y : -1e6f;
+    };
+    for (const Text& t : texts)
+        for (const Shape& s : kShapes)
+            EXPECT_NEAR(gap(s, t), gap(kShapes[0], t), 1.0f) << s.name << ": " << t.panel << "/" << t.text;
+}
+
 // Runs `body` with the given scene open in a hidden window, on a store in a fresh folder; false (with why) when
 // no display can be had.
 bool withWindow(int scene, const std::vector<std::pair<shell::IntKey, int>>& prefs, std::string& why,

@@ -96,17 +96,36 @@ TEST_F(Rider, SixHurdlesFailTheRideWithoutPay) {
     EXPECT_TRUE(shown("Canvas/FailPanel"));
 }
 
-TEST_F(Rider, CoinsAndBalloonsCountIntoTheirLabels) {
+// Each pick-up counts into the HUD number whose caption names it: a coin into "COINS", a silver ring (tag
+// "coins") into "ALL-TIME RINGS", a balloon into "BALLOONS"; no other number moves.
+TEST_F(Rider, CoinsRingsAndBalloonsCountUnderTheirCaptions) {
     play(1, 2);
     cmd("frames 2");   // not started: the rider stands at the start
-    eng::GameObject& coin = touch("Coin", "coin");
-    touch("Balloon", "baloon");
-    EXPECT_FALSE(coin.activeSelf());
+    // The number drawn over a caption: the HUD label whose column holds the caption's middle.
+    auto under = [&](const std::string& caption) {
+        const eng::UiRect* c = obj("Canvas/HUD/Captions/" + caption)->get<eng::UiRect>();
+        const float mid = (c->anchorMin.x + c->anchorMax.x) / 2;
+        for (eng::GameObject* o : obj("Canvas/HUD")->children()) {
+            const eng::UiRect* r = o->get<eng::UiRect>();
+            if (o->get<eng::Text>() && r && r->anchorMin.x < mid && mid < r->anchorMax.x && r->anchorMin.y > c->anchorMin.y)
+                return o->get<eng::Text>()->text;
+        }
+        return std::string("none");
+    };
+    const char* captions[] = {"COINS", "ALL-TIME RINGS", "BALLOONS"};
+    struct Case { const char* name; const char* tag; int grows; };
+    const Case cases[] = {{"Coin", "coin", 0}, {"Token", "coins", 1}, {"Balloon", "baloon", 2}};
+    int counts[3] = {0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::GameObject& taken = touch(c.name, c.tag);
+        EXPECT_FALSE(taken.activeSelf());
+        ++counts[c.grows];
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(under(captions[i]), std::to_string(counts[i])) << captions[i];
+    }
     EXPECT_EQ(pc().countcoin, 1);
     EXPECT_EQ(pc().countballoon, 1);
-    EXPECT_EQ(text("Canvas/HUD/RideCoinsText"), "1");
-    EXPECT_EQ(text("Canvas/HUD/BalloonsText"), "1");
-    EXPECT_EQ(pref(Coin), 0);   // the running total is the control-mode script's, for "coins"
+    EXPECT_EQ(pref(Coin), 1);   // the ring's all-time total
 }
 
 TEST_F(Rider, TiltBeyondThreeTenthsShiftsTheRiderAcross) {
