@@ -33,6 +33,7 @@ ENG_REFLECT(ControlPrompt, r) {
     r.field("tiltText", &ControlPrompt::tiltText).field("buttonsText", &ControlPrompt::buttonsText);
 }
 ENG_REFLECT(FollowShown, r) { r.field("anchors", &FollowShown::anchors); }
+ENG_REFLECT(WaitForChoice, r) { r.field("choice", &WaitForChoice::choice); }
 
 bool modeListed(eng::Runtime& rt, const std::vector<int>& modes) {
     int mode = shell::get(rt, shell::keys::Mode);
@@ -108,4 +109,9 @@ void FollowShown::lateUpdate() {
             gameObject().transform.setRotation(o->transform.rotation());
             return;
         }
+}
+
+void WaitForChoice::update() {
+    const eng::GameObject* panel = choice.get();
+    if (auto* b = gameObject().get<eng::Button>()) b->interactable = !(panel && panel->activeInHierarchy());
 }

@@ -16,6 +16,8 @@
 //                      text for the control in use (tilt steering on or off)
 //   FollowShown        after every frame, puts its object where the first shown of its anchors is (the rider's
 //                      cap and visor on the head of whichever character model shows)
+//   WaitForChoice      on the start button: while the control-choice panel shows, the button takes no press
+//                      (neither a tap nor the start key), so that no ride begins under the question
 #pragma once
 #include <string>
 #include <vector>
@@ -101,6 +103,13 @@ class FollowShown : public eng::Script {
 public:
     std::vector<eng::Ref<eng::GameObject>> anchors;
     void lateUpdate() override;
+};
+
+class WaitForChoice : public eng::Script {
+    ENG_SCRIPT(WaitForChoice)
+public:
+    eng::Ref<eng::GameObject> choice;   // the control-choice panel
+    void update() override;
 };
 
 bool modeListed(eng::Runtime& rt, const std::vector<int>& modes);   // rt's saved "Mode" is one of them

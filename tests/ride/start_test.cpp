@@ -103,6 +103,12 @@ TEST_F(Start, ScenesThatAskForTheControlsFirstKeepTheRiderOnItsLineUntilStart) {
         eng::vec3 at = riderAt();
         cmd("seconds 3.1");
         EXPECT_TRUE(shown("Canvas/ControlChoice"));   // these scenes may ask before START
+        // While the question shows, START takes no press: no ride begins under it.
+        EXPECT_FALSE(runner->runLine("press Canvas/HUD/StartButton", ++lineNo));
+        cmd("frames 2");
+        EXPECT_TRUE(shown("Canvas/HUD/StartButton"));
+        EXPECT_FLOAT_EQ(follower().speed, 0);
+        EXPECT_FALSE(shown("Canvas/GameplayUI"));
         cmd(std::string("press Canvas/ControlChoice/") + c.choice);
         EXPECT_FALSE(shown("Canvas/GameplayUI/GamePlayButtons"));   // the in-ride buttons come with START
         tryToSteer(5);
