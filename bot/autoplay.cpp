@@ -261,6 +261,12 @@ void Pilot::update() {
     }
 }
 
+Ending ending(eng::Runtime& rt) {
+    if (shown(rt, "Canvas/FailPanel") || shown(rt, "Canvas/Fail")) return Ending::Failed;
+    if (shown(rt, "Canvas/CompletePanel") || shown(rt, "Canvas/Complete")) return Ending::Finished;
+    return Ending::Riding;
+}
+
 Result ride(eng::Runtime& rt, const Options& opt) {
     Result r;
     Pilot pilot(rt, opt);
@@ -275,8 +281,8 @@ Result ride(eng::Runtime& rt, const Options& opt) {
                 std::find(r.problems.begin(), r.problems.end(), line) == r.problems.end())
                 r.problems.push_back(line);
         if (opt.watch) opt.watch(rt);
-        bool done = shown(rt, "Canvas/CompletePanel") || shown(rt, "Canvas/Complete");
-        bool lost = shown(rt, "Canvas/FailPanel") || shown(rt, "Canvas/Fail");
+        const Ending end = ending(rt);
+        bool done = end == Ending::Finished, lost = end == Ending::Failed;
         if (done || lost) {
             r.finished = done && !lost;
             r.failed = lost;

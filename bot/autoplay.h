@@ -77,6 +77,10 @@ private:
     int lastCoins_ = 0, lastLives_ = 0, lastHealth_ = 0;
 };
 
+// How the ride open in `rt` stands: going on, its completion panel shown, or its failure panel.
+enum class Ending { Riding, Finished, Failed };
+Ending ending(eng::Runtime& rt);
+
 // Rides the gameplay scene that is open now until its completion or failure panel shows (or the time limit).
 Result ride(eng::Runtime& rt, const Options& opt);
 

@@ -27,6 +27,28 @@ Runtime& rt() {
     return *g_runtimes.back();
 }
 
+void standBack(Runtime& rt) {
+    auto at = std::find(g_runtimes.begin(), g_runtimes.end(), &rt);
+    if (at == g_runtimes.end()) return;
+    g_runtimes.erase(at);
+    g_runtimes.insert(g_runtimes.begin(), &rt);
+}
+
+UseRuntime::UseRuntime(Runtime& rt) : rt_(&rt) {
+    auto at = std::find(g_runtimes.begin(), g_runtimes.end(), rt_);
+    if (at == g_runtimes.end()) throw std::logic_error("UseRuntime: no such runtime");
+    was_ = size_t(at - g_runtimes.begin());
+    g_runtimes.erase(at);
+    g_runtimes.push_back(rt_);
+}
+
+UseRuntime::~UseRuntime() {
+    auto at = std::find(g_runtimes.begin(), g_runtimes.end(), rt_);
+    if (at == g_runtimes.end()) return;
+    g_runtimes.erase(at);
+    g_runtimes.insert(g_runtimes.begin() + long(std::min(was_, g_runtimes.size())), rt_);
+}
+
 double sequenceClock(const Runtime& owner, bool real) {
     return real ? owner.time.realtime : owner.time.gameClock;
 }

@@ -39,6 +39,22 @@ class Runtime;
 // it ends, then the previous one is again). Throws std::logic_error when there is none. Scripts reach their
 // own through Script::rt(), which is the runtime of their object.
 Runtime& rt();
+// Makes `rt` the current runtime for the guard's scope, and the previous order again after it: a second world
+// that lives across the frames of the first (the maker's proof ride, stepped a little each frame) is current
+// only while it runs.
+// standBack(rt) puts it behind every other live runtime: a second world made while the first runs is then
+// current only under a UseRuntime.
+void standBack(Runtime& rt);
+class UseRuntime {
+public:
+    explicit UseRuntime(Runtime& rt);
+    ~UseRuntime();
+    UseRuntime(const UseRuntime&) = delete;
+    UseRuntime& operator=(const UseRuntime&) = delete;
+private:
+    Runtime* rt_;
+    size_t was_;
+};
 
 struct Time {
     float timeScale = 1.0f;

@@ -146,9 +146,12 @@ void walk(const Slide& s, Point point, End pieceEnd) {
 
 }  // namespace
 
+// Control points are kept to a tenth: a short file, a short code. The path's length is measured on them.
+static vec3 tenth(vec3 v) { return glm::round(v * 10.0f) / 10.0f; }
+
 std::vector<vec3> pathPoints(const Slide& s) {
     std::vector<vec3> pts;
-    walk(s, [&](vec3 v) { pts.push_back(v); }, [](float) {});
+    walk(s, [&](vec3 v) { pts.push_back(tenth(v)); }, [](float) {});
     return pts;
 }
 
@@ -156,7 +159,7 @@ Layout layout(const Slide& s) {
     Layout l;
     std::vector<vec3> pts;
     std::vector<float> ends;
-    walk(s, [&](vec3 v) { pts.push_back(v); }, [&](float w) { ends.push_back(w); });
+    walk(s, [&](vec3 v) { pts.push_back(tenth(v)); }, [&](float w) { ends.push_back(w); });
     const float poly = ends.empty() ? 0 : ends.back();
     eng::SplinePath measure;
     measure.setPoints(pts);
@@ -186,6 +189,7 @@ int Layout::pieceAt(float distance) const {
 
 namespace {
 float round2(float v) { return std::round(v * 100.0f) / 100.0f; }
+float floor2(float v) { return std::floor(v * 100.0f) / 100.0f; }
 }  // namespace
 
 json levelJson(const Slide& s, float start) {
@@ -193,14 +197,15 @@ json levelJson(const Slide& s, float start) {
     const float half = s.width * 0.5f;
     const float last = l.length - 0.5f;   // items stay within the path's length
     json pts = json::array();
-    for (vec3 p : pathPoints(s)) pts.push_back({round2(p.x), round2(p.y), round2(p.z)});
+    for (vec3 p : pathPoints(s)) pts.push_back({p.x, p.y, p.z});
     json items = json::array();
     // Tunnels first, from their pieces: one through the whole piece.
     for (size_t i = 0; i < s.pieces.size(); ++i) {
         if (s.pieces[i].kind != PieceKind::Tunnel) continue;
-        float a = l.pieceStart[i], len = std::clamp(l.pieceStart[i + 1] - a, 4.0f, 200.0f);
-        a = std::clamp(a, 0.0f, std::max(0.0f, l.length - len));
-        items.push_back({{"kind", "tunnel"}, {"at", round2(a)}, {"length", std::floor(len * 100) / 100}});
+        float len = std::clamp(l.pieceStart[i + 1] - l.pieceStart[i], 4.0f, 200.0f);
+        float a = floor2(std::clamp(l.pieceStart[i], 0.0f, std::max(0.0f, l.length - len)));
+        len = floor2(std::min(len, l.length - a));
+        items.push_back({{"kind", "tunnel"}, {"at", a}, {"length", len}});
     }
     bool finish = false;
     for (const Item& it : s.items) {
