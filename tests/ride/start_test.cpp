@@ -126,6 +126,21 @@ TEST_F(Start, ScenesThatAskForTheControlsFirstKeepTheRiderOnItsLineUntilStart) {
     }
 }
 
+// Pressed at once, START sets the rider going 3 s before the control choice: no bundled course puts a hurdle or
+// a barrier in its line before the player has been asked how to steer (the bundled My levels included).
+TEST_F(Start, NothingHitsTheRiderBeforeTheControlsAreChosen) {
+    for (int mode = 1; mode <= 6; ++mode)
+        for (int level = 1; level <= (mode == 6 ? 6 : 10); ++level) {   // Classic 11 to 14 open with a presentation
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " level " << level);
+            play(mode, level);
+            cmd("frames 2");
+            cmd("press Canvas/HUD/StartButton");
+            cmd("seconds 3.05");
+            EXPECT_EQ(text("Canvas/HUD/HealthText"), "5");
+            EXPECT_EQ(text("Canvas/HUD/HurdlesText"), "6");
+        }
+}
+
 }  // namespace
 
 namespace {
