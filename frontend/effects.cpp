@@ -6,10 +6,12 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/spline.h"
+#include "shell/names.h"
 
 namespace fe {
 namespace {
 
+namespace tags = shell::tags;
 using eng::vec3;
 using eng::vec4;
 
@@ -96,10 +98,10 @@ void Effects::watch(eng::Runtime& rt, float now) {
     for (auto* mr : rt.renderLists().meshes) {
         eng::GameObject& o = mr->gameObject();
         Kind kind;
-        if (mr->mesh == "coin" && (o.tag == "coin" || o.tag == "coins")) kind = Kind::Coin;
+        if (mr->mesh == "coin" && (o.tag == tags::Coin || o.tag == tags::Coins)) kind = Kind::Coin;
         else if (mr->mesh == "balloon") kind = Kind::Balloon;
-        else if (o.name == "hurdle") kind = Kind::Hurdle;
-        else if (o.tag == "barrier") kind = Kind::Barrier;
+        else if (o.name == shell::names::Hurdle) kind = Kind::Hurdle;
+        else if (o.tag == tags::Barrier) kind = Kind::Barrier;
         else continue;
         bool parentShown = !o.parent() || o.parent()->activeInHierarchy();
         bool shown = o.activeInHierarchy();
@@ -158,7 +160,7 @@ void Effects::burst(const Event& e, float age) {
 }
 
 bool riderShown(const eng::GameObject& rider) {
-    const eng::GameObject* model = rider.find("Model");
+    const eng::GameObject* model = rider.find(shell::names::Model);
     return rider.activeInHierarchy() && (!model || model->activeInHierarchy());
 }
 
@@ -166,7 +168,7 @@ std::vector<const eng::ParticleEffect*> shownParticleEffects(eng::Runtime& rt) {
     std::vector<const eng::ParticleEffect*> out;
     for (auto* pe : rt.renderLists().particles) {
         if (!pe->enabled() || !pe->gameObject().activeInHierarchy()) continue;
-        if (const eng::GameObject* up = pe->gameObject().parent(); up && up->tag == "Player" && !riderShown(*up)) continue;
+        if (const eng::GameObject* up = pe->gameObject().parent(); up && up->tag == tags::Player && !riderShown(*up)) continue;
         out.push_back(pe);
     }
     return out;
@@ -176,7 +178,7 @@ std::vector<const eng::ParticleEffect*> shownParticleEffects(eng::Runtime& rt) {
 void Effects::spray(eng::Runtime& rt, float now) {
     const eng::SplineFollower* rider = nullptr;
     for (auto* f : rt.renderLists().followers)
-        if (f->gameObject().tag == "Player" && riderShown(f->gameObject())) rider = f;
+        if (f->gameObject().tag == tags::Player && riderShown(f->gameObject())) rider = f;
     float target = 0;
     if (rider) {
         const eng::Transform& t = rider->transform();

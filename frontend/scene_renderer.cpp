@@ -10,6 +10,7 @@
 #include "engine/spline.h"
 #include "frontend/figures.h"
 #include "frontend/park.h"
+#include "shell/names.h"
 
 namespace fe {
 namespace {
@@ -626,7 +627,7 @@ void SceneRenderer::collectMeshes(eng::Runtime& rt, const View& v, const Frustum
         if (mr->mesh == "character") key.variant = posedCharacter(o, mr->variant, static_cast<float>(rt.time.realtime));
         Item it;
         it.model = animated(o, mr->mesh, o.transform.worldMatrix());
-        if (o.tag == "barrier") effects_.knocked(o, it.model);   // hit: lying aside, not in the rider's way
+        if (o.tag == shell::tags::Barrier) effects_.knocked(o, it.model);   // hit: lying aside, not in the rider's way
         it.color = mr->color;
         it.tex = textureCode(mr->texture.empty() && mr->mesh == "water" ? std::string("water") : mr->texture);
         it.off = mr->textureOffset;

@@ -1,7 +1,6 @@
 #include "promotion/AdsManager.h"
 
 #include "engine/reflect_impl.h"
-#include "promotion/ads.h"
 #include "shell/keys.h"
 
 namespace promotion {
@@ -20,16 +19,10 @@ ENG_REFLECT(AdsManager, r) {
     r.op("HideCard", &AdsManager::HideCard);
 }
 
-AdsManager* AdsManager::instance() {
-    AdsManager* a = Instance.get();
-    // Only the service of the current runtime (a live service means a live runtime, so eng::rt() is safe).
-    if (!a || a->removed() || &a->gameObject().runtime() != &eng::rt()) return nullptr;
-    return a;
-}
+AdsManager* AdsManager::instance(eng::Runtime& rt) { return dynamic_cast<AdsManager*>(AdService::of(rt)); }
 
 void AdsManager::awake() {
-    if (!instance()) Instance = this;
-    else if (instance() != this) rt().log.write("AdsManager: a second service object was created and is ignored");
+    if (!claim()) rt().log.write("AdsManager: a second service object was created and is ignored");
 }
 
 void AdsManager::onEnable() { refreshState(); }
@@ -37,8 +30,7 @@ void AdsManager::onDisable() { refreshState(); }
 
 void AdsManager::refreshState() {
     auto& ads = rt().ads;
-    AdsManager* a = instance();
-    ads.exists = a && a->gameObject().activeInHierarchy();
+    ads.exists = shell::adsExist(rt());
     ads.consentShown = consentPanel && consentPanel->activeInHierarchy();
 }
 
@@ -48,7 +40,7 @@ void AdsManager::attachLoadingPanel(eng::GameObject& panel) {
 }
 
 void AdsManager::start() {
-    if (instance() != this) return;
+    if (instance(rt()) != this) return;
     started_ = true;
     shell::set(rt(), selectionopen, 0);
     shell::set(rt(), myselectionopen, 0);
@@ -87,15 +79,6 @@ void AdsManager::HideCard() {
 eng::Task AdsManager::CardSequence() {
     co_await eng::waitReal(adCardSeconds);
     HideCard();
-}
-
-bool adsExist() {
-    AdsManager* a = AdsManager::instance();
-    return a && a->gameObject().activeInHierarchy();
-}
-
-void showInterstitial() {
-    if (AdsManager* a = AdsManager::instance(); a && a->gameObject().activeInHierarchy()) a->ShowInterstitial();
 }
 
 }  // namespace promotion

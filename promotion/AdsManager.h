@@ -5,15 +5,14 @@
 #pragma once
 #include "engine/runtime.h"
 #include "engine/script.h"
+#include "shell/ads.h"
 
 namespace promotion {
 
-class AdsManager : public eng::Script {
+class AdsManager : public shell::AdService {
     ENG_SCRIPT(AdsManager)
 public:
-    // The single instance; reads as missing when the service's object is gone.
-    static inline eng::Ref<AdsManager> Instance;
-    static AdsManager* instance();   // the live instance of the current runtime, or nullptr
+    static AdsManager* instance(eng::Runtime& rt);   // the live service of that runtime, or nullptr
 
     eng::Ref<eng::GameObject> consentPanel;   // the service's own consent panel (accept button inside)
     eng::Ref<eng::GameObject> loadingPanel;   // the start-up scene's loading panel; may be absent
@@ -30,7 +29,7 @@ public:
     void attachLoadingPanel(eng::GameObject& panel);
 
     void accept();                 // the consent panel's accept button
-    void ShowInterstitial();       // one interstitial request
+    void ShowInterstitial() override;   // one interstitial request
     void HideCard();
 
 private:

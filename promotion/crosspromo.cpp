@@ -1,7 +1,7 @@
 #include "promotion/crosspromo.h"
 
 #include "engine/reflect_impl.h"
-#include "promotion/ads.h"
+#include "shell/ads.h"
 
 namespace promotion {
 
@@ -64,7 +64,7 @@ ENG_REFLECT(DISABLEALL, r) { r.field("controls", &DISABLEALL::controls); }
 void DISABLEALL::onDisable() { eng::at(controls, 0)->setActive(true); }
 
 ENG_REFLECT(MediumBanner, r) {}
-void MediumBanner::onEnable() { (void)adsExist(); }
+void MediumBanner::onEnable() { (void)shell::adsExist(rt()); }
 
 ENG_REFLECT(Mainpanal, r) {}
 ENG_REFLECT(CongratsAds, r) {}

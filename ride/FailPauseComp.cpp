@@ -1,7 +1,7 @@
 #include "ride/FailPauseComp.h"
 
 #include "engine/reflect_impl.h"
-#include "ride/ride_util.h"
+#include "shell/ads.h"
 
 ENG_REFLECT(FailPauseComp, r) { r.field("LoadingScreen", &FailPauseComp::LoadingScreen); }
 
@@ -12,7 +12,7 @@ void FailPauseComp::onEnable() {
 
 eng::Task FailPauseComp::TimeDelay() {
     co_await eng::waitReal(2);
-    ride::showInterstitialIfAvailable();
+    shell::showInterstitial(rt());
     co_await eng::waitReal(0.5);
     LoadingScreen->setActive(false);
 }

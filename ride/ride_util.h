@@ -18,7 +18,4 @@ inline eng::SplineFollower& followerOf(const eng::Ref<eng::GameObject>& obj) {
     return eng::componentOn<eng::SplineFollower>(obj, "no spline follower on the object");
 }
 
-// Requests an interstitial from the advertising service when its instance exists; true when requested.
-bool showInterstitialIfAvailable();
-
 }  // namespace ride

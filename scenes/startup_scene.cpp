@@ -45,7 +45,7 @@ void buildStartup(eng::Runtime& rt) {
     timer.loadingtime = 3;
     loading.add<shell::loadingaddd>();
 
-    if (auto* ads = promotion::AdsManager::instance()) {
+    if (auto* ads = promotion::AdsManager::instance(rt)) {
         ads->attachLoadingPanel(loading);
     } else {
         rt.log.write("Start-up: no advertising service; going straight to the loading bar");

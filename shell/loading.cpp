@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/reflect_impl.h"
-#include "promotion/ads.h"
+#include "shell/ads.h"
 #include "shell/keys.h"
 
 namespace shell {
@@ -83,7 +83,7 @@ void NewLOad::update() {
 }
 
 void NewLOad::Showad() {
-    if (promotion::adsExist()) promotion::showInterstitial();
+    showInterstitial(rt());
 }
 
 // ---- LoadingSplash1

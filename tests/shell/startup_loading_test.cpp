@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "promotion/AdsManager.h"
-#include "promotion/ads.h"
+#include "shell/ads.h"
 #include "shell/loading.h"
 
 namespace {
@@ -23,13 +23,13 @@ TEST(Startup, ServiceClearsReturnCodesAndWaitsForConsent) {
     EXPECT_TRUE(g.shown("AdsManager/AdsCanvas/ConsentPanel"));
     EXPECT_TRUE(g.rt().ads.consentShown);
     EXPECT_FALSE(g.shown("Canvas/LoadingPanel"));
-    EXPECT_TRUE(promotion::adsExist());
+    EXPECT_TRUE(shell::adsExist(g.rt()));
 
     // The service's object survives every load; the menu can be opened without the consent having been given.
     ASSERT_TRUE(g.rt().loadSceneNow(1));
     g.frames(1);
     EXPECT_TRUE(g.shown("AdsManager/AdsCanvas/ConsentPanel"));
-    EXPECT_TRUE(promotion::adsExist());
+    EXPECT_TRUE(shell::adsExist(g.rt()));
     EXPECT_EQ(g.rt().scriptsOf("AdsManager").size(), 1u);
 }
 
@@ -205,8 +205,8 @@ TEST(LoadingBar, ShowsAnEmptyOrAFullBarAtItsEnds) {
 
 TEST(AdsService, AbsentServiceRequestsNothing) {
     eng::Runtime rt;
-    EXPECT_FALSE(promotion::adsExist());
-    promotion::showInterstitial();
+    EXPECT_FALSE(shell::adsExist(rt));
+    EXPECT_FALSE(shell::showInterstitial(rt));
     EXPECT_EQ(rt.ads.interstitials, 0);
     rt.registerScene(0, "Only", [](eng::Runtime& r) { r.create("Loading").add<shell::NewLOad>(); });
     ASSERT_TRUE(rt.loadSceneNow(0));
