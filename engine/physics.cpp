@@ -196,14 +196,42 @@ float segmentHit(const Collider& c, vec3 from, vec3 to) {
     return enter;
 }
 
+namespace {
+
+bool live(const Collider* c) { return c->enabled() && !c->removed() && c->gameObject().activeInHierarchy(); }
+
+template <class E>
+bool apart(const E& d, const E& o) {
+    return d.hi.x < o.lo.x || o.hi.x < d.lo.x || d.hi.y < o.lo.y || o.hi.y < d.lo.y || d.hi.z < o.lo.z ||
+           o.hi.z < d.lo.z;
+}
+
+}  // namespace
+
+// Only colliders inside the box around every body's colliders can meet a body: those and the bodies' own.
+std::vector<size_t> Physics::nearBodies(const std::vector<Entry>& all, const std::vector<size_t>& dynamic) {
+    Entry around{nullptr, nullptr, all[dynamic[0]].lo, all[dynamic[0]].hi};
+    for (size_t di : dynamic) {
+        around.lo = glm::min(around.lo, all[di].lo);
+        around.hi = glm::max(around.hi, all[di].hi);
+    }
+    std::vector<size_t> near;
+    for (size_t j = 0; j < all.size(); ++j)
+        if (all[j].body || !apart(around, all[j])) near.push_back(j);
+    return near;
+}
+
 void Physics::step(Runtime& rt) {
-    struct Entry {
-        Collider* c;
-        Rigidbody* body;
-        vec3 lo, hi;
-    };
     std::vector<Entry> all;
     std::vector<size_t> dynamic;
+    gather(rt, all, dynamic);
+    Pairs now = pair(all, dynamic);
+    std::vector<Event> events = diff(now);
+    pairs_ = std::move(now);
+    deliver(rt, events);
+}
+
+void Physics::gather(Runtime& rt, std::vector<Entry>& all, std::vector<size_t>& dynamic) const {
     // Nothing moves while contacts are found: each parent's world matrix and body (its own or an ancestor's)
     // are worked out once (colliders are mostly leaves under a few parents), and bodies are found by their
     // objects, without a cast per component.
@@ -245,13 +273,16 @@ void Physics::step(Runtime& rt) {
         if (e.body) dynamic.push_back(all.size());
         all.push_back(e);
     }
-    auto live = [](const Collider* c) { return c->enabled() && !c->removed() && c->gameObject().activeInHierarchy(); };
+}
 
-    std::map<std::pair<uint64_t, uint64_t>, PairState> now;
-    auto apart = [](const Entry& d, const Entry& o) {
-        return d.hi.x < o.lo.x || o.hi.x < d.lo.x || d.hi.y < o.lo.y || o.hi.y < d.lo.y || d.hi.z < o.lo.z ||
-               o.hi.z < d.lo.z;
-    };
+// Sweep along the axis the colliders spread most on: in order of their low ends, each collider meets only those
+// still open there (whose high end lies beyond its low end). A collider with a body meets every open one; one
+// without meets only the open bodies, so colliders that never move cost nothing against each other and the work
+// grows with the pairs that overlap on the axis, not with the square of the bodies.
+Physics::Pairs Physics::pair(const std::vector<Entry>& all, const std::vector<size_t>& dynamic) {
+    Pairs now;
+    candidates_ = 0;
+    if (dynamic.empty()) return now;
     auto test = [&](size_t di, size_t j) {
         const Entry& d = all[di];
         const Entry& o = all[j];
@@ -262,62 +293,47 @@ void Physics::step(Runtime& rt) {
         now[{a->serial(), b->serial()}] = PairState{const_cast<Collider*>(a)->weak_from_this(), const_cast<Collider*>(b)->weak_from_this(),
                                 a->isTrigger || b->isTrigger};
     };
-    // Sweep along the axis the colliders spread most on: in order of their low ends, each collider meets
-    // only those still open there (whose high end lies beyond its low end). A collider with a body meets
-    // every open one; one without meets only the open bodies, so colliders that never move cost nothing
-    // against each other and the work grows with the pairs that overlap on the axis, not with the square
-    // of the bodies.
-    candidates_ = 0;
-    if (!dynamic.empty()) {
-        // Only colliders inside the box around every body's colliders can meet a body.
-        Entry around{nullptr, nullptr, all[dynamic[0]].lo, all[dynamic[0]].hi};
-        for (size_t di : dynamic) {
-            around.lo = glm::min(around.lo, all[di].lo);
-            around.hi = glm::max(around.hi, all[di].hi);
-        }
-        std::vector<size_t> near;
-        for (size_t j = 0; j < all.size(); ++j)
-            if (all[j].body || !apart(around, all[j])) near.push_back(j);
-        vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-        for (size_t j : near) {
-            lo = glm::min(lo, all[j].lo);
-            hi = glm::max(hi, all[j].hi);
-        }
-        const vec3 spread = hi - lo;
-        const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : spread.y >= spread.z ? 1 : 2;
-        std::vector<std::pair<float, size_t>> order;
-        order.reserve(near.size());
-        for (size_t j : near) order.emplace_back(all[j].lo[axis], j);
-        std::sort(order.begin(), order.end());
-        std::vector<size_t> openBodies, openStill;
-        // Meets every entry of `open` still open at `from`; drops those that closed before it.
-        auto meet = [&](std::vector<size_t>& open, size_t j, float from) {
-            for (size_t k = 0; k < open.size();) {
-                const size_t i = open[k];
-                if (all[i].hi[axis] < from) {
-                    open[k] = open.back();
-                    open.pop_back();
-                    continue;
-                }
-                ++k;
-                if (all[i].body == all[j].body) continue;   // parts of one body never meet
-                ++candidates_;
-                test(i, j);
+    std::vector<size_t> near = nearBodies(all, dynamic);
+    vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (size_t j : near) {
+        lo = glm::min(lo, all[j].lo);
+        hi = glm::max(hi, all[j].hi);
+    }
+    const vec3 spread = hi - lo;
+    const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : spread.y >= spread.z ? 1 : 2;
+    std::vector<std::pair<float, size_t>> order;
+    order.reserve(near.size());
+    for (size_t j : near) order.emplace_back(all[j].lo[axis], j);
+    std::sort(order.begin(), order.end());
+    std::vector<size_t> openBodies, openStill;
+    // Meets every entry of `open` still open at `from`; drops those that closed before it.
+    auto meet = [&](std::vector<size_t>& open, size_t j, float from) {
+        for (size_t k = 0; k < open.size();) {
+            const size_t i = open[k];
+            if (all[i].hi[axis] < from) {
+                open[k] = open.back();
+                open.pop_back();
+                continue;
             }
-        };
-        for (const auto& [from, j] : order) {
-            meet(openBodies, j, from);
-            if (all[j].body) {
-                meet(openStill, j, from);
-                openBodies.push_back(j);
-            } else {
-                openStill.push_back(j);
-            }
+            ++k;
+            if (all[i].body == all[j].body) continue;   // parts of one body never meet
+            ++candidates_;
+            test(i, j);
+        }
+    };
+    for (const auto& [from, j] : order) {
+        meet(openBodies, j, from);
+        if (all[j].body) {
+            meet(openStill, j, from);
+            openBodies.push_back(j);
+        } else {
+            openStill.push_back(j);
         }
     }
+    return now;
+}
 
-    enum class Ev { Enter, Stay, Exit, Collide };
-    struct Event { std::weak_ptr<Component> a, b; Ev ev; };
+std::vector<Physics::Event> Physics::diff(const Pairs& now) const {
     std::vector<Event> events;
     for (auto& [key, st] : now) {
         auto old = pairs_.find(key);
@@ -331,9 +347,11 @@ void Physics::step(Runtime& rt) {
         if (a && b && live(static_cast<Collider*>(a.get())) && live(static_cast<Collider*>(b.get())))
             events.push_back({st.a, st.b, Ev::Exit});
     }
-    pairs_ = std::move(now);
+    return events;
+}
 
-    auto deliver = [&](GameObject& self, GameObject& other, Ev ev) {
+void Physics::deliver(Runtime& rt, const std::vector<Event>& events) const {
+    auto to = [&](GameObject& self, GameObject& other, Ev ev) {
         auto comps = self.components();
         for (auto& c : comps) {
             auto* s = dynamic_cast<Script*>(c.get());
@@ -354,8 +372,8 @@ void Physics::step(Runtime& rt) {
         if (e.ev != Ev::Exit && (!live(ca) || !live(cb))) continue;   // switched off by an earlier event
         GameObject& oa = ca->gameObject();
         GameObject& ob = cb->gameObject();
-        deliver(oa, ob, e.ev);
-        if (&oa != &ob) deliver(ob, oa, e.ev);
+        to(oa, ob, e.ev);
+        if (&oa != &ob) to(ob, oa, e.ev);
     }
 }
 

@@ -80,9 +80,27 @@ public:
     // Pairs whose bounds the last step compared (those whose extents overlap on its sweep axis).
     size_t candidates() const { return candidates_; }
 private:
-    size_t candidates_ = 0;
+    // A collider in play this step, with its body (its own or an ancestor's) and its bounds in the world.
+    struct Entry {
+        Collider* c;
+        Rigidbody* body;
+        vec3 lo, hi;
+    };
     struct PairState { std::weak_ptr<Component> a, b; bool trigger; };
-    std::map<std::pair<uint64_t, uint64_t>, PairState> pairs_;   // by collider serials
+    using Pairs = std::map<std::pair<uint64_t, uint64_t>, PairState>;   // by collider serials
+    enum class Ev { Enter, Stay, Exit, Collide };
+    struct Event { std::weak_ptr<Component> a, b; Ev ev; };
+
+    // The step's four stages: gather the colliders in play, pair those that overlap, tell the pairs that began,
+    // lasted or ended from the last step's, and deliver the events to the scripts on both objects.
+    void gather(Runtime& rt, std::vector<Entry>& all, std::vector<size_t>& dynamic) const;
+    Pairs pair(const std::vector<Entry>& all, const std::vector<size_t>& dynamic);
+    static std::vector<size_t> nearBodies(const std::vector<Entry>& all, const std::vector<size_t>& dynamic);
+    std::vector<Event> diff(const Pairs& now) const;
+    void deliver(Runtime& rt, const std::vector<Event>& events) const;
+
+    size_t candidates_ = 0;
+    Pairs pairs_;
 };
 
 }  // namespace eng
