@@ -163,10 +163,9 @@ eng::MeshRenderer& mesh(GameObject& o, const char* name, vec3 size, eng::vec4 co
     return m;
 }
 
-}  // namespace
-
-BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, FinishKinds finish, const std::string& coinTag) {
-    BuiltCourse b;
+// The slide itself: its path, its look and walls, and its solid bed, a chain of boxes a little below the rider's
+// contact volume from the path's start to its very end (where a rider whose follower has reached the end stays).
+void buildSlide(eng::Runtime& rt, const Course& c, GameObject& parent, BuiltCourse& b) {
     GameObject& slide = rt.create(c.name, &parent);
     auto& path = slide.add<eng::SplinePath>();
     path.setPoints(c.points);
@@ -177,8 +176,6 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
     b.path = &path;
     b.length = path.length();
 
-    // The slide's solid bed: a chain of boxes a little below the rider's contact volume, from the path's start
-    // to its very end (where a rider whose follower has reached the end stays).
     GameObject& bed = rt.create("SlideColliders", &slide);
     const int pieces = std::max(1, int(std::ceil(b.length / 3.0f)));
     const float step = b.length / float(pieces);
@@ -187,97 +184,107 @@ BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, F
         piece.tag = shell::tags::Slide;
         piece.add<eng::BoxCollider>(vec3(c.width, 0.3f, step + 0.4f));
     }
+}
 
-    GameObject& start = place(rt, shell::names::Start, parent, frameAt(path, 0), 0, 0);
+// The finish fireworks (nine pairs of fire effects along both sides), and the finish line and the finish arch the
+// scene asks for.
+void placeFinish(eng::Runtime& rt, const Course& c, GameObject& items, const Frame& fr, FinishKinds finish,
+                 BuiltCourse& b) {
+    GameObject& fw = place(rt, "Fireworks", items, fr, 0, 0);
+    auto& anim = fw.add<Finisnanim>();
+    for (int i = 0; i < 18; ++i) {
+        GameObject& fire = rt.create("Fire" + std::to_string(i + 1), &fw);
+        fire.transform.localPosition = {(i % 2 ? 1.0f : -1.0f) * (c.width / 2 + 1), 0.5f, float(i / 2) * 1.5f};
+        fire.add<eng::ParticleEffect>().kind = "fire";
+        fire.setActive(false);
+        anim.FinishFire.push_back(&fire);
+    }
+    if (finish.finishLine) {
+        GameObject& o = place(rt, shell::names::FinishLine, items, fr, 0, 1.0f);
+        // The flag's pole stands beside the slide, its banner across it.
+        GameObject& flag = rt.create("Flag", &o);
+        flag.transform.localPosition = {-(c.width / 2 + 1), 0, 0};
+        mesh(flag, "flag", vec3(c.width + 2, 4, 0.3f), {1, 1, 1, 1});
+        scenes::pieces::bannerCameraBlock(flag, vec3(c.width + 2, 4, 0.3f));
+        o.add<eng::BoxCollider>(vec3(c.width + 2, 4, 1.0f), true);
+        b.finishLine = &o;
+    }
+    if (finish.complete) {
+        GameObject& o = place(rt, "Finish", items, fr, 0, 1.0f);
+        o.tag = shell::tags::Complete;
+        mesh(o, "arch", vec3(c.width + 2, 4, 0.3f), {0.2f, 1, 0.3f, 1});
+        scenes::pieces::archCameraBlocks(o, vec3(c.width + 2, 4, 0.3f));
+        o.add<eng::BoxCollider>(vec3(c.width + 2, 4, 1.0f), true);
+        b.complete = &o;
+    }
+}
+
+// A pickup or an obstacle on the slide, or a checkpoint's arch across it.
+void placeItem(eng::Runtime& rt, const Course& c, GameObject& items, const Frame& fr, const CourseItem& it,
+               const std::string& coinTag, BuiltCourse& b) {
+    using K = CourseItem::Kind;
+    switch (it.kind) {
+    case K::Coin:
+    case K::Token: {
+        const bool coin = it.kind == K::Coin;
+        GameObject& o = place(rt, coin ? "Coin" : "Token", items, fr, it.side, 0.3f);
+        o.tag = coin ? coinTag : std::string(shell::tags::Coins);
+        auto& m = mesh(o, "coin", vec3(0.6f), coin ? eng::vec4{1, 0.85f, 0.1f, 1} : eng::vec4{0.75f, 0.88f, 1.0f, 1});
+        if (!coin) m.variant = 1;
+        o.add<eng::SphereCollider>(0.45f, true);
+        b.coins.push_back(&o);
+        break;
+    }
+    case K::Balloon: {
+        GameObject& o = place(rt, "Balloon", items, fr, it.side, 0.8f);
+        o.tag = shell::tags::Balloon;
+        mesh(o, "balloon", vec3(0.8f), {1, 0.3f, 0.4f, 1});
+        o.add<eng::SphereCollider>(0.55f, true);
+        break;
+    }
+    case K::Hurdle: {
+        GameObject& o = place(rt, shell::names::Hurdle, items, fr, it.side, 0.2f);
+        mesh(o, "hurdle", vec3(1.6f, 0.8f, 0.3f), {1, 0.5f, 0.1f, 1});
+        o.add<eng::BoxCollider>(vec3(1.6f, 1.0f, 0.4f), true);
+        break;
+    }
+    case K::Barrier: {
+        GameObject& o = place(rt, "Barrier", items, fr, it.side, 0.3f);
+        o.tag = shell::tags::Barrier;
+        mesh(o, "barrier", vec3(1.2f, 1.2f, 0.5f), {0.9f, 0.1f, 0.1f, 1});
+        o.add<eng::MeshCollider>(vec3(1.2f, 1.2f, 0.6f));
+        break;
+    }
+    case K::SkateBoard: {
+        GameObject& o = place(rt, "SkateBoardPickup", items, fr, it.side, 0.3f);
+        o.tag = shell::tags::SkateBoard;
+        mesh(o, "skateboard", vec3(0.5f, 0.15f, 1.2f), {0.2f, 0.9f, 0.4f, 1});
+        o.add<eng::BoxCollider>(vec3(0.8f, 0.6f, 1.2f), true);
+        break;
+    }
+    case K::Checkpoint: {
+        GameObject& o = place(rt, shell::names::Checkpoint, items, fr, 0, 1.0f);
+        mesh(o, "arch", vec3(c.width + 1, 3, 0.3f), {1, 1, 1, 1});
+        scenes::pieces::archCameraBlocks(o, vec3(c.width + 1, 3, 0.3f));
+        o.add<eng::BoxCollider>(vec3(c.width, 3, 0.5f), true);
+        break;
+    }
+    case K::Finish: break;   // placeFinish
+    }
+}
+
+}  // namespace
+
+BuiltCourse buildCourse(eng::Runtime& rt, const Course& c, GameObject& parent, FinishKinds finish, const std::string& coinTag) {
+    BuiltCourse b;
+    buildSlide(rt, c, parent, b);
+    GameObject& start = place(rt, shell::names::Start, parent, frameAt(*b.path, 0), 0, 0);
     b.start = &start;
-
     GameObject& items = rt.create("Items", &parent);
     for (const CourseItem& it : c.items) {
-        Frame fr = frameAt(path, std::min(it.at, b.length));
-        using K = CourseItem::Kind;
-        switch (it.kind) {
-        case K::Coin: {
-            GameObject& o = place(rt, "Coin", items, fr, it.side, 0.3f);
-            o.tag = coinTag;
-            mesh(o, "coin", vec3(0.6f), {1, 0.85f, 0.1f, 1});
-            o.add<eng::SphereCollider>(0.45f, true);
-            b.coins.push_back(&o);
-            break;
-        }
-        case K::Token: {
-            GameObject& o = place(rt, "Token", items, fr, it.side, 0.3f);
-            o.tag = shell::tags::Coins;
-            mesh(o, "coin", vec3(0.6f), {0.75f, 0.88f, 1.0f, 1}).variant = 1;
-            o.add<eng::SphereCollider>(0.45f, true);
-            b.coins.push_back(&o);
-            break;
-        }
-        case K::Balloon: {
-            GameObject& o = place(rt, "Balloon", items, fr, it.side, 0.8f);
-            o.tag = shell::tags::Balloon;
-            mesh(o, "balloon", vec3(0.8f), {1, 0.3f, 0.4f, 1});
-            o.add<eng::SphereCollider>(0.55f, true);
-            break;
-        }
-        case K::Hurdle: {
-            GameObject& o = place(rt, shell::names::Hurdle, items, fr, it.side, 0.2f);
-            mesh(o, "hurdle", vec3(1.6f, 0.8f, 0.3f), {1, 0.5f, 0.1f, 1});
-            o.add<eng::BoxCollider>(vec3(1.6f, 1.0f, 0.4f), true);
-            break;
-        }
-        case K::Barrier: {
-            GameObject& o = place(rt, "Barrier", items, fr, it.side, 0.3f);
-            o.tag = shell::tags::Barrier;
-            mesh(o, "barrier", vec3(1.2f, 1.2f, 0.5f), {0.9f, 0.1f, 0.1f, 1});
-            o.add<eng::MeshCollider>(vec3(1.2f, 1.2f, 0.6f));
-            break;
-        }
-        case K::SkateBoard: {
-            GameObject& o = place(rt, "SkateBoardPickup", items, fr, it.side, 0.3f);
-            o.tag = shell::tags::SkateBoard;
-            mesh(o, "skateboard", vec3(0.5f, 0.15f, 1.2f), {0.2f, 0.9f, 0.4f, 1});
-            o.add<eng::BoxCollider>(vec3(0.8f, 0.6f, 1.2f), true);
-            break;
-        }
-        case K::Checkpoint: {
-            GameObject& o = place(rt, shell::names::Checkpoint, items, fr, 0, 1.0f);
-            mesh(o, "arch", vec3(c.width + 1, 3, 0.3f), {1, 1, 1, 1});
-            scenes::pieces::archCameraBlocks(o, vec3(c.width + 1, 3, 0.3f));
-            o.add<eng::BoxCollider>(vec3(c.width, 3, 0.5f), true);
-            break;
-        }
-        case K::Finish: {
-            // The finish fireworks: nine pairs of fire effects along both sides of the finish.
-            GameObject& fw = place(rt, "Fireworks", items, fr, 0, 0);
-            auto& anim = fw.add<Finisnanim>();
-            for (int i = 0; i < 18; ++i) {
-                GameObject& fire = rt.create("Fire" + std::to_string(i + 1), &fw);
-                fire.transform.localPosition = {(i % 2 ? 1.0f : -1.0f) * (c.width / 2 + 1), 0.5f, float(i / 2) * 1.5f};
-                fire.add<eng::ParticleEffect>().kind = "fire";
-                fire.setActive(false);
-                anim.FinishFire.push_back(&fire);
-            }
-            if (finish.finishLine) {
-                GameObject& o = place(rt, shell::names::FinishLine, items, fr, 0, 1.0f);
-                // The flag's pole stands beside the slide, its banner across it.
-                GameObject& flag = rt.create("Flag", &o);
-                flag.transform.localPosition = {-(c.width / 2 + 1), 0, 0};
-                mesh(flag, "flag", vec3(c.width + 2, 4, 0.3f), {1, 1, 1, 1});
-                scenes::pieces::bannerCameraBlock(flag, vec3(c.width + 2, 4, 0.3f));
-                o.add<eng::BoxCollider>(vec3(c.width + 2, 4, 1.0f), true);
-                b.finishLine = &o;
-            }
-            if (finish.complete) {
-                GameObject& o = place(rt, "Finish", items, fr, 0, 1.0f);
-                o.tag = shell::tags::Complete;
-                mesh(o, "arch", vec3(c.width + 2, 4, 0.3f), {0.2f, 1, 0.3f, 1});
-                scenes::pieces::archCameraBlocks(o, vec3(c.width + 2, 4, 0.3f));
-                o.add<eng::BoxCollider>(vec3(c.width + 2, 4, 1.0f), true);
-                b.complete = &o;
-            }
-            break;
-        }
-        }
+        Frame fr = frameAt(*b.path, std::min(it.at, b.length));
+        if (it.kind == CourseItem::Kind::Finish) placeFinish(rt, c, items, fr, finish, b);
+        else placeItem(rt, c, items, fr, it, coinTag, b);
     }
     return b;
 }
