@@ -158,16 +158,7 @@ void Pilot::takeOver() {
     framesInScene_ = 4;
 }
 
-void Pilot::update() {
-    if (rt_.sceneLoads() != sceneLoads_) {
-        sceneLoads_ = rt_.sceneLoads();
-        started_ = chose_ = false;
-        held_ = 0;
-        follower_ = nullptr;
-        items_.clear();
-        framesInScene_ = 0;
-    }
-    PlayerController* pc = rider(rt_);
+bool Pilot::begin() {
     if (!started_) {
         // Like a player, wait for the scene's first frames (its scripts set up the ride then).
         if (++framesInScene_ > 3 && shownButton(rt_, kStart)) {
@@ -175,25 +166,25 @@ void Pilot::update() {
             started_ = true;
             startedAt_ = rt_.time.time;
             event("start button pressed");
-            if (pc) {
+            if (PlayerController* pc = rider(rt_)) {
                 lastCoins_ = pc->countcoin;
                 lastLives_ = pc->hurdlecount;
             }
             lastHealth_ = GameManagerSlide::HealthCount;
         }
-        return;
+        return false;
     }
     if (!chose_ && shown(rt_, kChoice)) {
         press(std::string(kChoice) + (opt_.tilt ? "/Tilt" : "/Buttons"));
         chose_ = !shown(rt_, kChoice);
         if (chose_) event(opt_.tilt ? "controls: tilt" : "controls: lean buttons");
-        return;
+        return false;
     }
-    if (!follower_ || !follower_->path()) scan();
-    if (!follower_ || !follower_->path()) return;
+    return true;
+}
 
-    // What happened since the last frame.
-    if (pc) {
+void Pilot::noteEvents() {
+    if (PlayerController* pc = rider(rt_)) {
         int coins = pc->countcoin + 0;
         if (coins != lastCoins_) event("coin (" + std::to_string(coins) + " this ride)");
         if (pc->hurdlecount < lastLives_) event("hurdle hit, " + std::to_string(pc->hurdlecount) + " lives left");
@@ -203,9 +194,10 @@ void Pilot::update() {
     if (GameManagerSlide::HealthCount < lastHealth_)
         event("barrier hit, health " + std::to_string(GameManagerSlide::HealthCount));
     lastHealth_ = GameManagerSlide::HealthCount;
+}
 
-    float x = follower_->offset.x;
-    if (lastCommand_ != 0) {   // learn which way the controls move the rider
+void Pilot::learnSign(float x) {
+    if (lastCommand_ != 0) {
         float moved = (x - lastOffset_) * float(lastCommand_);
         if (moved < -0.01f) {
             if (++wrongWay_ >= 3) {
@@ -217,11 +209,14 @@ void Pilot::update() {
         }
     }
     lastOffset_ = x;
+}
 
+// Each offset in reach costs its distance from here and from the middle, less what it takes, plus what it hits
+// (counted where the rider will be when it gets to each item, heading for that offset).
+float Pilot::plan(float x, float lim) const {
     float d = float(follower_->position()) * length_;
     float speed = std::max(follower_->speed, 6.0f);
     float look = std::max(22.0f, speed * 2.4f);
-    float lim = std::max(0.3f, half_ - 0.75f);
     float best = x, bestCost = 1e30f;
     for (float c = -lim; c <= lim + 1e-4f; c += 0.1f) {
         float cost = 0.35f * std::fabs(c - x) + 0.05f * std::fabs(c);
@@ -230,7 +225,6 @@ void Pilot::update() {
             if (dist < -1.0f) continue;
             if (dist > look) break;
             if (!it.obj->activeInHierarchy()) continue;
-            // Where the rider will be when it gets there, heading for c.
             float reach = kSideSpeed * std::max(0.0f, dist) / speed;
             float at = x + std::clamp(c - x, -reach, reach);
             float gap = std::fabs(at - it.side);
@@ -247,6 +241,26 @@ void Pilot::update() {
             best = c;
         }
     }
+    return best;
+}
+
+void Pilot::update() {
+    if (rt_.sceneLoads() != sceneLoads_) {
+        sceneLoads_ = rt_.sceneLoads();
+        started_ = chose_ = false;
+        held_ = 0;
+        follower_ = nullptr;
+        items_.clear();
+        framesInScene_ = 0;
+    }
+    if (!begin()) return;
+    if (!follower_ || !follower_->path()) scan();
+    if (!follower_ || !follower_->path()) return;
+    noteEvents();
+    float x = follower_->offset.x;
+    learnSign(x);
+    float lim = std::max(0.3f, half_ - 0.75f);
+    float best = plan(x, lim);
     // Stay on the slide whatever the plan says.
     if (x > lim) best = std::min(best, lim - 0.2f);
     if (x < -lim) best = std::max(best, -lim + 0.2f);

@@ -56,6 +56,12 @@ private:
         enum Kind { Coin, Toy, Hurdle, Barrier } kind;
     };
     void scan();
+    // The ride's start: the start button once the scene's first frames have run, then the control choice. False
+    // while the ride is not yet under way.
+    bool begin();
+    void noteEvents();                      // coins, hurdles and barriers since the last frame
+    void learnSign(float x);                // which way the controls move the rider, from how it moved
+    float plan(float x, float lim) const;   // the sideways offset to head for, from the items ahead
     void press(const std::string& path);
     void hold(int dir);   // -1 left, 0 none, +1 right
     void event(const std::string& what);
