@@ -22,7 +22,7 @@
 #include <sys/mman.h>
 #endif
 
-// stb_truetype trusts the offsets inside a font; Font::load checks the tables it follows first (see sound()), and
+// stb_truetype trusts the offsets inside a font; Font::load checks the tables it follows first (see validate()), and
 // reads the kerning itself (Data::kerning), so stb's asserts (on a cmap format or a composite glyph it does not
 // handle) are never reached.
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -84,7 +84,7 @@ struct Font::Data {
     // Kerning: the GPOS pair adjustment subtables, or else the kern table (its offset; 0 for none).
     std::vector<uint64_t> pairTables;
     uint64_t kern = 0;
-    // Whether each glyph's outline was read and checked (0 not yet, 1 sound, 2 damaged: drawn as nothing).
+    // Whether each glyph's outline was read and checked (0 not yet, 1 intact, 2 damaged: drawn as nothing).
     mutable std::vector<unsigned char> glyphChecked;
 
     ~Data() {
@@ -99,8 +99,15 @@ struct Font::Data {
     int s16(uint64_t at) const { return int(int16_t(uint16_t(u16(at)))); }
     bool open(const std::string& path, std::string& error);
     bool fetch(size_t at, size_t len) const;
-    bool sound(std::string& why);
-    bool glyphSound(int glyph, int depth) const;
+    struct Table { size_t at = 0, len = 0; };
+    bool validate(std::string& why);
+    bool validateMetrics(const Table& head, const Table& hhea, const Table& maxp, const Table& hmtx,
+                         const Table& loca, const Table& glyf, const Table& cmap, std::string& why);
+    bool validateCharMap(const Table& cmap, std::string& why) const;
+    void readPairTables(const Table& gpos, const Table& kernTable);
+    bool glyphIntact(int glyph, int depth) const;
+    bool outlineIntact(size_t g, size_t end, int contours) const;
+    bool compositeIntact(size_t g, size_t end, int depth) const;
     bool componentFits(int part, unsigned flags, size_t args) const;
     int kerning(int first, int second) const;
     int coverageIndex(uint64_t coverage, int glyph) const;
@@ -116,7 +123,7 @@ void Font::close() { d_.reset(); }
 // The tables stb_truetype reads, checked against the file's size: the table directory, the glyph index (loca)
 // against the outlines (glyf), the horizontal metrics, and the character map it uses. A file cut short or a
 // table pointing past the end is refused here; each glyph's outline is checked the first time it is drawn.
-bool Font::Data::sound(std::string& why) {
+bool Font::Data::validate(std::string& why) {
     const char* cut = "the file changed while it was read";
     if (size < 12) return why = "too short to be a font", false;
     if (!fetch(0, std::min<size_t>(size, 16))) return why = cut, false;
@@ -128,7 +135,6 @@ bool Font::Data::sound(std::string& why) {
     const unsigned numTables = u16(start + 4);
     if (start + 12 + size_t(numTables) * 16 > size) return why = "its table directory is cut short", false;
     if (!fetch(start + 12, size_t(numTables) * 16)) return why = cut, false;
-    struct Table { size_t at = 0, len = 0; };
     auto table = [&](const char* name) {
         for (unsigned i = 0; i < numTables; ++i) {
             const size_t rec = start + 12 + size_t(i) * 16;
@@ -141,12 +147,25 @@ bool Font::Data::sound(std::string& why) {
         if (uint64_t(u32(rec + 8)) + u32(rec + 12) > size) return why = "a table lies past the end of the file", false;
     }
     const Table head = table("head"), hhea = table("hhea"), maxp = table("maxp"), hmtx = table("hmtx"),
-                loca = table("loca"), glyf = table("glyf"), cmap = table("cmap");
+                loca = table("loca"), glyf = table("glyf"), cmap = table("cmap"), kernTable = table("kern");
     // Every table stb_truetype reads but the outlines, which are read glyph by glyph (and the kerning table,
     // which it reads only where there is no GPOS table).
     const Table gpos = table("GPOS");
-    for (const Table& t : {head, hhea, maxp, hmtx, loca, cmap, gpos, gpos.len ? Table{} : table("kern")})
+    for (const Table& t : {head, hhea, maxp, hmtx, loca, cmap, gpos, gpos.len ? Table{} : kernTable})
         if (t.len && !fetch(t.at, t.len)) return why = cut, false;
+    if (!validateMetrics(head, hhea, maxp, hmtx, loca, glyf, cmap, why)) return false;
+    if (!stbtt_InitFont(&info, bytes, int(start))) return why = "stb_truetype cannot read it", false;
+    if (!validateCharMap(cmap, why)) return false;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
+    if (ascent - descent <= 0) return why = "no line height (hhea)", false;
+    glyphChecked.assign(size_t(numGlyphs), 0);
+    readPairTables(gpos, kernTable);
+    return true;
+}
+
+// The required tables are there and long enough, and the glyph index points inside the outlines, in order.
+bool Font::Data::validateMetrics(const Table& head, const Table& hhea, const Table& maxp, const Table& hmtx,
+                                 const Table& loca, const Table& glyf, const Table& cmap, std::string& why) {
     if (!glyf.at || !loca.at) return why = "no TrueType outlines (glyf, loca)", false;
     if (head.len < 54 || hhea.len < 36 || maxp.len < 6 || !hmtx.at || cmap.len < 4)
         return why = "a required table (head, hhea, maxp, hmtx, cmap) is missing or short", false;
@@ -164,8 +183,11 @@ bool Font::Data::sound(std::string& why) {
     if (hMetrics < 1 || hmtx.len < size_t(hMetrics) * 4 + size_t(std::max(0, numGlyphs - int(hMetrics))) * 2)
         return why = "its metrics (hmtx) are cut short", false;
     if (cmap.len < 4 + size_t(u16(cmap.at + 2)) * 8) return why = "its character map list is cut short", false;
-    if (!stbtt_InitFont(&info, bytes, int(start))) return why = "stb_truetype cannot read it", false;
-    // The character map stb_truetype picked, within the cmap table, in a format it reads.
+    return true;
+}
+
+// The character map stb_truetype picked, within the cmap table, in a format it reads.
+bool Font::Data::validateCharMap(const Table& cmap, std::string& why) const {
     const size_t map = info.index_map, cmapEnd = cmap.at + cmap.len;
     if (map < cmap.at || map + 4 > cmapEnd) return why = "its character map lies outside the cmap table", false;
     const unsigned format = u16(map);
@@ -188,11 +210,12 @@ bool Font::Data::sound(std::string& why) {
     } else if (format != 0) {
         return why = "a character map in a format not read here (" + std::to_string(format) + ")", false;
     }
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
-    if (ascent - descent <= 0) return why = "no line height (hhea)", false;
-    glyphChecked.assign(size_t(numGlyphs), 0);
-    // The pair adjustment subtables of GPOS (at most a few thousand: a damaged list cannot make each pair of
-    // glyphs cost millions of look-ups).
+    return true;
+}
+
+// The pair adjustment subtables of GPOS (at most a few thousand: a damaged list cannot make each pair of glyphs
+// cost millions of look-ups), or else the kern table.
+void Font::Data::readPairTables(const Table& gpos, const Table& kernTable) {
     if (gpos.len && u16(gpos.at) == 1 && u16(gpos.at + 2) == 0) {
         const uint64_t list = gpos.at + u16(gpos.at + 8);
         for (unsigned i = 0, n = u16(list); i < n && pairTables.size() < 4096; ++i) {
@@ -202,14 +225,13 @@ bool Font::Data::sound(std::string& why) {
                 pairTables.push_back(lookup + u16(lookup + 6 + 2 * uint64_t(k)));
         }
     } else if (!gpos.len) {
-        kern = table("kern").at;
+        kern = kernTable.at;
     }
-    return true;
 }
 
 // Whether a glyph's outline lies within its slot of the outlines and every glyph a composite one names is
-// sound, nested at most a few deep (a composite that names itself would otherwise recurse for ever).
-bool Font::Data::glyphSound(int glyph, int depth) const {
+// intact, nested at most a few deep (a composite that names itself would otherwise recurse for ever).
+bool Font::Data::glyphIntact(int glyph, int depth) const {
     if (glyph < 0 || glyph >= numGlyphs || depth > 6) return false;
     unsigned char& known = glyphChecked[size_t(glyph)];
     if (known) return known == 1;
@@ -222,56 +244,60 @@ bool Font::Data::glyphSound(int glyph, int depth) const {
                                                                       : size_t(u16(size_t(info.loca) + next * 2)) * 2);
         if (!fetch(g, end - g)) ok = false;
         const int contours = int(int16_t(u16(g)));
-        if (!ok || g + 10 > end) {
-            ok = false;
-        } else if (contours > 0) {
-            size_t p = g + 10 + size_t(contours) * 2;
-            if (p + 2 > end) {
-                ok = false;
-            } else {
-                unsigned prev = 0;
-                for (int c = 0; c < contours && ok; ++c) {
-                    const unsigned e = u16(g + 10 + size_t(c) * 2);
-                    if (c > 0 && e <= prev) ok = false;
-                    prev = e;
-                }
-                const size_t points = size_t(prev) + 1;
-                p += 2 + u16(p);   // the instructions
-                size_t xBytes = 0, yBytes = 0, n = 0;
-                unsigned lastFlags = 0;
-                while (ok && n < points) {
-                    if (p >= end) { ok = false; break; }
-                    const unsigned f = bytes[p++];
-                    size_t repeat = 1;
-                    if (f & 8) {
-                        if (p >= end) { ok = false; break; }
-                        repeat += bytes[p++];
-                    }
-                    repeat = std::min(repeat, points - n);
-                    xBytes += repeat * (f & 2 ? 1 : f & 16 ? 0 : 2);
-                    yBytes += repeat * (f & 4 ? 1 : f & 32 ? 0 : 2);
-                    n += repeat;
-                    lastFlags = f;
-                }
-                if (ok && p + xBytes + yBytes > end) ok = false;
-                // A last contour of one point off the curve would make the reader look one point past the end.
-                const unsigned lastStart = contours > 1 ? u16(g + 10 + size_t(contours - 2) * 2) + 1 : 0;
-                if (ok && lastStart == prev && !(lastFlags & 1)) ok = false;
-            }
-        } else if (contours < 0) {
-            size_t p = g + 10;
-            for (bool more = true; ok && more;) {
-                if (p + 4 > end) { ok = false; break; }
-                const unsigned f = u16(p), part = u16(p + 2);
-                const size_t args = p + 4;
-                p += 4 + (f & 1 ? 4 : 2) + (f & 8 ? 2 : f & 64 ? 4 : f & 128 ? 8 : 0);
-                if (!(f & 2) || p > end || !glyphSound(int(part), depth + 1) || !componentFits(int(part), f, args)) ok = false;
-                more = f & 32;
-            }
-        }
+        if (!ok || g + 10 > end) ok = false;
+        else if (contours > 0) ok = outlineIntact(g, end, contours);
+        else if (contours < 0) ok = compositeIntact(g, end, depth);
     }
     known = ok ? 1 : 2;
     return ok;
+}
+
+// A simple glyph's contour ends, instructions, flags and coordinates all within its slot [g, end).
+bool Font::Data::outlineIntact(size_t g, size_t end, int contours) const {
+    size_t p = g + 10 + size_t(contours) * 2;
+    if (p + 2 > end) return false;
+    unsigned prev = 0;
+    for (int c = 0; c < contours; ++c) {
+        const unsigned e = u16(g + 10 + size_t(c) * 2);
+        if (c > 0 && e <= prev) return false;
+        prev = e;
+    }
+    const size_t points = size_t(prev) + 1;
+    p += 2 + u16(p);   // the instructions
+    size_t xBytes = 0, yBytes = 0, n = 0;
+    unsigned lastFlags = 0;
+    while (n < points) {
+        if (p >= end) return false;
+        const unsigned f = bytes[p++];
+        size_t repeat = 1;
+        if (f & 8) {
+            if (p >= end) return false;
+            repeat += bytes[p++];
+        }
+        repeat = std::min(repeat, points - n);
+        xBytes += repeat * (f & 2 ? 1 : f & 16 ? 0 : 2);
+        yBytes += repeat * (f & 4 ? 1 : f & 32 ? 0 : 2);
+        n += repeat;
+        lastFlags = f;
+    }
+    if (p + xBytes + yBytes > end) return false;
+    // A last contour of one point off the curve would make the reader look one point past the end.
+    const unsigned lastStart = contours > 1 ? u16(g + 10 + size_t(contours - 2) * 2) + 1 : 0;
+    return !(lastStart == prev && !(lastFlags & 1));
+}
+
+// A composite glyph's component records within its slot, each naming an intact glyph placed within range.
+bool Font::Data::compositeIntact(size_t g, size_t end, int depth) const {
+    size_t p = g + 10;
+    for (bool more = true; more;) {
+        if (p + 4 > end) return false;
+        const unsigned f = u16(p), part = u16(p + 2);
+        const size_t args = p + 4;
+        p += 4 + (f & 1 ? 4 : 2) + (f & 8 ? 2 : f & 64 ? 4 : f & 128 ? 8 : 0);
+        if (!(f & 2) || p > end || !glyphIntact(int(part), depth + 1) || !componentFits(int(part), f, args)) return false;
+        more = f & 32;
+    }
+    return true;
 }
 
 // Whether a composite's part, moved and scaled as the component record at `args` says (the way stb_truetype
@@ -352,7 +378,7 @@ bool Font::load(const std::string& path, std::string& error) {
     auto d = std::make_unique<Data>();
     if (!d->open(path, error)) return false;
     std::string why;
-    if (!d->sound(why)) return error = path + " is not a font that can be read (" + why + ")", false;
+    if (!d->validate(why)) return error = path + " is not a font that can be read (" + why + ")", false;
     d_ = std::move(d);
     return true;
 }
@@ -488,7 +514,7 @@ Font::Coverage Font::render(const std::string& utf8, int px, int align) const {
         stbtt_GetGlyphHMetrics(&d.info, g, &advance, &bearing);
         Line& line = lines.back();
         Glyph gl{g, int(std::floor(pen)), 0, 0, 0, 0};
-        if (d.glyphSound(g, 0)) stbtt_GetGlyphBitmapBox(&d.info, g, scale, scale, &gl.x0, &gl.y0, &gl.x1, &gl.y1);
+        if (d.glyphIntact(g, 0)) stbtt_GetGlyphBitmapBox(&d.info, g, scale, scale, &gl.x0, &gl.y0, &gl.x1, &gl.y1);
         if (gl.x1 > gl.x0 && gl.y1 > gl.y0 && gl.x1 - gl.x0 <= limit && gl.y1 - gl.y0 <= limit) {
             line.minX = std::min(line.minX, gl.x + gl.x0);
             line.maxX = std::max(line.maxX, gl.x + gl.x1);
