@@ -17,7 +17,7 @@ struct NamedThread {
 };
 
 // With many CPUs the scheduler does better left alone: it moves a thread off a CPU that other work has taken, which
-// a held thread cannot leave (on 8 and 15 CPUs holding them made the slowest frames slower).
+// a held thread cannot leave.
 constexpr std::size_t kMostCpusHeld = 4;
 
 // The CPU each renderer thread among `threads` is held to: "llvmpipe-N" to cpus[N], wrapping round only where

@@ -184,8 +184,7 @@ struct KindInfo {
 
 // The most of each kind one level holds. Each kind's share of what a ride can carry in all is its count over
 // this bound; the shares add up to at most 1. The figures come from riding the largest file of each kind
-// (bench/level_limits_bench.cpp): each bound costs at most about 0.6 ms of a frame's logic on a loaded
-// machine, on top of the longest slide's own cost.
+// (bench/level_limits_bench.cpp; what each bound costs a frame is in docs/performance.md).
 int mostOf(const std::string& kind) {
     static const std::map<std::string, int> most = {
         {"ball", 1500},      {"balloon", 2000},    {"barrier", 1000},    {"beachball", 1000}, {"boost", 1000},
