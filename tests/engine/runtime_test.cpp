@@ -1,6 +1,10 @@
 // The runtime's frame order, activation rules, time, scheduled calls, sequences, scenes and missing references.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/prefs.h"
 #include "engine/reflect_impl.h"
 #include "engine/runtime.h"
 #include "fixtures.h"
@@ -447,4 +451,37 @@ TEST_F(RuntimeTest, RenderListsFollowTheTreeAndChangeGenerationOnlyWithIt) {
     ASSERT_TRUE(rt.loadSceneNow(0));
     EXPECT_TRUE(rt.renderLists().meshes.empty());
     EXPECT_TRUE(rt.renderLists().cameras.empty());
+}
+
+// What a frame commits sits in the write-ahead log until a scene load or the end of the run moves it into the
+// main file: from then on the main file alone holds it, so a log lost or damaged later cannot take it away.
+TEST(RuntimeSave, ConfirmedProgressReachesTheMainFileAtSceneLoadsAndAtExit) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "runtime-save-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl, path = dir + "/prefs.sqlite";
+    // The main file read on its own, as if its log were gone.
+    auto mainFileAlone = [&](const char* key) {
+        fs::copy_file(path, dir + "/alone.sqlite", fs::copy_options::overwrite_existing);
+        const int v = eng::PrefStore(dir + "/alone.sqlite").getInt(key);
+        for (const char* s : {"", "-wal", "-shm"}) fs::remove(dir + "/alone.sqlite" + s);
+        return v;
+    };
+    {
+        Runtime rt(path);
+        rt.registerScene(0, "Menu", [](Runtime&) {});
+        ASSERT_TRUE(rt.loadSceneNow(0));
+        rt.prefs().setInt("coinscore", 4287);
+        rt.step();
+        EXPECT_FALSE(rt.prefs().dirty());
+        EXPECT_EQ(mainFileAlone("coinscore"), 0) << "committed into the log only";
+        ASSERT_TRUE(rt.loadSceneNow(0));
+        EXPECT_EQ(mainFileAlone("coinscore"), 4287) << "the scene load moved it into the main file";
+        rt.prefs().setInt("levelcomplete", 6);
+        rt.step();
+        EXPECT_EQ(mainFileAlone("levelcomplete"), 0);
+    }
+    EXPECT_EQ(mainFileAlone("coinscore"), 4287);
+    EXPECT_EQ(mainFileAlone("levelcomplete"), 6) << "the end of the run moved it into the main file";
+    fs::remove_all(dir);
 }

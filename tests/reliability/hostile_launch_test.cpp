@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,36 +109,135 @@ std::string noticeText(const json& dump) {
     return text;
 }
 
+// A game that reads its scenario from a pipe: the test writes part of it, waits for its dumps, changes the
+// world (the player's files) and writes the rest.
+class PipedGame {
+public:
+    explicit PipedGame(const std::string& data) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 2);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::execl(SPLASH_GAME_EXE, SPLASH_GAME_EXE, "--headless", "--data-dir", data.c_str(), "--script", "-", nullptr);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = ::fdopen(out[0], "r");
+    }
+    ~PipedGame() {
+        if (to_ >= 0) ::close(to_);
+        if (from_) std::fclose(from_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    // Sends lines and reads one printed line per `dump` among them.
+    std::vector<json> send(const std::string& lines) {
+        if (::write(to_, lines.data(), lines.size()) != ssize_t(lines.size())) return {};
+        std::vector<json> got;
+        for (int n = count(lines, "dump\n"); n > 0; --n) {
+            char* line = nullptr;
+            size_t cap = 0;
+            if (::getline(&line, &cap, from_) <= 0) {
+                std::free(line);
+                break;
+            }
+            got.push_back(json::parse(line));
+            std::free(line);
+        }
+        return got;
+    }
+
+    // Ends the game at once, as a crash or a power cut would.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_ = -1;
+    FILE* from_ = nullptr;
+};
+
 // What opening a troubled save costs, as the player sees it: the notice says it in words, and a run whose
 // progress cannot reach the file ends with status 5.
 TEST(HostileLaunch, TroubleWithTheSaveIsToldOnScreen) {
+    auto sql = [](const char* statement) {
+        return [statement](const std::string& data) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((data + "/prefs.sqlite").c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        };
+    };
     struct Case {
         const char* name;
-        const char* sql;        // run on the saved file before the launch
+        std::function<void(const std::string& data)> change;   // made to the saved folder before the launch
         const char* shown;      // in the notice
         int status;
         int coins;              // in the first dump
+        bool reader = false;    // the folder and the save become read-only to the game
+        const char* then = "";  // in the notice once the first has had its time
     };
     const Case cases[] = {
-        {"a newer version's save", "PRAGMA user_version=9", "saved by a newer version of the game", 5, 0},
-        {"a damaged row", "UPDATE prefs SET ivalue = 99999 WHERE key = 'levelcomplete'",
+        {"a newer version's save", sql("PRAGMA user_version=9"), "saved by a newer version of the game", 5, 0},
+        {"a damaged row", sql("UPDATE prefs SET ivalue = 99999 WHERE key = 'levelcomplete'"),
          "Part of the save was damaged and reset: Classic levels completed. Everything else was kept.", 0, 1200},
+        // a kill leaves the last coins in the write-ahead log, which is then lost: the main file's are kept
+        {"the write-ahead log lost after a kill", [](const std::string& data) {
+             PipedGame killed(data);
+             ASSERT_EQ(killed.send("pref coinscore 4287\nframes 2\ndump\n").size(), 1u);
+             killed.kill();
+             ASSERT_GT(fs::file_size(data + "/prefs.sqlite-wal"), 0u);
+             fs::remove(data + "/prefs.sqlite-wal");
+         },
+         "The save's last changes were damaged or missing", 0, 1200},
+        // what is not a file and cannot be moved aside is left alone: play goes on from memory
+        {"the save a FIFO that cannot be moved", [](const std::string& data) {
+             fs::remove(data + "/prefs.sqlite");
+             ASSERT_EQ(::mkfifo((data + "/prefs.sqlite").c_str(), 0600), 0);
+         },
+         "(it is a FIFO, not a file) and could not be moved aside", 5, 0, true, "The save could not be read, so a new game starts."},
+        {"its -wal a link that cannot be moved", [](const std::string& data) {
+             std::ofstream(data + "/../outside") << "";
+             fs::create_symlink(data + "/../outside", data + "/prefs.sqlite-wal");
+         },
+         "prefs.sqlite-wal is a link, not a file, and cannot be moved aside", 5, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reliability::TempDir tmp;
         const std::string data = tmp.file("data");
         ASSERT_EQ(game(tmp, scenarioArgs(data), kProgress).status, 0);
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((data + "/prefs.sqlite").c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-        Outcome r = game(tmp, scenarioArgs(data), "launch\nframes 5\ndump\npref coinscore 5\nseconds 9\ndump\n");
+        c.change(data);
+        if (c.reader) {
+            reliability::makeReadOnly(data);
+            ::chmod(tmp.path().c_str(), 0711);   // the reader may pass through to its folder
+        }
+        Outcome r = game(tmp, scenarioArgs(data), "launch\nframes 5\ndump\npref coinscore 5\nseconds 9\ndump\n",
+                         c.reader ? std::function<bool()>(reliability::becomeReader) : nullptr);
+        reliability::writable(data);
         EXPECT_EQ(r.status, c.status) << r.err;
         ASSERT_EQ(r.dumps().size(), 2u) << r.out << r.err;
         EXPECT_EQ(r.dumps()[0]["prefs"].value("coinscore", 0), c.coins);
         EXPECT_NE(noticeText(r.dumps()[0]).find(c.shown), std::string::npos) << noticeText(r.dumps()[0]);
-        EXPECT_EQ(noticeText(r.dumps()[1]), "") << "the notice goes after its time";
+        if (*c.then) {
+            EXPECT_NE(noticeText(r.dumps()[1]).find(c.then), std::string::npos) << noticeText(r.dumps()[1]);
+        } else {
+            EXPECT_EQ(noticeText(r.dumps()[1]), "") << "the notice goes after its time";
+        }
+        if (fs::exists(tmp.file("outside"))) {
+            EXPECT_EQ(fs::file_size(tmp.file("outside")), 0u) << "written through the link";
+        }
     }
 }
 
@@ -329,57 +429,6 @@ TEST(HostileLaunch, ScenarioRunnerKeepsItsContract) {
         EXPECT_EQ(d.back().count("prefs") ? d.back()["prefs"].size() : 0u, 0u) << "nothing refused is stored";
     }
 }
-
-// A game that reads its scenario from a pipe: the test writes part of it, waits for its dumps, changes the
-// world (the player's files) and writes the rest.
-class PipedGame {
-public:
-    explicit PipedGame(const std::string& data) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 2);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::execl(SPLASH_GAME_EXE, SPLASH_GAME_EXE, "--headless", "--data-dir", data.c_str(), "--script", "-", nullptr);
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = ::fdopen(out[0], "r");
-    }
-    ~PipedGame() {
-        if (to_ >= 0) ::close(to_);
-        if (from_) std::fclose(from_);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-    // Sends lines and reads one printed line per `dump` among them.
-    std::vector<json> send(const std::string& lines) {
-        if (::write(to_, lines.data(), lines.size()) != ssize_t(lines.size())) return {};
-        std::vector<json> got;
-        for (int n = count(lines, "dump\n"); n > 0; --n) {
-            char* line = nullptr;
-            size_t cap = 0;
-            if (::getline(&line, &cap, from_) <= 0) {
-                std::free(line);
-                break;
-            }
-            got.push_back(json::parse(line));
-            std::free(line);
-        }
-        return got;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int to_ = -1;
-    FILE* from_ = nullptr;
-};
 
 json level(const std::string& name, int coins) {
     return {{"name", name},
