@@ -11,7 +11,7 @@ packages=(
   build-essential cmake pkg-config
   libsqlite3-dev nlohmann-json3-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libstb-dev libepoxy-dev fonts-dejavu-core
+  libsdl2-dev libstb-dev libepoxy-dev libx11-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri time
   lintian appstream desktop-file-utils
 )

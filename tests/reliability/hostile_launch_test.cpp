@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -586,6 +592,33 @@ TEST(HostileLaunch, NoticeShowsEachTimeSavingStartsFailingAgain) {
         EXPECT_NE(saved[0]["log"].dump().find("works again"), std::string::npos) << saved[0]["log"];
     }
     sqlite3_close(other);
+}
+
+// In the child, before the game starts: flock() fails with ENOLCK, as on a network file system without a lock
+// service.
+bool withoutFlock() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A data folder that cannot be locked could let a second copy undo this one's progress: the game says so, names
+// --data-dir, and does not run.
+TEST(HostileLaunch, AFolderThatCannotBeLockedStopsTheGame) {
+    reliability::TempDir tmp;
+    const std::string data = tmp.file("data");
+    Outcome r = game(tmp, scenarioArgs(data), std::string(kProgress) + "dump\n", withoutFlock);
+    if (r.status == 126) GTEST_SKIP() << "cannot filter system calls here";
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("cannot lock the data folder " + data + " (No locks available)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--data-dir"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "the game must not run";
+    EXPECT_FALSE(fs::exists(data + "/prefs.sqlite"));
 }
 
 // Nothing in the data folder gets a second copy past the lock, which is held on the folder itself: not a `lock`
