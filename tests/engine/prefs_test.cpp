@@ -643,4 +643,19 @@ TEST_F(PrefTest, FailedCommitKeepsChangesAndLogsOnce) {
     EXPECT_EQ(PrefStore(path).all(), (Values{{"laps", 4}, {"name", std::string("Bo")}}));
 }
 
+// The browser's copy of the save reports each write it could not store; every stretch of such failures counts
+// once (the notice shows once for it), and one that starts after a stored write counts again.
+TEST_F(PrefTest, StorageThatStartsFailingAgainCountsAgain) {
+    PrefStore s(path, &log);
+    for (int stretch = 1; stretch <= 2; ++stretch) {
+        s.setStorageProblem("the browser did not store the save (QuotaExceededError)");
+        s.setStorageProblem("the browser did not store the save (QuotaExceededError)");
+        EXPECT_EQ(s.failures(), stretch);
+        EXPECT_NE(s.problem().find("QuotaExceededError"), std::string::npos);
+        s.setStorageProblem("");
+        EXPECT_EQ(s.problem(), "");
+    }
+    EXPECT_EQ(log.take().size(), 4u) << "one line when it fails, one when it works again";
+}
+
 }  // namespace
