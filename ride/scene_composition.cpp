@@ -33,7 +33,7 @@ ENG_REFLECT(ControlPrompt, r) {
     r.field("tiltText", &ControlPrompt::tiltText).field("buttonsText", &ControlPrompt::buttonsText);
 }
 ENG_REFLECT(FollowShown, r) { r.field("anchors", &FollowShown::anchors); }
-ENG_REFLECT(WaitForChoice, r) { r.field("choice", &WaitForChoice::choice); }
+ENG_REFLECT(WaitForChoice, r) { r.field("start", &WaitForChoice::start); }
 
 bool modeListed(eng::Runtime& rt, const std::vector<int>& modes) {
     int mode = shell::get(rt, shell::keys::Mode);
@@ -111,7 +111,11 @@ void FollowShown::lateUpdate() {
         }
 }
 
-void WaitForChoice::update() {
-    const eng::GameObject* panel = choice.get();
-    if (auto* b = gameObject().get<eng::Button>()) b->interactable = !(panel && panel->activeInHierarchy());
+namespace {
+void setUsable(eng::GameObject* button, bool usable) {
+    if (eng::Button* b = button ? button->get<eng::Button>() : nullptr) b->interactable = usable;
 }
+}  // namespace
+
+void WaitForChoice::onEnable() { setUsable(start.get(), false); }
+void WaitForChoice::onDisable() { setUsable(start.get(), true); }

@@ -16,8 +16,8 @@
 //                      text for the control in use (tilt steering on or off)
 //   FollowShown        after every frame, puts its object where the first shown of its anchors is (the rider's
 //                      cap and visor on the head of whichever character model shows)
-//   WaitForChoice      on the start button: while the control-choice panel shows, the button takes no press
-//                      (neither a tap nor the start key), so that no ride begins under the question
+//   WaitForChoice      on the control-choice panel: while it shows, the start button takes no press (neither a
+//                      tap nor the start key), so that no ride begins under the question
 #pragma once
 #include <string>
 #include <vector>
@@ -108,8 +108,9 @@ public:
 class WaitForChoice : public eng::Script {
     ENG_SCRIPT(WaitForChoice)
 public:
-    eng::Ref<eng::GameObject> choice;   // the control-choice panel
-    void update() override;
+    eng::Ref<eng::GameObject> start;   // the start button
+    void onEnable() override;
+    void onDisable() override;
 };
 
 bool modeListed(eng::Runtime& rt, const std::vector<int>& modes);   // rt's saved "Mode" is one of them

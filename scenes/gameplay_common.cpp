@@ -523,7 +523,7 @@ struct Finisher {
         steer = scenes::pieces::steering(*canvas, *r.root, *riderModel, play);
         steer.buttons->setActive(false);   // shown by the control choice
         pc.gameplay = {steer.choice};
-        if (eng::GameObject* start = cc.startbtn.get()) start->add<WaitForChoice>().choice = steer.choice;
+        steer.choice->add<WaitForChoice>().start = cc.startbtn;
         // Until the ride starts, neither tilt nor keys nor the lean buttons move the rider off its line.
         g.composition->add<HoldAtStart>().rider = r.root;
     }

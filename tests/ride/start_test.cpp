@@ -110,6 +110,7 @@ TEST_F(Start, ScenesThatAskForTheControlsFirstKeepTheRiderOnItsLineUntilStart) {
         EXPECT_FLOAT_EQ(follower().speed, 0);
         EXPECT_FALSE(shown("Canvas/GameplayUI"));
         cmd(std::string("press Canvas/ControlChoice/") + c.choice);
+        EXPECT_TRUE(obj("Canvas/HUD/StartButton")->get<eng::Button>()->interactable);   // at once, not a frame on
         EXPECT_FALSE(shown("Canvas/GameplayUI/GamePlayButtons"));   // the in-ride buttons come with START
         tryToSteer(5);
         EXPECT_LT(glm::distance(riderAt(), at), 1e-3f);
