@@ -10,6 +10,7 @@
 #include "scenes/gameplay_common.h"
 #include "shell/names.h"
 #include "scenes/track_pieces.h"
+#include "track/cameras.h"
 #include "track/scenery.h"
 #include "track/triggers.h"
 
@@ -208,6 +209,7 @@ void placeTrackItems(Gameplay& g, GameObject& root, const BuiltCourse& built, co
             GameObject& shot = rt.create("IntroShot", &holder);
             shot.add<eng::Camera>().depth = 4;
             pieces::frameStart(shot, spot(data.start, 0), rider);   // the riders waiting at the start
+            shot.add<track::ShotFollows>().rider = &rider;   // and the rider still, once the ride moves it
             shot.setActive(false);
             auto& sw = holder.add<track::SwitchCamera>();
             sw.Cam1 = &cam;

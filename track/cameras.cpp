@@ -1,6 +1,7 @@
 #include "track/cameras.h"
 
 #include "engine/reflect_impl.h"
+#include "engine/spline.h"
 
 namespace track {
 
@@ -38,6 +39,36 @@ void smooth::lateUpdate() {
 ENG_REFLECT(Lookatplayer, r) { r.field("player", &Lookatplayer::player); }
 
 void Lookatplayer::update() { transform().lookAt(player->transform.position()); }
+
+ENG_REFLECT(ShotFollows, r) {
+    r.field("rider", &ShotFollows::rider).field("offset", &ShotFollows::offset).field("placed", &ShotFollows::placed);
+}
+
+namespace {
+// The rider's heading on the level: its path's direction where it rides, flattened (a banked or sloping slide
+// does not tip the shot).
+eng::vec3 headingOf(const eng::GameObject& rider) {
+    eng::vec3 f(0, 0, 1);
+    if (const auto* follower = rider.get<eng::SplineFollower>(); follower && follower->path())
+        f = follower->path()->tangent(float(follower->position()));
+    f.y = 0;
+    return glm::length(f) > 1e-4f ? glm::normalize(f) : eng::vec3(0, 0, 1);
+}
+}  // namespace
+
+void ShotFollows::start() { placed = false; }
+
+void ShotFollows::lateUpdate() {
+    const eng::vec3 at = rider->transform.position(), f = headingOf(*rider), across(f.z, 0, -f.x);
+    if (!placed) {   // after the first frame's scripts, which put the rider at its start
+        const eng::vec3 d = transform().position() - at;
+        offset = {glm::dot(d, across), d.y, glm::dot(d, f)};
+        placed = true;
+        return;
+    }
+    transform().setPosition(at + across * offset.x + eng::vec3(0, offset.y, 0) + f * offset.z);
+    transform().lookAt(at);
+}
 
 ENG_REFLECT(ShakeCamera, r) {
     r.field("camTransform", &ShakeCamera::camTransform).field("shakeDuration", &ShakeCamera::shakeDuration);

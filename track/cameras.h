@@ -28,6 +28,19 @@ public:
     void update() override;
 };
 
+// Keeps a shot of the rider as the ride moves it: from where the shot stands at the start, it goes along with
+// the rider at the same distance behind, beside and above it (turning as the rider's path turns) and faces it,
+// so that a wide opening shot still shows the rider once the ride has begun.
+class ShotFollows : public eng::Script {
+    ENG_SCRIPT(ShotFollows)
+public:
+    eng::Ref<eng::GameObject> rider;   // carries the spline follower
+    eng::vec3 offset{0.0f};            // across, up and along the rider's heading
+    bool placed = false;               // the offset has been taken
+    void start() override;
+    void lateUpdate() override;
+};
+
 // Shakes for 1 s each time it is enabled (a barrier hit enables it).
 class ShakeCamera : public eng::Script {
     ENG_SCRIPT(ShakeCamera)

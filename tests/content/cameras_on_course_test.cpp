@@ -129,3 +129,35 @@ TEST(CamerasOnCourse, IntroCamerasFrameTheRidersAtTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once the ride moves the rider, a course's intro shot (Race 1, Boat 4, Dolphin 4) still shows it, near and in
+// the middle of the picture, for as long as the shot draws.
+TEST(CamerasOnCourse, IntroShotsKeepTheRiderInThePictureOnceTheRideMoves) {
+    for (Level c : {Level{2, 1}, Level{3, 4}, Level{4, 4}}) {
+        SCOPED_TRACE(std::to_string(c.mode) + ":" + std::to_string(c.level));
+        bot::Options opt;
+        SceneView view;
+        int moving = 0;
+        std::string first;
+        opt.watch = [&](eng::Runtime& rt) {
+            view.refresh(rt);
+            eng::Camera* cam = view.drawing();
+            eng::GameObject* player = rt.find("Player");
+            auto* f = player ? player->get<eng::SplineFollower>() : nullptr;
+            if (!cam || !f || f->speed <= 0 || cam->gameObject().name != "IntroShot") return;
+            ++moving;
+            const eng::vec3 eye = cam->transform().position(), to = player->transform.position() - eye;
+            const float d = glm::length(to);
+            if (first.empty() && (d > 40 || glm::dot(to / d, cam->transform().forward()) < std::cos(glm::radians(25.0f))))
+                first = "the rider " + std::to_string(d) + " away, off the middle, at " + std::to_string(rt.time.time) + " s";
+        };
+        bot::Result r = bot::rideLevel(c.mode, c.level, opt);
+        EXPECT_TRUE(r.finished) << r.json();
+        EXPECT_GT(moving, 30) << "the intro shot never drew a moving ride";
+        EXPECT_EQ(first, "");
+    }
+}
+
+}  // namespace

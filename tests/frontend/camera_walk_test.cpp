@@ -1,7 +1,8 @@
 // Every camera of every bundled level, ridden by the bot: the chase camera (through every pad, lift and
 // cut-scene trigger), the intro cameras, the level-one stop's tutorial camera, the cut-scene cameras and the
 // challenge openings' shots. Whenever the drawing camera changes, the one that stops drawing and the one that
-// starts are checked where they stand, and the chase camera on every frame as it rides: none may stand inside
+// starts are checked where they stand, and every camera that moves (the chase camera, the intro shot that
+// follows the rider) on every frame as it goes: none may stand inside
 // a solid thing (a collider without a body, a vehicle's or tube's model, the park's ground and pieces).
 #if SPLASH_HAVE_FRONTEND
 #include <gtest/gtest.h>
@@ -59,8 +60,6 @@ struct Solids {
     }
 };
 
-struct Level { int mode, level; };
-
 void walkCameras(int mode, int count) {
     for (int level = 1; level <= count; ++level) {
         SCOPED_TRACE(std::to_string(mode) + ":" + std::to_string(level));
@@ -87,9 +86,9 @@ void walkCameras(int mode, int count) {
                     std::string in = solids.inside(at);
                     if (!in.empty()) fault(cam->gameObject().path() + " starts inside " + in, rt);
                 }
-            } else if (cam && cam->gameObject().path().rfind("CameraRig", 0) == 0) {
+            } else if (cam && glm::distance(at, lastAt) > 1e-3f) {   // the chase camera, a shot that follows
                 std::string in = solids.inside(at);
-                if (!in.empty()) fault("the chase camera rides inside " + in, rt);
+                if (!in.empty()) fault(cam->gameObject().path() + " moves inside " + in, rt);
             }
             last = cam;
             lastAt = at;
