@@ -284,7 +284,7 @@ Ending ending(eng::Runtime& rt) {
 Result ride(eng::Runtime& rt, const Options& opt) {
     Result r;
     Pilot pilot(rt, opt);
-    const int coin0 = shell::get(shell::keys::Coin);
+    const int coin0 = shell::get(rt, shell::keys::Coin);
     const long maxFrames = long(opt.timeLimit / std::max(1e-3f, rt.fixedDt) * 3) + 3000;
     double endedAt = -1;
     for (long frame = 0; frame < maxFrames; ++frame) {
@@ -310,7 +310,7 @@ Result ride(eng::Runtime& rt, const Options& opt) {
     r.seconds = pilot.started() ? endedAt - pilot.startedAt() : 0;
     PlayerController* pc = rider(rt);
     r.coins = pc ? pc->countcoin : 0;
-    r.tokens = shell::get(shell::keys::Coin) - coin0;
+    r.tokens = shell::get(rt, shell::keys::Coin) - coin0;
     r.lives = pc ? pc->hurdlecount : 0;
     r.health = GameManagerSlide::HealthCount;
     if (opt.events)
@@ -336,10 +336,10 @@ Result rideLevel(int mode, int level, const Options& opt, const std::string& use
         std::string previous = scenes::userDataDir();
         scenes::setUserDataDir(userDataDir);
         // The menu's choices, as the level buttons and shops leave them.
-        shell::set(shell::keys::Mode, mode);
-        shell::set(info->levelCounter, level);
-        shell::set(shell::keys::SelectTube, 1);
-        shell::set(shell::keys::SelectChar, 1);
+        shell::set(rt, shell::keys::Mode, mode);
+        shell::set(rt, info->levelCounter, level);
+        shell::set(rt, shell::keys::SelectTube, 1);
+        shell::set(rt, shell::keys::SelectChar, 1);
         bool opened = info->sceneIndex >= 0 ? rt.loadSceneNow(info->sceneIndex) : rt.loadSceneNow(info->sceneName);
         if (opened) {
             Result got = ride(rt, opt);

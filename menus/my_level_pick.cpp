@@ -16,15 +16,15 @@ std::string MyLevelPick::completionKey(const std::string& file) {
     return "Mylevelcomplete:" + (slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
-bool MyLevelPick::completed(const std::string& file) {
+bool MyLevelPick::completed(eng::Runtime& rt, const std::string& file) {
     const std::string key = completionKey(file);
-    return shell::get(shell::IntKey{key.c_str()}) > 0;
+    return shell::get(rt, shell::IntKey{key.c_str()}) > 0;
 }
 
 bool MyLevelPick::openByFile(size_t i) const {
     auto mine = [&](size_t k) { return k < files.size() && k < custom.size() && custom[k]; };
     if (!mine(i)) return false;
-    return completed(files[i]) || (i > 0 && mine(i - 1) && completed(files[i - 1]));
+    return completed(rt(), files[i]) || (i > 0 && mine(i - 1) && completed(rt(), files[i - 1]));
 }
 
 void MyLevelDone::update() {

@@ -30,7 +30,7 @@ public:
     bool openByFile(size_t i) const;
     // The stored mark of a player's file once completed: "Mylevelcomplete:" and the file's name.
     static std::string completionKey(const std::string& file);
-    static bool completed(const std::string& file);
+    static bool completed(eng::Runtime& rt, const std::string& file);
 
     static inline MyLevelChoice chosen;
     // Why the chosen file could not be ridden ("" when it could); the My levels page shows it once.

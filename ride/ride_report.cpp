@@ -33,8 +33,8 @@ std::string ordinal(int n) {
 void RidePays::onEnable() {
     if (paid) return;
     paid = true;
-    shell::add(coinscore, rider->countcoin);
-    shell::add(balloonscore, rider->countballoon);
+    shell::add(rt(), coinscore, rider->countcoin);
+    shell::add(rt(), balloonscore, rider->countballoon);
 }
 
 void FinishPlace::onTriggerEnter(eng::GameObject& other) {
@@ -61,7 +61,7 @@ void CompleteReport::onEnable() {
     const PlayerController& pc = *rider;
     std::string paid = "Coins taken: " + std::to_string(pc.countcoin) + "    Finish reward: " +
                        std::to_string(ride::kFinishReward) + (rewardOnNext ? " with NEXT" : "") +
-                       "    Balance: " + shell::countText(coinscore);
+                       "    Balance: " + shell::countText(rt(), coinscore);
     paidLabel->setText(paid);
     FinishPlace* f = finish.get();
     bool told = f && f->race && f->place > 0;

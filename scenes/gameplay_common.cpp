@@ -187,7 +187,7 @@ Rider buildRider(eng::Runtime& rt) {
 
 Gameplay beginGameplay(eng::Runtime& rt, const GameplayOptions& opt) {
     // The menu's sound switch: "off" mutes the game; "on" or never set plays sound.
-    rt.audioMuted = shell::get(shell::keys::isVolume) == "off";
+    rt.audioMuted = shell::get(rt, shell::keys::isVolume) == "off";
 
     Gameplay g(rt);
     g.opt = opt;

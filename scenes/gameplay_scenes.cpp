@@ -27,10 +27,10 @@ namespace scenes {
 namespace {
 
 // The level to play in `mode`, from the saved counter (0 when it names no level of the mode).
-int savedLevel(int mode, int count) {
+int savedLevel(eng::Runtime& rt, int mode, int count) {
     const shell::ModeInfo* info = shell::modeInfo(mode);
     if (!info) return 0;
-    int level = shell::get(info->levelCounter);
+    int level = shell::get(rt, info->levelCounter);
     return level >= 1 && level <= count ? level : 0;
 }
 
@@ -60,7 +60,7 @@ std::vector<eng::GameObject*> modeLevels(Gameplay& g, eng::GameObject& holder, i
                                          bool playing, const std::function<void(LevelSetup&, int)>& shape) {
     std::vector<eng::GameObject*> roots;
     int count = bundledLevelCount(mode);
-    int chosen = playing ? savedLevel(mode, count) : 0;
+    int chosen = playing ? savedLevel(g.rt, mode, count) : 0;
     for (int k = 1; k <= count; ++k) {
         std::string name = prefix + std::to_string(k);
         if (k != chosen) {
@@ -95,7 +95,7 @@ void addStartController(Gameplay& g, const std::vector<eng::GameObject*>& roots)
     // In the challenge levels the rider keeps one look (the look button goes) and keeps its pose button.
     in.rotateButton0 = play->find("LookButton")->get<eng::Button>();
     in.rotateButton1 = play->find("PoseButton")->get<eng::Button>();
-    in.level = shell::get(shell::keys::Mode) == 2 ? 0 : shell::get(shell::keys::level);   // Race: no opening
+    in.level = shell::get(rt, shell::keys::Mode) == 2 ? 0 : shell::get(rt, shell::keys::level);   // Race: no opening
     if (in.level >= 1 && size_t(in.level) <= roots.size())
         if (eng::GameObject* slide = roots[size_t(in.level - 1)]->find("Slide")) in.path = slide->get<eng::SplinePath>();
     scenes::pieces::ChallengeRig rig = scenes::pieces::challengeRig(in);
@@ -122,7 +122,7 @@ void addStartController(Gameplay& g, const std::vector<eng::GameObject*>& roots)
 // counter + 1, 500 on Next). Every level starts under gamecontroller; Classic levels 11 to 14 open with its
 // presentation.
 void buildGameplay(eng::Runtime& rt) {
-    int mode = shell::get(shell::keys::Mode);
+    int mode = shell::get(rt, shell::keys::Mode);
     bool race = mode == 2;
     GameplayOptions opt;
     opt.riderFinish = true;
@@ -148,7 +148,7 @@ void buildGameplayBoat(eng::Runtime& rt) {
     Gameplay g = beginGameplay(rt, opt);
     eng::GameObject& boats = rt.create("BoatLevels", g.levels);
     eng::GameObject& dolphins = rt.create("DolphinLevels", g.levels);
-    int mode = shell::get(shell::keys::Mode);
+    int mode = shell::get(rt, shell::keys::Mode);
     auto plain = [](LevelSetup&, int) {};
     g.gm->Levels = refs(modeLevels(g, boats, 3, "BoatLevel", mode != 4, plain));
     g.gm->Levels_Dolphin = refs(modeLevels(g, dolphins, 4, "DolphinLevel", mode == 4, plain));
@@ -186,7 +186,7 @@ void buildGameplayModern(eng::Runtime& rt) {
     opt.introCamera = true;
     Gameplay g = beginGameplay(rt, opt);
     std::vector<eng::GameObject*> roots;
-    int chosen = savedLevel(5, bundledLevelCount(5));
+    int chosen = savedLevel(rt, 5, bundledLevelCount(5));
     for (int k = 1; k <= bundledLevelCount(5); ++k) {
         std::string name = "ModernLevel" + std::to_string(k);
         if (k != chosen) {
@@ -213,7 +213,7 @@ void buildGameplayModern(eng::Runtime& rt) {
 // My levels page, which says why.
 void buildMyGamePlay(eng::Runtime& rt) {
     MyLevelCatalogue cat = myLevels();
-    const int saved = shell::get(shell::keys::Mylevel);
+    const int saved = shell::get(rt, shell::keys::Mylevel);
     const menus::MyLevelChoice& pick = menus::MyLevelPick::chosen;
     std::string file;
     if (pick.level == saved && saved >= 1 && !pick.file.empty()) file = pick.file;
@@ -226,9 +226,9 @@ void buildMyGamePlay(eng::Runtime& rt) {
             menus::MyLevelPick::problem = err.what();
             rt.log.write(std::string("My levels: ") + err.what() + "; back to the My levels page");
             // The menu opens the My levels page and raises the level counter by one, as after Next.
-            shell::set(shell::keys::Mylevel, saved - 1);
-            shell::set(shell::keys::selectionopen, 0);
-            shell::set(shell::keys::myselectionopen, 1);
+            shell::set(rt, shell::keys::Mylevel, saved - 1);
+            shell::set(rt, shell::keys::selectionopen, 0);
+            shell::set(rt, shell::keys::myselectionopen, 1);
             rt.loadScene("Main Menu");   // asked for while building: replaces this scene at once
             return;
         }

@@ -1,3 +1,4 @@
+#define SPLASH_KEYS_ON_CURRENT_RUNTIME   // defines the current-runtime forms
 #include "shell/keys.h"
 
 #include <algorithm>

@@ -20,13 +20,6 @@ int add(eng::Runtime& rt, IntKey k, int delta);              // read-modify-writ
 std::string countText(eng::Runtime& rt, IntKey k);           // a counter or balance as a label shows it: never below 0
 std::string get(eng::Runtime& rt, TextKey k);                // "" when absent
 void set(eng::Runtime& rt, TextKey k, const std::string& v);
-// The same on the current runtime (eng::rt()), for tools and tests that drive a single one.
-int get(IntKey k);
-void set(IntKey k, int v);
-int add(IntKey k, int delta);
-std::string countText(IntKey k);
-std::string get(TextKey k);
-void set(TextKey k, const std::string& v);
 
 namespace keys {
 // Mode chosen in the menu: 1 Classic, 2 Race, 3 Boat, 4 Dolphin, 5 Modern, 6 My levels; 0 none yet.
@@ -66,8 +59,6 @@ inline constexpr TextKey isVolume{"isVolume"};        // "on" or "off"; "" when 
 IntKey tubeOwned(int tube);
 bool ownsTube(eng::Runtime& rt, int tube);        // tube 1 always; 2..25 by key; others false
 bool ownsChar(eng::Runtime& rt, int character);   // character 1 always; 2 by "Char1", 3 by "Char2"
-bool ownsTube(int tube);                          // on the current runtime
-bool ownsChar(int character);
 inline constexpr int kTubes = 25;
 inline constexpr int kChars = 3;
 
@@ -85,6 +76,19 @@ struct ModeInfo {
 
 const ModeInfo* modeInfo(int mode);       // nullptr outside 1..6
 const ModeInfo* currentMode(eng::Runtime& rt);   // by the stored "Mode"
-const ModeInfo* currentMode();                   // on the current runtime
+
+#ifdef SPLASH_KEYS_ON_CURRENT_RUNTIME
+// The same on the current runtime (eng::rt()), for the tests and benchmarks that drive a single one. The game's
+// own code always names the runtime it means: the build declares these for tests/ and bench/ only.
+int get(IntKey k);
+void set(IntKey k, int v);
+int add(IntKey k, int delta);
+std::string countText(IntKey k);
+std::string get(TextKey k);
+void set(TextKey k, const std::string& v);
+bool ownsTube(int tube);
+bool ownsChar(int character);
+const ModeInfo* currentMode();
+#endif
 
 }  // namespace shell

@@ -116,6 +116,22 @@ TEST_F(RideResult, CompletionPanelShowsWhatThePaidAndTheRacePlace) {
     }
 }
 
+// A ride pays into its own runtime's store and its panel reads that balance, while another runtime, made last, is
+// the current one.
+TEST_F(RideResult, ARidePaysIntoItsOwnRuntimeWhileAnotherIsCurrent) {
+    setPref(coinscore, 100);
+    play(2, 1);
+    startRide();
+    pc().countcoin = 7;
+    eng::Runtime other;
+    cmd("call GameManagerSlide.CompleteLevel");
+    cmd("seconds 3.1");
+    cmd("seconds 3");
+    EXPECT_EQ(pref(coinscore), 107);
+    EXPECT_TRUE(has(text("Canvas/Complete/Paid"), "Balance: 107")) << text("Canvas/Complete/Paid");
+    EXPECT_EQ(other.prefs().getInt(coinscore.name), 0);
+}
+
 // The failure panel says why the ride ended: out of lives (hurdles), out of health (barriers), or off the slide.
 TEST_F(RideResult, FailurePanelSaysWhy) {
     struct Case { int mode; const char* how; const char* panel; const char* why; };
