@@ -53,7 +53,10 @@ class Game:
 
     def tap(self, match, finger=1, timeout=20):
         c = self.control(match, timeout)
-        x, y = c["x"] + c["w"] / 2, c["y"] + c["h"] / 2
+        # Controls are placed from the canvas's corner, which the safe area may move off the page's.
+        left, top = self.b.eval("(function () { var r = document.getElementById('canvas').getBoundingClientRect(); "
+                                "return [r.left, r.top]; })()")
+        x, y = left + c["x"] + c["w"] / 2, top + c["y"] + c["h"] / 2
         self.b.touch("touchStart", [(x, y, finger)])
         time.sleep(0.05)
         self.b.touch("touchEnd", [])
