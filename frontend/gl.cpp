@@ -260,10 +260,10 @@ void MeshBatch::finish() {
     meshes_.clear();
 }
 
-void GpuMesh::draw(GLsizei first, GLsizei n) const {
-    if (n < 0 || first + n > count) n = count - first;
+void GpuMesh::draw(GLsizei first, GLsizei n, bool bind) const {
+    if (n < 0) n = count - first;
     if (n <= 0) return;
-    glBindVertexArray(vao);
+    if (bind) glBindVertexArray(vao);
     const size_t size = shortIndices ? sizeof(uint16_t) : sizeof(uint32_t);
     glDrawElements(GL_TRIANGLES, n, shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<size_t>(start + first) * size));

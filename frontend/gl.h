@@ -58,7 +58,9 @@ struct GpuMesh {
     bool ownsBuffers = true;  // false for the meshes of a batch but its first: they share its buffers
     void upload(const MeshData& m);                      // across the mesh's own box
     void upload(const MeshData& m, const MeshBox& box);  // across a box shared with other pieces
-    void draw(GLsizei first = 0, GLsizei n = -1) const;   // n indices from index `first` on (-1: to the end)
+    // n indices from index `first` on (-1: to the end); n may reach past the mesh's own into those of the meshes
+    // after it in a batch's shared index buffer. bind false: its vertex array is bound already.
+    void draw(GLsizei first = 0, GLsizei n = -1, bool bind = true) const;
     void release();   // of a batch's meshes, release them all together
 };
 

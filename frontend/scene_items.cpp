@@ -89,12 +89,19 @@ void SceneRenderer::place(std::vector<Item>& out, const std::vector<Part>& parts
     vec3 localEye(0.0f);
     if (parts.size() > 1 || (parts.size() == 1 && parts[0].coarse.count))
         localEye = vec3(glm::inverse(m) * glm::vec4(v.eye, 1.0f));
+    size_t run = SIZE_MAX;   // the item that the next part joins when their indices follow one another
     for (auto& part : parts) {
         vec3 c = vec3(m * glm::vec4(part.center, 1.0f));
-        if (!frustum.sees(c, part.radius * scale)) continue;
+        if (!frustum.sees(c, part.radius * scale)) {
+            run = SIZE_MAX;
+            continue;
+        }
         Item it = base;
         it.depth = glm::length(c - v.eye);
-        if (part.hideFrom > 0 && it.depth - part.radius * scale > part.hideFrom) continue;
+        if (part.hideFrom > 0 && it.depth - part.radius * scale > part.hideFrom) {
+            run = SIZE_MAX;
+            continue;
+        }
         it.center = c;
         it.radius = part.radius * scale;
         it.mesh = &part.gpu;
@@ -104,6 +111,37 @@ void SceneRenderer::place(std::vector<Item>& out, const std::vector<Part>& parts
             else if (part.middle.count && away > part.middleFrom) it.mesh = &part.middle;
         }
         it.water = part.water || it.tex == 1;
+        // Away from the camera, where a piece is drawn from its middle or coarse copy, neighbouring pieces at the
+        // same level go as one draw (their copies lie one after the other in the shared buffers, addByDetail),
+        // the water and the rest together: each draw costs the page's thread its calls, and what the walls pay
+        // for the water's pattern is small at that distance. Near pieces keep the two draws.
+        if (it.mesh != &part.gpu) {
+            if (run < out.size()) {
+                Item& r = out[run];
+                const GpuMesh& g = *r.mesh;
+                if (g.vao == it.mesh->vao && g.shortIndices == it.mesh->shortIndices &&
+                    g.oneSided == it.mesh->oneSided && g.start + r.indexCount == it.mesh->start) {
+                    r.indexCount += it.mesh->count;
+                    r.water = r.water || it.water;
+                    r.depth = std::min(r.depth, it.depth);
+                    const float d = glm::length(it.center - r.center);   // the smallest sphere round both
+                    if (d + r.radius <= it.radius) {
+                        r.center = it.center;
+                        r.radius = it.radius;
+                    } else if (d + it.radius > r.radius) {
+                        const float radius = (d + r.radius + it.radius) * 0.5f;
+                        if (d > 1e-6f) r.center += (it.center - r.center) * ((radius - r.radius) / d);
+                        r.radius = radius;
+                    }
+                    continue;
+                }
+            }
+            it.indexCount = it.mesh->count;
+            run = out.size();
+            out.push_back(it);
+            continue;
+        }
+        run = SIZE_MAX;
         if (it.mesh->waterFirst > 0) {
             // The water with its pattern, then the rest (walls, pillars) with the plain program: the pattern would
             // leave them as they are, and costs every pixel it runs on.

@@ -35,6 +35,21 @@ size_t SceneRenderer::MeshKeyHash::operator()(const MeshKey& k) const {
     return h;
 }
 
+// Uploads the pieces' copies into shared buffers, each level of detail in the pieces' order: neighbouring
+// pieces drawn at the same level then have neighbouring indices, and place() draws a run of them at once.
+void SceneRenderer::addByDetail(const std::vector<MeshPart>& pieces, std::vector<Part>& parts) {
+    MeshBatch batch(sharedBox(pieces));
+    for (int level = 0; level < 3; ++level)
+        for (size_t i = 0, at = 0; i < pieces.size(); ++i) {
+            if (pieces[i].fine.empty()) continue;
+            Part& p = parts[at++];
+            if (level == 0) batch.add(pieces[i].fine, p.gpu);
+            else if (level == 1) batch.add(pieces[i].middle, p.middle);
+            else batch.add(pieces[i].coarse, p.coarse);
+        }
+    batch.finish();
+}
+
 const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) {
     auto it = meshes_.find(key);
     if (it != meshes_.end()) return it->second.get();
@@ -52,14 +67,13 @@ const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) 
     const std::vector<MeshPart> pieces = buildMeshParts(name, key.size, key.variant,
                                                         static_cast<const eng::SplinePath*>(key.path), 20.0f, key.ground);
     parts.reserve(pieces.size());
-    MeshBatch batch(sharedBox(pieces));
-    for (const MeshPart& piece : pieces) {
-        const MeshData& m = piece.fine;
+    for (const MeshPart& piece : pieces)
+        if (!piece.fine.empty()) parts.emplace_back();
+    addByDetail(pieces, parts);
+    for (size_t i = 0, at = 0; i < pieces.size(); ++i) {
+        const MeshData& m = pieces[i].fine;
         if (m.empty()) continue;
-        Part& p = parts.emplace_back();
-        batch.add(m, p.gpu);
-        batch.add(piece.middle, p.middle);
-        batch.add(piece.coarse, p.coarse);
+        Part& p = parts[at++];
         p.lo = m.lo;
         p.hi = m.hi;
         p.center = (m.lo + m.hi) * 0.5f;
@@ -71,7 +85,6 @@ const std::vector<SceneRenderer::Part>& SceneRenderer::mesh(const MeshKey& key) 
         p.coarseFrom = name == "slide" ? 45.0f : p.radius * 14.0f;
         p.water = std::any_of(m.verts.begin(), m.verts.end(), [](const Vertex& x) { return x.water(); });
     }
-    batch.finish();
     return meshes_.emplace(key, Cached{std::move(parts), nullptr, std::move(shape)}).first->second.get();
 }
 

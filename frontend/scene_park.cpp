@@ -29,12 +29,13 @@ void SceneRenderer::updatePark(eng::Runtime& rt, float farClip) {
     const ParkLook& look = parkLook(park_.layout.look);
     const std::vector<MeshPart> pieces = buildPark(park_.layout);
     park_.parts.reserve(pieces.size());
-    MeshBatch batch(sharedBox(pieces));
-    for (const MeshPart& piece : pieces) {
+    for (const MeshPart& piece : pieces)
+        if (!piece.fine.empty()) park_.parts.emplace_back();
+    addByDetail(pieces, park_.parts);
+    for (size_t i = 0, at = 0; i < pieces.size(); ++i) {
+        const MeshPart& piece = pieces[i];
         if (piece.fine.empty()) continue;
-        Part& p = park_.parts.emplace_back();
-        batch.add(piece.fine, p.gpu);
-        batch.add(piece.coarse, p.coarse);
+        Part& p = park_.parts[at++];
         p.lo = piece.fine.lo;
         p.hi = piece.fine.hi;
         p.center = (p.lo + p.hi) * 0.5f;
@@ -43,7 +44,6 @@ void SceneRenderer::updatePark(eng::Runtime& rt, float farClip) {
         p.hideFrom = piece.hideFrom;
         p.water = std::any_of(piece.fine.verts.begin(), piece.fine.verts.end(), [](const Vertex& x) { return x.kind > 0.5f && x.kind < 1.5f; });
     }
-    batch.finish();
     park_.sea.upload(buildSea(look, park_.radius));
     park_.seaRings = seaRings(park_.radius);
     park_.clouds.upload(buildClouds(look, park_.radius * 0.8f));

@@ -228,7 +228,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);   // whatever the frame did before: the models set it as each wants
-    glFrontFace(GL_CCW);
+    glFrontFace(front_ = GL_CCW);
     glCullFace(GL_BACK);
     culling_ = 0;
     gatherLights(rt, v);
@@ -286,12 +286,14 @@ void SceneRenderer::frameUniforms(int k) {
     setVec3(L.ambient, v.ambient);
     glUniform1f(L.time, frameSeconds_);
     litBy_[k] = {-1};
+    sent_[k].valid = false;
     current_ = -1;
 }
 
 // ---- drawing
 
 void SceneRenderer::drawItems(const std::vector<Item>& items) {
+    GLuint bound = 0;   // the vertex array bound by the last draw here
     for (auto& it : items) {
         triangles_ += (it.indexCount >= 0 ? it.indexCount : it.mesh->count - it.firstIndex) / 3;
         int near[kMaxLights];
@@ -303,31 +305,37 @@ void SceneRenderer::drawItems(const std::vector<Item>& items) {
         glUniformMatrix4fv(L.model, 1, GL_FALSE, &placed[0][0]);
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
         glUniformMatrix3fv(L.normal, 1, GL_FALSE, &nm[0][0]);
-        glUniform4f(L.color, it.color.x, it.color.y, it.color.z, it.color.w);
-        glUniform1i(L.tex, it.tex);
-        glUniform2f(L.off, it.off.x, it.off.y);
-        glUniform2f(L.scale, it.scale.x, it.scale.y);
-        const eng::vec4& uv = it.mesh->uvMap;
-        glUniform4f(L.uvMap, uv.x, uv.y, uv.z, uv.w);
-        glUniform1i(L.unlit, it.unlit ? 1 : 0);
+        // The material's values, sent only where they differ from the program's last draw's: every call costs
+        // a browser's page its time.
+        SentMaterial& was = sent_[k];
+        const SentMaterial now{it.color, it.mesh->uvMap, it.off, it.scale, it.tex, it.unlit ? 1 : 0, true};
+        if (!was.valid || now.color != was.color) glUniform4f(L.color, now.color.x, now.color.y, now.color.z, now.color.w);
+        if (!was.valid || now.tex != was.tex) glUniform1i(L.tex, now.tex);
+        if (!was.valid || now.off != was.off) glUniform2f(L.off, now.off.x, now.off.y);
+        if (!was.valid || now.scale != was.scale) glUniform2f(L.scale, now.scale.x, now.scale.y);
+        if (!was.valid || now.uvMap != was.uvMap) glUniform4f(L.uvMap, now.uvMap.x, now.uvMap.y, now.uvMap.z, now.uvMap.w);
+        if (!was.valid || now.unlit != was.unlit) glUniform1i(L.unlit, now.unlit);
+        was = now;
         if (k >= kPatterns) setLights(k, near, lights);
         // A one-sided mesh is drawn without the triangles that face away. The view is left-handed, so a triangle
         // that turns counter-clockwise around its normal shows clockwise on the screen, unless its placement
         // mirrors it.
         setCulling(!it.mesh->oneSided ? 0 : glm::determinant(glm::mat3(it.model)) > 0.0f ? 1 : 2);
-        it.mesh->draw(it.firstIndex, it.indexCount);
+        it.mesh->draw(it.firstIndex, it.indexCount, it.mesh->vao != bound);
+        bound = it.mesh->vao;
     }
     setCulling(0);
+    if (front_ != GL_CCW) glFrontFace(front_ = GL_CCW);
 }
 
 void SceneRenderer::setCulling(int want) {
     if (want == culling_) return;
     if (want == 0) {
-        glDisable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+        glDisable(GL_CULL_FACE);   // the winding that counts as front is left as it is until culling wants another
     } else {
         if (culling_ == 0) glEnable(GL_CULL_FACE);
-        glFrontFace(want == 1 ? GL_CW : GL_CCW);
+        const GLenum front = want == 1 ? GL_CW : GL_CCW;
+        if (front != front_) glFrontFace(front_ = front);
     }
     culling_ = want;
 }

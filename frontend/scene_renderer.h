@@ -61,6 +61,7 @@ private:
         bool operator==(const MeshKey&) const = default;
     };
     struct MeshKeyHash { size_t operator()(const MeshKey& k) const; };
+    static void addByDetail(const std::vector<MeshPart>& pieces, std::vector<Part>& parts);
     // One part to draw this frame, with its placement and material.
     struct Item {
         const GpuMesh* mesh = nullptr;
@@ -142,6 +143,15 @@ private:
     std::vector<int> litBy_[kPrograms];   // the lights last set on each program ({-1}: none set yet)
     int current_ = -1;                    // the program in use
     int culling_ = 0;                     // 0 none, 1 clockwise triangles in front, 2 counter-clockwise ones
+    GLenum front_ = GL_CCW;               // the winding set as the front one
+    // The material's uniforms each program was last drawn with (valid false: not since the frame's start).
+    struct SentMaterial {
+        eng::vec4 color{1.0f}, uvMap{1.0f};
+        eng::vec2 off{0.0f}, scale{1.0f};
+        int tex = 0, unlit = 0;
+        bool valid = false;
+    };
+    SentMaterial sent_[kPrograms];
     std::chrono::steady_clock::time_point opaqueSent_{};
     int drawn_ = 0;
     long triangles_ = 0;

@@ -223,6 +223,7 @@ bool UiRenderer::program(Mode m, std::string* error) {
     p.shadow = glGetUniformLocation(p.id, "uShadow");
     p.uv = glGetUniformLocation(p.id, "uUv");
     frameUniforms(p);
+    glUniform1i(p.tex, 0);   // labels are read from texture unit 0
     return true;
 }
 
@@ -231,6 +232,7 @@ void UiRenderer::frameUniforms(const Prog& p) {
     glUseProgram(p.id);
     glUniform2f(p.screen, screen_.x, screen_.y);
     glUniform1f(p.time, std::fmod(seconds_, 3600.0f));
+    p.last.sent = false;
     current_ = -1;
 }
 
@@ -264,16 +266,20 @@ void UiRenderer::quad(const Rect& fillRect, vec4 color, Mode mode, float radius,
     if (current_ != mode) glUseProgram(p.id);
     current_ = mode;
     glUniform4f(p.rect, r.x, r.y, r.w, r.h);
-    if (mode == kShadowed || mode == kText) glUniform2f(p.shadow, shadow.x, shadow.y);
-    if (mode == kText) glUniform4f(p.uv, uv.x, uv.y, uv.z, uv.w);
-    glUniform4f(p.color, color.x, color.y, color.z, color.w);
-    glUniform4f(p.color2, color2.x, color2.y, color2.z, color2.w);
-    glUniform1f(p.radius, radius);
-    glUniform1f(p.fill, std::clamp(fill, 0.0f, 1.0f));
-    if (tex) {
+    Prog::Sent& was = p.last;
+    const bool all = !was.sent;
+    fill = std::clamp(fill, 0.0f, 1.0f);
+    if ((mode == kShadowed || mode == kText) && (all || shadow != was.shadow)) glUniform2f(p.shadow, shadow.x, shadow.y);
+    if (mode == kText && (all || uv != was.uv)) glUniform4f(p.uv, uv.x, uv.y, uv.z, uv.w);
+    if (all || color != was.color) glUniform4f(p.color, color.x, color.y, color.z, color.w);
+    if (all || color2 != was.color2) glUniform4f(p.color2, color2.x, color2.y, color2.z, color2.w);
+    if (all || radius != was.radius) glUniform1f(p.radius, radius);
+    if (all || fill != was.fill) glUniform1f(p.fill, fill);
+    was = {color, color2, uv, shadow, radius, fill, true};
+    if (tex && tex != bound_) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, tex);
-        glUniform1i(p.tex, 0);
+        bound_ = tex;
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
@@ -357,7 +363,8 @@ void UiRenderer::label(const UiItem& it, const eng::Text& t) {
     const float x0 = q.x - float(tex.pad) * k, y0 = q.y - float(tex.pad) * k;   // the texture's lower left corner
     const bool exact = k == 1.0f && x0 == std::floor(x0) && y0 == std::floor(y0);
     if (!exact) b = {std::max(0, b.x0 - 1), std::max(0, b.y0 - 1), std::min(tex.w, b.x1 + 1), std::min(tex.h, b.y1 + 1)};
-    text_.filter(tex, exact ? GL_NEAREST : GL_LINEAR);
+    text_.filter(tex, exact ? GL_NEAREST : GL_LINEAR);   // binds it
+    bound_ = tex.id;
     Rect box{x0 + float(b.x0) * k, y0 + float(tex.h - b.y1) * k, float(b.x1 - b.x0) * k, float(b.y1 - b.y0) * k};
     vec4 uv = vec4(float(b.x0), float(b.y1), float(b.x1 - b.x0), -float(b.y1 - b.y0)) /
               vec4(float(tex.w), float(tex.h), float(tex.w), float(tex.h));
@@ -387,6 +394,8 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
     for (const Prog& p : progs_)
         if (p.id) frameUniforms(p);
     current_ = -1;
+    glActiveTexture(GL_TEXTURE0);
+    bound_ = 0;
     glBindVertexArray(vao_);
     fits_.clear();
     for (size_t i = from; i < std::min(to, items.size()); ++i)

@@ -43,6 +43,15 @@ private:
         GLint rect = -1, screen = -1, color = -1, color2 = -1, radius = -1, fill = -1, tex = -1, time = -1, shadow = -1,
               uv = -1;
         bool failed = false;
+        // The values last sent to it (sent false: none since the frame's start), so that a quad sends only what
+        // differs from the one before.
+        struct Sent {
+            eng::vec4 color{0.0f}, color2{0.0f}, uv{0.0f};
+            eng::vec2 shadow{0.0f};
+            float radius = 0, fill = 0;
+            bool sent = false;
+        };
+        mutable Sent last;
     };
     // Builds a mode's program the first time it is wanted; false (and the reason in error, or on stderr) when it
     // cannot be built.
@@ -52,6 +61,7 @@ private:
     static constexpr int kModes = 10;
     Prog progs_[kModes];
     int current_ = -1;
+    GLuint bound_ = 0;   // the texture bound to unit 0 by the last label (0: not known)
     GLuint vao_ = 0;
     // A counter whose number changed swells for a moment, gold when it went up and red when it went down.
     struct Pulse { std::string text; float at = -100; bool up = true; };
