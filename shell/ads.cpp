@@ -3,15 +3,16 @@
 namespace shell {
 
 AdService* AdService::of(eng::Runtime& rt) {
-    AdService* a = instance_.get();
-    if (!a || a->removed() || &a->gameObject().runtime() != &rt) return nullptr;
-    return a;
+    for (const eng::Ref<AdService>& s : services_)
+        if (AdService* a = s.get(); a && !a->removed() && &a->gameObject().runtime() == &rt) return a;
+    return nullptr;
 }
 
 bool AdService::claim() {
     AdService* live = of(rt());
-    if (live && live != this) return false;
-    instance_ = this;
+    if (live) return live == this;
+    std::erase_if(services_, [](const eng::Ref<AdService>& s) { return !s; });
+    services_.push_back(this);
     return true;
 }
 

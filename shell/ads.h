@@ -2,6 +2,8 @@
 // claims its runtime's place when it wakes; the loading screens and the ride ask through the two calls below,
 // which are safe from any scene at any time: with no live, shown service in the runtime they do nothing.
 #pragma once
+#include <vector>
+
 #include "engine/runtime.h"
 #include "engine/script.h"
 
@@ -16,7 +18,7 @@ protected:
     bool claim();   // becomes its runtime's service unless another one lives there (false then)
 
 private:
-    static inline eng::Ref<AdService> instance_;
+    static inline std::vector<eng::Ref<AdService>> services_;   // one per runtime; a gone one reads as missing
 };
 
 bool adsExist(eng::Runtime& rt);          // a live service is shown in that runtime; no side effect

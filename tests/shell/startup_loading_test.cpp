@@ -203,6 +203,18 @@ TEST(LoadingBar, ShowsAnEmptyOrAFullBarAtItsEnds) {
     }
 }
 
+// Two games side by side: each runtime keeps its own service, and a request reaches the one asked about.
+TEST(AdsService, EachRuntimeKeepsItsOwnService) {
+    Game first, second;
+    first.run("launch");
+    second.run("launch");
+    ASSERT_TRUE(shell::adsExist(first.rt()));
+    ASSERT_TRUE(shell::adsExist(second.rt()));
+    EXPECT_TRUE(shell::showInterstitial(first.rt()));
+    EXPECT_EQ(first.rt().ads.interstitials, 1);
+    EXPECT_EQ(second.rt().ads.interstitials, 0);
+}
+
 TEST(AdsService, AbsentServiceRequestsNothing) {
     eng::Runtime rt;
     EXPECT_FALSE(shell::adsExist(rt));
