@@ -65,11 +65,18 @@ struct WallGaps {
     static vec4 stripe(float dist) { return static_cast<int>(std::floor(dist)) % 2 ? kWhite : kGapRed; }
 };
 
-// The slide between path samples `first` and `last` (inclusive) of the resampled frames, in one of three
-// levels of detail: 0 has a ring at every sample, 1 and 2 at every second and third one with fewer segments
-// across. The end rings are the same in all three, so pieces of any two levels meet without a crack.
-void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, size_t last, float lowest,
-                float ground, int level, const WallGaps& gaps) {
+// The rings of a slide piece: the trough's inside, the shell around it and the water's surface, each ring at
+// the frame `at` gives it, with `v` the texture's distance along the slide there.
+struct SlideRings {
+    std::vector<std::vector<vec3>> inner, outer, water;
+    std::vector<float> v;
+    std::vector<size_t> at;
+};
+
+// Rings between path samples `first` and `last` (inclusive) in one of three levels of detail: 0 has a ring at
+// every sample, 1 and 2 at every second and third one with fewer segments across. The end rings are the same in
+// all three, so pieces of any two levels meet without a crack.
+SlideRings slideRings(vec3 s, const std::vector<Frame>& fr, size_t first, size_t last, int level, const WallGaps& gaps) {
     float w = s.x > 0 ? s.x : 3, h = s.y > 0 ? s.y : 1;
     // Where a wall opens it comes down to a low lip: each side of a ring has a height of its own.
     auto ring = [&](const Frame& f, float halfW, float height, float drop, float a0, float a1, int n) {
@@ -84,34 +91,36 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
         return r;
     };
     static const int inners[3] = {12, 8, 6}, outers[3] = {8, 5, 4}, waters[3] = {6, 4, 3};
-    level = std::clamp(level, 0, 2);
     const size_t step = static_cast<size_t>(level) + 1;
-    std::vector<std::vector<vec3>> inner, outer, water;
-    std::vector<float> v;
-    std::vector<size_t> at;   // the frame of each ring
-    for (size_t i = first; i <= last; i = (i == last ? last + 1 : std::min(last, i + step))) at.push_back(i);
-    for (size_t r = 0; r < at.size(); ++r) {
-        const Frame& f = fr[at[r]];
-        int l = r == 0 || r + 1 == at.size() ? 0 : level;   // end rings always in full detail
-        inner.push_back(ring(f, w * 0.5f, h, 0.25f, -kPi / 2, kPi / 2, inners[l]));
+    SlideRings rs;
+    for (size_t i = first; i <= last; i = (i == last ? last + 1 : std::min(last, i + step))) rs.at.push_back(i);
+    for (size_t r = 0; r < rs.at.size(); ++r) {
+        const Frame& f = fr[rs.at[r]];
+        int l = r == 0 || r + 1 == rs.at.size() ? 0 : level;   // end rings always in full detail
+        rs.inner.push_back(ring(f, w * 0.5f, h, 0.25f, -kPi / 2, kPi / 2, inners[l]));
         // The shell runs the other way round, so that its triangles face out, the trough's face in.
-        outer.push_back(ring(f, w * 0.5f + 0.12f, h + 0.12f, 0.37f, kPi / 2, -kPi / 2, outers[l]));
-        water.push_back(ring(f, w * 0.5f * 0.96f, h, 0.18f, -kPi * 0.3f, kPi * 0.3f, waters[l]));
-        v.push_back(f.dist / 3.0f);
+        rs.outer.push_back(ring(f, w * 0.5f + 0.12f, h + 0.12f, 0.37f, kPi / 2, -kPi / 2, outers[l]));
+        rs.water.push_back(ring(f, w * 0.5f * 0.96f, h, 0.18f, -kPi * 0.3f, kPi * 0.3f, waters[l]));
+        rs.v.push_back(f.dist / 3.0f);
     }
+    return rs;
+}
+
+// The water, the trough, the shell and the lips between them.
+void loftTrough(Builder& b, const SlideRings& rs, const std::vector<Frame>& fr, size_t last) {
     // Water first: it hides the trough under it, so those pixels are not shaded twice.
     b.kind = kWater;
-    b.loft(water, [&](size_t, float u) {
+    b.loft(rs.water, [&](size_t, float u) {
         float e = std::fabs(u - 0.5f) * 2;
         return glm::mix(rgb(0x29B6F6), rgb(0xB3E5FC), e * e);
-    }, &v);
+    }, &rs.v);
     b.kind = kTintedPlain;
     const size_t troughFrom = b.m.idx.size();
-    b.loft(inner, [&](size_t r, float u) {
-        bool band = static_cast<int>(fr[at[r]].dist / 2.0f) % 2;
+    b.loft(rs.inner, [&](size_t r, float u) {
+        bool band = static_cast<int>(fr[rs.at[r]].dist / 2.0f) % 2;
         bool lip = u <= 0.0f || u >= 1.0f;
         return lip ? kWhite : (band ? vec4(0.93f, 0.97f, 1.0f, 1) : kWhite);
-    }, &v);
+    }, &rs.v);
     // The trough's floor lies under the water, which is opaque and hides it from above (from below the shell
     // does): its triangles within 45 degrees of the bottom are left out, except at the slide's open end, seen
     // from beyond it.
@@ -126,17 +135,20 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
         }
         b.m.idx.resize(kept);
     }
-    b.loft(outer, [&](size_t, float) { return vec4(0.8f, 0.85f, 0.9f, 1); }, &v);
+    b.loft(rs.outer, [&](size_t, float) { return vec4(0.8f, 0.85f, 0.9f, 1); }, &rs.v);
     // The lips: flat strips from the shell's top edges to the trough's, facing up.
     std::vector<std::vector<vec3>> lipLeft, lipRight;
-    for (size_t r = 0; r < inner.size(); ++r) {
-        lipLeft.push_back({outer[r].back(), inner[r].front()});
-        lipRight.push_back({inner[r].back(), outer[r].front()});
+    for (size_t r = 0; r < rs.inner.size(); ++r) {
+        lipLeft.push_back({rs.outer[r].back(), rs.inner[r].front()});
+        lipRight.push_back({rs.inner[r].back(), rs.outer[r].front()});
     }
-    b.loft(lipLeft, [](size_t, float) { return kWhite; }, &v);
-    b.loft(lipRight, [](size_t, float) { return kWhite; }, &v);
-    // Where a wall is down, a red and white curb along its lip, and a striped post at each end of the gap,
-    // in their own colours (not the slide's tint), so that the open side reads from afar.
+    b.loft(lipLeft, [](size_t, float) { return kWhite; }, &rs.v);
+    b.loft(lipRight, [](size_t, float) { return kWhite; }, &rs.v);
+}
+
+// Where a wall is down, a red and white curb along its lip, and a striped post at each end of the gap, in their
+// own colours (not the slide's tint), so that the open side reads from afar.
+void gapCurbs(Builder& b, const SlideRings& rs, const std::vector<Frame>& fr, int level, const WallGaps& gaps) {
     b.kind = kFixed;
     for (int side : {-1, 1}) {
         std::vector<std::vector<vec3>> curb;
@@ -146,14 +158,16 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
             curbDist.clear();
             curb.clear();
         };
-        for (size_t r = 0; r < inner.size(); ++r) {
-            const Frame& f = fr[at[r]];
+        for (size_t r = 0; r < rs.inner.size(); ++r) {
+            const Frame& f = fr[rs.at[r]];
             const float down = gaps.lowered(f.dist, side);
             if (down < 0.5f) {
                 flush();
                 continue;
             }
-            vec3 in = side < 0 ? inner[r].front() : inner[r].back(), out = side < 0 ? outer[r].back() : outer[r].front();
+            const auto& inner = rs.inner[r];
+            const auto& outer = rs.outer[r];
+            vec3 in = side < 0 ? inner.front() : inner.back(), out = side < 0 ? outer.back() : outer.front();
             vec3 lift = f.up * 0.06f, wide = (out - in) * 0.6f;
             // Flat on the lip, then turned up at its outer edge, facing the trough.
             vec3 rim = out + wide + lift, top = rim + f.up * 0.3f;
@@ -161,7 +175,7 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
             if (side < 0) curb.push_back({top, rim, in - wide * 0.5f + lift});
             else curb.push_back({in - wide * 0.5f + lift, rim, top});
             bool edge = gaps.lowered(f.dist - 1.5f, side) < 0.5f || gaps.lowered(f.dist + 1.5f, side) < 0.5f;
-            bool ringEnd = r == 0 || r + 1 == inner.size();
+            bool ringEnd = r == 0 || r + 1 == rs.inner.size();
             if (edge && !ringEnd && std::fabs(gaps.lowered(f.dist - 0.75f, side) - gaps.lowered(f.dist + 0.75f, side)) > 0.2f) {
                 vec3 base = out + wide;
                 int seg = level ? 5 : 8;
@@ -171,14 +185,19 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
         }
         flush();
     }
+}
+
+// The slide's ends: at the open end the cut between trough and shell, seen from both sides; at the start the
+// back wall of the start tub, the trough's cross-section closed and facing both ways.
+void slideEnds(Builder& b, const SlideRings& rs, const std::vector<Frame>& fr, size_t first, size_t last) {
     b.kind = kTintedPlain;
-    if (last + 1 == fr.size()) {   // the open end: the cut between trough and shell, seen from both sides
-        std::vector<vec3> shell(outer.back().rbegin(), outer.back().rend());
-        b.loft({inner.back(), shell}, [](size_t, float) { return kWhite; });
-        b.loft({shell, inner.back()}, [](size_t, float) { return kWhite; });
+    if (last + 1 == fr.size()) {
+        std::vector<vec3> shell(rs.outer.back().rbegin(), rs.outer.back().rend());
+        b.loft({rs.inner.back(), shell}, [](size_t, float) { return kWhite; });
+        b.loft({shell, rs.inner.back()}, [](size_t, float) { return kWhite; });
     }
-    if (first == 0) {   // the back wall of the start tub: the trough's cross-section, closed, facing both ways
-        const std::vector<vec3>& rim = outer.front();
+    if (first == 0) {
+        const std::vector<vec3>& rim = rs.outer.front();
         vec3 mid = (rim.front() + rim.back()) * 0.5f, n = glm::normalize(glm::cross(rim.back() - rim.front(), rim[rim.size() / 2] - mid));
         for (float side : {1.0f, -1.0f}) {
             uint32_t c = b.vert(mid, n * side, kWhite);
@@ -189,7 +208,17 @@ void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, 
             }
         }
     }
-    // Pillars under the slide, about every 14 units.
+}
+
+// The slide between path samples `first` and `last` (inclusive) of the resampled frames, in one of three levels
+// of detail (slideRings), with pillars under it about every 14 units.
+void slidePiece(Builder& b, vec3 s, const std::vector<Frame>& fr, size_t first, size_t last, float lowest,
+                float ground, int level, const WallGaps& gaps) {
+    level = std::clamp(level, 0, 2);
+    const SlideRings rs = slideRings(s, fr, first, last, level, gaps);
+    loftTrough(b, rs, fr, last);
+    gapCurbs(b, rs, fr, level, gaps);
+    slideEnds(b, rs, fr, first, last);
     b.kind = kFixed;
     for (size_t i = first + 1; i <= last; ++i) {
         const Frame& f = fr[i];
