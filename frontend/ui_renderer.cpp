@@ -397,6 +397,14 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
     glActiveTexture(GL_TEXTURE0);
     bound_ = 0;
     glBindVertexArray(vao_);
+    fitLabels(items, overlay, from, to);
+    for (size_t i = from; i < std::min(to, items.size()); ++i)
+        if (items[i].overlay == overlay) drawItem(items[i]);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void UiRenderer::fitLabels(const std::vector<UiItem>& items, bool overlay, size_t from, size_t to) {
     fits_.clear();
     for (size_t i = from; i < std::min(to, items.size()); ++i)
         if (auto* t = items[i].obj->get<eng::Text>(); items[i].overlay == overlay && t && t->enabled() && !t->text.empty()) {
@@ -404,83 +412,87 @@ void UiRenderer::draw(const std::vector<UiItem>& items, bool overlay, int width,
             auto [at, fresh] = fits_.emplace(fitGroup(items[i], *t), fit);
             if (!fresh) at->second = std::min(at->second, fit);
         }
-    for (size_t i = from; i < std::min(to, items.size()); ++i) {
-        const UiItem& it = items[i];
-        if (it.overlay != overlay) continue;
-        eng::GameObject& o = *it.obj;
-        if (idleSlider(o)) continue;
-        Rect r = it.rect;
-        auto* btn = o.get<eng::Button>();
-        if (btn && it.pressed) {   // held: a little smaller
-            float dx = r.w * 0.03f, dy = r.h * 0.03f;
-            r = {r.x + dx, r.y + dy, r.w - 2 * dx, r.h - 2 * dy};
-        }
-        float shade = it.pressed ? 0.78f : 1.0f;
-        auto paint = [&](vec4 c) {
-            vec4 out(glm::vec3(c) * shade, c.w * it.alpha);
-            if (it.alpha < 0.99f) {   // unusable: washed out towards grey
-                float g = luma(out);
-                out = vec4(glm::mix(glm::vec3(out), glm::vec3(g), 0.6f), out.w);
-            }
-            return out;
-        };
-        auto* ur = o.get<eng::UiRect>();
-        float corner = ur ? ur->corner : 0.0f;
-        if (btn && corner <= 0) corner = 0.18f;   // buttons read as buttons
-        float radius = corner * std::min(r.w, r.h);
-        auto* img = o.get<eng::Image>();
-        Mode imgMode = img ? imageMode(img->sprite) : kSolid;
-        bool picture = imgMode != kSolid && imgMode != kWaves;
-        bool filled = (ur && ur->color.w > 0.5f) || (img && img->enabled() && img->color.w > 0.5f && !picture);
-        // A soft drop shadow lifts a button off the page; it is drawn in one pass with the button's plain fill
-        // when there is one (half the pixels of a shadow of its own under it).
-        eng::vec2 shadow(0.0f);
-        if (btn && filled && !it.pressed) shadow = {std::max(2.0f, r.h * 0.06f), 0.22f * it.alpha};
-        auto shadowAlone = [&] {
-            if (shadow.y > 0) quad({r.x, r.y - shadow.x, r.w, r.h}, vec4(0, 0, 0, shadow.y), kSolid, radius);
-            shadow = eng::vec2(0.0f);
-        };
-        auto plainFill = [&](vec4 c, float amount) {
-            if (shadow.y > 0 && amount >= 1.0f) quad(r, c, kShadowed, radius, 1.0f, vec4(1.0f), 0, shadow);
-            else {
-                shadowAlone();
-                quad(r, c, kSolid, radius, amount);
-            }
-            shadow = eng::vec2(0.0f);
-        };
-        if (ur && ur->color.w > 0) plainFill(paint(ur->color), 1.0f);
-        if (img && img->enabled()) {
-            if (imgMode == kSolid) {
-                plainFill(paint(img->color), img->fillAmount);
-            } else {
-                shadowAlone();
-                vec4 second(1.0f);
-                vec4 c = img->color;
-                float shape = imgMode == kWaves ? radius : 0.0f;
-                if (imgMode == kPromo) shape = float(img->sprite[5] - '0');   // which title's poster
-                if (imgMode == kRing) {   // the tube's paints, and its pattern in the radius
-                    TubeLook look = tubeLook(std::atoi(img->sprite.c_str() + 4));
-                    c = look.paint;
-                    second = paint(look.trim);
-                    shape = float(look.pattern);
-                }
-                quad(r, paint(c), imgMode, shape, img->fillAmount, second);
-            }
-        }
-        shadowAlone();
-        if (auto* sl = o.get<eng::Slider>(); sl && sl->enabled()) {
-            float range = sl->maxValue - sl->minValue;
-            float f = range > 0 ? (sl->value - sl->minValue) / range : 0.0f;
-            Rect track{r.x, r.y + r.h * 0.3f, r.w, r.h * 0.4f};
-            float rad = track.h * 0.5f;
-            quad(track, paint(vec4(1, 1, 1, 0.85f)), kSolid, rad);
-            Rect inner{track.x + 2, track.y + 2, track.w - 4, track.h - 4};
-            quad(inner, paint(vec4(0.2f, 0.8f, 0.35f, 1)), kSolid, std::max(0.0f, rad - 2), std::clamp(f, 0.0f, 1.0f));
-        }
-        if (auto* t = o.get<eng::Text>(); t && t->enabled() && !t->text.empty()) label(it, *t);
+}
+
+eng::vec4 UiRenderer::Paint::operator()(vec4 c) const {
+    vec4 out(glm::vec3(c) * shade, c.w * alpha);
+    if (alpha < 0.99f) {   // unusable: washed out towards grey
+        float g = luma(out);
+        out = vec4(glm::mix(glm::vec3(out), glm::vec3(g), 0.6f), out.w);
     }
-    glDisable(GL_BLEND);
-    glBindVertexArray(0);
+    return out;
+}
+
+void UiRenderer::drawItem(const UiItem& it) {
+    eng::GameObject& o = *it.obj;
+    if (idleSlider(o)) return;
+    Rect r = it.rect;
+    auto* btn = o.get<eng::Button>();
+    if (btn && it.pressed) {   // held: a little smaller
+        float dx = r.w * 0.03f, dy = r.h * 0.03f;
+        r = {r.x + dx, r.y + dy, r.w - 2 * dx, r.h - 2 * dy};
+    }
+    const Paint paint{it.pressed ? 0.78f : 1.0f, it.alpha};
+    auto* ur = o.get<eng::UiRect>();
+    float corner = ur ? ur->corner : 0.0f;
+    if (btn && corner <= 0) corner = 0.18f;   // buttons read as buttons
+    float radius = corner * std::min(r.w, r.h);
+    auto* img = o.get<eng::Image>();
+    Mode imgMode = img ? imageMode(img->sprite) : kSolid;
+    bool picture = imgMode != kSolid && imgMode != kWaves;
+    bool filled = (ur && ur->color.w > 0.5f) || (img && img->enabled() && img->color.w > 0.5f && !picture);
+    // A soft drop shadow lifts a button off the page; it is drawn in one pass with the button's plain fill
+    // when there is one (half the pixels of a shadow of its own under it).
+    eng::vec2 shadow(0.0f);
+    if (btn && filled && !it.pressed) shadow = {std::max(2.0f, r.h * 0.06f), 0.22f * it.alpha};
+    auto shadowAlone = [&] {
+        if (shadow.y > 0) quad({r.x, r.y - shadow.x, r.w, r.h}, vec4(0, 0, 0, shadow.y), kSolid, radius);
+        shadow = eng::vec2(0.0f);
+    };
+    auto plainFill = [&](vec4 c, float amount) {
+        if (shadow.y > 0 && amount >= 1.0f) quad(r, c, kShadowed, radius, 1.0f, vec4(1.0f), 0, shadow);
+        else {
+            shadowAlone();
+            quad(r, c, kSolid, radius, amount);
+        }
+        shadow = eng::vec2(0.0f);
+    };
+    if (ur && ur->color.w > 0) plainFill(paint(ur->color), 1.0f);
+    if (img && img->enabled()) {
+        if (imgMode == kSolid) {
+            plainFill(paint(img->color), img->fillAmount);
+        } else {
+            shadowAlone();
+            drawPicture(*img, imgMode, r, radius, paint);
+        }
+    }
+    shadowAlone();
+    if (auto* sl = o.get<eng::Slider>(); sl && sl->enabled()) drawSlider(*sl, r, paint);
+    if (auto* t = o.get<eng::Text>(); t && t->enabled() && !t->text.empty()) label(it, *t);
+}
+
+void UiRenderer::drawPicture(const eng::Image& img, Mode mode, const Rect& r, float radius, const Paint& paint) {
+    vec4 second(1.0f);
+    vec4 c = img.color;
+    float shape = mode == kWaves ? radius : 0.0f;
+    if (mode == kPromo) shape = float(img.sprite[5] - '0');   // which title's poster
+    if (mode == kRing) {   // the tube's paints, and its pattern in the radius
+        TubeLook look = tubeLook(std::atoi(img.sprite.c_str() + 4));
+        c = look.paint;
+        second = paint(look.trim);
+        shape = float(look.pattern);
+    }
+    quad(r, paint(c), mode, shape, img.fillAmount, second);
+}
+
+void UiRenderer::drawSlider(const eng::Slider& sl, const Rect& r, const Paint& paint) {
+    float range = sl.maxValue - sl.minValue;
+    float f = range > 0 ? (sl.value - sl.minValue) / range : 0.0f;
+    Rect track{r.x, r.y + r.h * 0.3f, r.w, r.h * 0.4f};
+    float rad = track.h * 0.5f;
+    quad(track, paint(vec4(1, 1, 1, 0.85f)), kSolid, rad);
+    Rect inner{track.x + 2, track.y + 2, track.w - 4, track.h - 4};
+    quad(inner, paint(vec4(0.2f, 0.8f, 0.35f, 1)), kSolid, std::max(0.0f, rad - 2), std::clamp(f, 0.0f, 1.0f));
 }
 
 }  // namespace fe

@@ -31,6 +31,16 @@ private:
               eng::vec4 color2 = eng::vec4(1.0f), GLuint tex = 0, eng::vec2 shadow = eng::vec2(0.0f),
               eng::vec4 uv = eng::vec4(0.0f));
     void label(const UiItem& it, const eng::Text& t);
+    // An item's colours as drawn: darker while held, washed out towards grey while unusable.
+    struct Paint {
+        float shade = 1, alpha = 1;
+        eng::vec4 operator()(eng::vec4 c) const;
+    };
+    void drawItem(const UiItem& it);
+    void drawPicture(const eng::Image& img, Mode mode, const Rect& r, float radius, const Paint& paint);
+    void drawSlider(const eng::Slider& sl, const Rect& r, const Paint& paint);
+    // This pass's rows of labels, each at the size that fits all of them (fits_).
+    void fitLabels(const std::vector<UiItem>& items, bool overlay, size_t from, size_t to);
     static uint64_t fitGroup(const UiItem& it, const eng::Text& t);
     float fitOf(const UiItem& it, const eng::Text& t);
     std::unordered_map<uint64_t, float> fits_;   // this pass's rows of labels: the size that fits them all
