@@ -9,24 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The font's buffer comes from the heap in the browser and under AddressSanitizer (which then sees any read past
-// its end); elsewhere it is mapped, so that the pages never read take no memory.
-#if defined(__EMSCRIPTEN__) || defined(__SANITIZE_ADDRESS__)
-#define SPLASH_FONT_ON_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SPLASH_FONT_ON_HEAP 1
-#endif
-#endif
-#if !defined(SPLASH_FONT_ON_HEAP)
-#include <sys/mman.h>
-#endif
+#include "frontend/text_font_data.h"
 
 // stb_truetype trusts the offsets inside a font; Font::load checks the tables it follows first (see validate()), and
 // reads the kerning itself (Data::kerning), so stb's asserts (on a cmap format or a composite glyph it does not
 // handle) are never reached.
 #define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
 #define STBTT_assert(x) ((void)0)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -35,84 +23,6 @@
 #pragma GCC diagnostic pop
 
 namespace fe {
-
-std::u32string decodeUtf8(const std::string& s) {
-    std::u32string out;
-    out.reserve(s.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            out += char32_t(c);
-            ++i;
-            continue;
-        }
-        // The length a lead byte announces and the range its first continuation byte must lie in (which rules
-        // out overlong forms, surrogates and values above U+10FFFF).
-        size_t len = 0;
-        unsigned lo = 0x80, hi = 0xBF;
-        char32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-        size_t k = 1;
-        for (; k < len && i + k < n; ++k) {
-            const unsigned b = p[i + k];
-            if (b < lo || b > hi) break;
-            cp = (cp << 6) | (b & 0x3F);
-            lo = 0x80, hi = 0xBF;
-        }
-        out += len && k == len ? cp : char32_t(0xFFFD);
-        i += k;
-    }
-    return out;
-}
-
-// The font's bytes, at their places in the file, read in as they are needed: the tables a label's layout reads
-// when the font is opened, each glyph's outline the first time it is drawn. The rest (most of the outlines, the
-// names, the glyph names) stays unread: on the desktop those pages of the buffer are never touched and take no
-// memory.
-struct Font::Data {
-    unsigned char* bytes = nullptr;
-    size_t size = 0;
-    int fd = -1;
-    void* mapped = nullptr;              // the buffer: zero pages the system maps in as they are written
-    std::vector<unsigned char> owned;    // or the buffer itself
-    stbtt_fontinfo info{};
-    int ascent = 0, descent = 0, lineGap = 0, numGlyphs = 0;
-    // Kerning: the GPOS pair adjustment subtables, or else the kern table (its offset; 0 for none).
-    std::vector<uint64_t> pairTables;
-    uint64_t kern = 0;
-    // Whether each glyph's outline was read and checked (0 not yet, 1 intact, 2 damaged: drawn as nothing).
-    mutable std::vector<unsigned char> glyphChecked;
-
-    ~Data() {
-        if (fd >= 0) ::close(fd);
-#if !defined(SPLASH_FONT_ON_HEAP)
-        if (mapped) munmap(mapped, size);
-#endif
-    }
-    // Big-endian numbers of the file; 0 past its end.
-    unsigned u16(uint64_t at) const { return at + 2 <= size ? unsigned(bytes[at]) << 8 | bytes[at + 1] : 0; }
-    uint32_t u32(uint64_t at) const { return at + 4 <= size ? uint32_t(u16(at)) << 16 | u16(at + 2) : 0; }
-    int s16(uint64_t at) const { return int(int16_t(uint16_t(u16(at)))); }
-    bool open(const std::string& path, std::string& error);
-    bool fetch(size_t at, size_t len) const;
-    struct Table { size_t at = 0, len = 0; };
-    bool validate(std::string& why);
-    bool validateMetrics(const Table& head, const Table& hhea, const Table& maxp, const Table& hmtx,
-                         const Table& loca, const Table& glyf, const Table& cmap, std::string& why);
-    bool validateCharMap(const Table& cmap, std::string& why) const;
-    void readPairTables(const Table& gpos, const Table& kernTable);
-    bool glyphIntact(int glyph, int depth) const;
-    bool outlineIntact(size_t g, size_t end, int contours) const;
-    bool compositeIntact(size_t g, size_t end, int depth) const;
-    bool componentFits(int part, unsigned flags, size_t args) const;
-    int kerning(int first, int second) const;
-    int coverageIndex(uint64_t coverage, int glyph) const;
-    int glyphClass(uint64_t classDef, int glyph) const;
-};
 
 Font::Font() = default;
 Font::~Font() = default;
@@ -383,87 +293,6 @@ bool Font::load(const std::string& path, std::string& error) {
     return true;
 }
 
-// Kerning as stb_truetype reads it (a GPOS pair adjustment of the first glyph's advance alone, in formats 1 and
-// 2, the first that holds the pair; else a kern table of format 0), here through reads that stop at the file's
-// end, since the offsets inside those tables are not checked.
-int Font::Data::kerning(int first, int second) const {
-    if (!pairTables.empty()) {
-        for (uint64_t t : pairTables) {
-            const int index = coverageIndex(t + u16(t + 2), first);
-            if (index < 0) continue;
-            const unsigned format = u16(t), value1 = u16(t + 4), value2 = u16(t + 6);
-            if ((format != 1 && format != 2) || value1 != 4 || value2 != 0) return 0;
-            if (format == 1) {
-                if (unsigned(index) >= u16(t + 8)) return 0;
-                const uint64_t set = t + u16(t + 10 + 2 * uint64_t(index));
-                for (int lo = 0, hi = int(u16(set)) - 1; lo <= hi;) {
-                    const int mid = (lo + hi) / 2;
-                    const int g = int(u16(set + 2 + 4 * uint64_t(mid)));
-                    if (second < g) hi = mid - 1;
-                    else if (second > g) lo = mid + 1;
-                    else return s16(set + 4 + 4 * uint64_t(mid));
-                }
-            } else {
-                const int c1 = glyphClass(t + u16(t + 8), first), c2 = glyphClass(t + u16(t + 10), second);
-                const unsigned n1 = u16(t + 12), n2 = u16(t + 14);
-                if (c1 < 0 || unsigned(c1) >= n1 || c2 < 0 || unsigned(c2) >= n2) return 0;
-                return s16(t + 16 + 2 * (uint64_t(c1) * n2 + uint64_t(c2)));
-            }
-        }
-        return 0;
-    }
-    if (!kern || u16(kern + 2) < 1 || u16(kern + 8) != 1) return 0;
-    const uint32_t pair = uint32_t(first) << 16 | uint32_t(second);
-    for (int lo = 0, hi = int(u16(kern + 10)) - 1; lo <= hi;) {
-        const int mid = (lo + hi) / 2;
-        const uint32_t at = u32(kern + 18 + 6 * uint64_t(mid));
-        if (pair < at) hi = mid - 1;
-        else if (pair > at) lo = mid + 1;
-        else return s16(kern + 22 + 6 * uint64_t(mid));
-    }
-    return 0;
-}
-
-// A glyph's index in a coverage table; -1 when it is not covered.
-int Font::Data::coverageIndex(uint64_t c, int glyph) const {
-    const unsigned format = u16(c);
-    for (int lo = 0, hi = int(u16(c + 2)) - 1; (format == 1 || format == 2) && lo <= hi;) {
-        const int mid = (lo + hi) / 2;
-        if (format == 1) {
-            const int g = int(u16(c + 4 + 2 * uint64_t(mid)));
-            if (glyph < g) hi = mid - 1;
-            else if (glyph > g) lo = mid + 1;
-            else return mid;
-        } else {
-            const uint64_t r = c + 4 + 6 * uint64_t(mid);
-            const int start = int(u16(r)), end = int(u16(r + 2));
-            if (glyph < start) hi = mid - 1;
-            else if (glyph > end) lo = mid + 1;
-            else return int(u16(r + 4)) + glyph - start;
-        }
-    }
-    return -1;
-}
-
-// A glyph's class in a class definition table (0 for a glyph it does not list, -1 for a format not read).
-int Font::Data::glyphClass(uint64_t c, int glyph) const {
-    const unsigned format = u16(c);
-    if (format == 1) {
-        const int start = int(u16(c + 2)), count = int(u16(c + 4));
-        return glyph >= start && glyph < start + count ? int(u16(c + 6 + 2 * uint64_t(glyph - start))) : 0;
-    }
-    if (format != 2) return -1;
-    for (int lo = 0, hi = int(u16(c + 2)) - 1; lo <= hi;) {
-        const int mid = (lo + hi) / 2;
-        const uint64_t r = c + 4 + 6 * uint64_t(mid);
-        const int start = int(u16(r)), end = int(u16(r + 2));
-        if (glyph < start) hi = mid - 1;
-        else if (glyph > end) lo = mid + 1;
-        else return int(u16(r + 4));
-    }
-    return 0;
-}
-
 namespace {
 // A length in font units at `scale` pixels a unit, first rounded to 1/64 of a pixel and then to a whole pixel
 // (up, or to the nearest), as a hinting rasteriser sizes its metrics and advances.
@@ -482,19 +311,12 @@ Font::Metrics Font::metrics(int px) const {
     return m;
 }
 
-Font::Coverage Font::render(const std::string& utf8, int px, int align) const {
-    Coverage out;
-    if (!d_ || utf8.empty() || px <= 0) return out;
-    const Data& d = *d_;
-    const float scale = stbtt_ScaleForMappingEmToPixels(&d.info, float(px));
-    const Metrics m = metrics(px);
-
-    // Lay the lines out: whole-pixel pen positions (a glyph's advance rounded, as a hinted font has it; the
-    // kerning of a pair added to the pen), each glyph's box relative to its line's origin on the baseline.
-    struct Glyph { int index, x, x0, y0, x1, y1; };
-    struct Line { std::vector<Glyph> glyphs; int minX = 0, maxX = 0; };
-    std::vector<Line> lines(1);
-    int minY = 0, maxY = m.height;
+// A glyph's advance is rounded, as a hinted font has it; the kerning of a pair is added to the pen.
+Font::Data::Layout Font::Data::layOut(const std::string& utf8, int px, float scale, const Metrics& m) const {
+    Layout out;
+    std::vector<Line>& lines = out.lines;
+    lines.emplace_back();
+    out.maxY = m.height;
     const int limit = 8 * px + 16;   // a glyph box beyond this is a damaged outline
     float pen = 0;
     int prev = -1;
@@ -507,41 +329,52 @@ Font::Coverage Font::render(const std::string& utf8, int px, int align) const {
             continue;
         }
         if (c < 0x20 || c == 0x7F || c == 0xFEFF) continue;   // controls and byte-order marks take no room
-        int g = stbtt_FindGlyphIndex(&d.info, int(c));
-        if (g < 0 || g >= d.numGlyphs) g = 0;                 // missing: the font's .notdef
-        if (prev >= 0) pen += float(d.kerning(prev, g)) * scale;
+        int g = stbtt_FindGlyphIndex(&info, int(c));
+        if (g < 0 || g >= numGlyphs) g = 0;                   // missing: the font's .notdef
+        if (prev >= 0) pen += float(kerning(prev, g)) * scale;
         int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(&d.info, g, &advance, &bearing);
+        stbtt_GetGlyphHMetrics(&info, g, &advance, &bearing);
         Line& line = lines.back();
         Glyph gl{g, int(std::floor(pen)), 0, 0, 0, 0};
-        if (d.glyphIntact(g, 0)) stbtt_GetGlyphBitmapBox(&d.info, g, scale, scale, &gl.x0, &gl.y0, &gl.x1, &gl.y1);
+        if (glyphIntact(g, 0)) stbtt_GetGlyphBitmapBox(&info, g, scale, scale, &gl.x0, &gl.y0, &gl.x1, &gl.y1);
         if (gl.x1 > gl.x0 && gl.y1 > gl.y0 && gl.x1 - gl.x0 <= limit && gl.y1 - gl.y0 <= limit) {
             line.minX = std::min(line.minX, gl.x + gl.x0);
             line.maxX = std::max(line.maxX, gl.x + gl.x1);
-            minY = std::min(minY, m.ascent + gl.y0);
-            maxY = std::max(maxY, m.ascent + gl.y1);
+            out.minY = std::min(out.minY, m.ascent + gl.y0);
+            out.maxY = std::max(out.maxY, m.ascent + gl.y1);
             line.glyphs.push_back(gl);
         }
         pen += float(roundPixels(advance, scale));
         prev = g;
     }
     lines.back().maxX = std::max(lines.back().maxX, int(std::floor(pen)));
+    return out;
+}
+
+Font::Coverage Font::render(const std::string& utf8, int px, int align) const {
+    Coverage out;
+    if (!d_ || utf8.empty() || px <= 0) return out;
+    const Data& d = *d_;
+    const float scale = stbtt_ScaleForMappingEmToPixels(&d.info, float(px));
+    const Metrics m = metrics(px);
+    const Data::Layout lay = d.layOut(utf8, px, scale, m);
+    const std::vector<Data::Line>& lines = lay.lines;
 
     int width = 0;
-    for (const Line& l : lines) width = std::max(width, l.maxX - l.minX);
+    for (const Data::Line& l : lines) width = std::max(width, l.maxX - l.minX);
     const int rows = int(lines.size());
-    const int height = std::max(maxY - minY, m.lineskip) + m.lineskip * (rows - 1);
+    const int height = std::max(lay.maxY - lay.minY, m.lineskip) + m.lineskip * (rows - 1);
     if (width <= 0 || width > 8192 || height > 8192) return out;
     out.w = width;
     out.h = height;
     out.a.assign(size_t(width) * size_t(height), 0);
     std::vector<unsigned char> glyph;
     for (int i = 0; i < rows; ++i) {
-        const Line& l = lines[size_t(i)];
+        const Data::Line& l = lines[size_t(i)];
         const int lineW = l.maxX - l.minX;
         const int offset = align == 2 ? width - lineW : align == 1 ? width / 2 - lineW / 2 : 0;
-        const int originX = offset - l.minX, baseline = -minY + i * m.lineskip + m.ascent;
-        for (const Glyph& gl : l.glyphs) {
+        const int originX = offset - l.minX, baseline = -lay.minY + i * m.lineskip + m.ascent;
+        for (const Data::Glyph& gl : l.glyphs) {
             const int w = gl.x1 - gl.x0, h = gl.y1 - gl.y0;
             glyph.assign(size_t(w) * size_t(h), 0);
             stbtt_MakeGlyphBitmap(&d.info, glyph.data(), w, h, w, scale, scale, gl.index);
