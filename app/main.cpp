@@ -161,6 +161,48 @@ bool runWindowed(eng::Runtime& rt, const app::Options& o, int& status) {
 }
 #endif
 
+// A problem that stops the game before it starts: said on standard error, and in a message box for a player who
+// started a window without a terminal.
+int refuse(const std::string& message, bool windowed, const char* title, int status) {
+    std::fprintf(stderr, "splashride: %s\n", message.c_str());
+#ifdef SPLASH_HAVE_FRONTEND
+    std::string noDisplay;
+    if (windowed && fe::displayAvailable(noDisplay)) fe::showErrorDialog(title, message);
+#else
+    (void)windowed;
+    (void)title;
+#endif
+    return status;
+}
+
+// The game on its runtime: a picture or a benchmark, a scenario, the window, a headless run, or the demo ride
+// where no window could be opened.
+int runGame(eng::Runtime& rt, const app::Options& o, bool picture, bool windowed) {
+#ifdef SPLASH_HAVE_FRONTEND
+    if (picture) return reportUnsaved(rt.prefs(), runPicture(rt, o));
+#else
+    if (picture || o.windowed || o.fullscreen) {
+        std::fprintf(stderr, "splashride: this build has no front end (configured with SPLASH_FRONTEND=OFF)\n");
+        return 2;
+    }
+#endif
+    if (!o.script.empty()) return reportUnsaved(rt.prefs(), runScenario(rt, o.script));
+#ifdef SPLASH_HAVE_FRONTEND
+    if (windowed) {
+        int status = 0;
+        if (runWindowed(rt, o, status)) return reportUnsaved(rt.prefs(), status);
+    }
+#endif
+    if (o.headless) return reportUnsaved(rt.prefs(), runHeadless(rt, o.seconds, o.scene));
+    if (!o.scene.empty()) {
+        std::fprintf(stderr, "splashride: --scene needs a window, --headless, --screenshot or --bench-render\n");
+        return 2;
+    }
+    // No window could be opened: the bot rides Classic level 1 as a demo.
+    std::fprintf(stderr, "splashride: no display; showing the demo ride (use --headless for a plain run)\n");
+    return bot::demo(std::cout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,57 +224,22 @@ int main(int argc, char** argv) {
     const bool windowed = !picture && !opts->headless;
     std::string data = app::dataFolder(*opts, error);
     if (error.empty()) error = scenes::gameDataProblem();
-    if (!error.empty()) {
-        std::fprintf(stderr, "splashride: %s\n", error.c_str());
-#ifdef SPLASH_HAVE_FRONTEND
-        std::string noDisplay;
-        if (windowed && opts->checkLevel.empty() && opts->autoplay.empty() && fe::displayAvailable(noDisplay))
-            fe::showErrorDialog("Splash Ride cannot start", error);
-#endif
-        return 2;
-    }
+    if (!error.empty())
+        return refuse(error, windowed && opts->checkLevel.empty() && opts->autoplay.empty(), "Splash Ride cannot start", 2);
     scenes::setUserDataDir(data);
     if (!opts->checkLevel.empty()) return scenes::checkLevelFile(opts->checkLevel, std::cout);
     if (!opts->autoplay.empty()) return bot::autoplay(data, opts->autoplay, opts->seed, std::cout);
     app::DataFolderLock lock;   // held until the process ends
     std::string busy;
     const app::DataFolderLock::Result held = lock.acquire(data, busy);
-    if (held == app::DataFolderLock::Result::Busy || held == app::DataFolderLock::Result::Failed) {
-        std::fprintf(stderr, "splashride: %s\n", busy.c_str());
-#ifdef SPLASH_HAVE_FRONTEND
-        std::string noDisplay;
-        if (windowed && fe::displayAvailable(noDisplay))
-            fe::showErrorDialog(held == app::DataFolderLock::Result::Busy ? "Splash Ride is already running"
-                                                                          : "Splash Ride cannot lock its data folder",
-                                busy);
-#endif
-        return kStatusFolderBusy;
-    }
+    if (held == app::DataFolderLock::Result::Busy || held == app::DataFolderLock::Result::Failed)
+        return refuse(busy, windowed,
+                      held == app::DataFolderLock::Result::Busy ? "Splash Ride is already running"
+                                                                : "Splash Ride cannot lock its data folder",
+                      kStatusFolderBusy);
     eng::Runtime rt(data + "/prefs.sqlite");
     rt.fixedDt = static_cast<float>(opts->dt);
     rt.random.seed(opts->seed);
     game::registerGame(rt);
-#ifdef SPLASH_HAVE_FRONTEND
-    if (picture) return reportUnsaved(rt.prefs(), runPicture(rt, *opts));
-#else
-    if (picture || opts->windowed || opts->fullscreen) {
-        std::fprintf(stderr, "splashride: this build has no front end (configured with SPLASH_FRONTEND=OFF)\n");
-        return 2;
-    }
-#endif
-    if (!opts->script.empty()) return reportUnsaved(rt.prefs(), runScenario(rt, opts->script));
-#ifdef SPLASH_HAVE_FRONTEND
-    if (windowed) {
-        int status = 0;
-        if (runWindowed(rt, *opts, status)) return reportUnsaved(rt.prefs(), status);
-    }
-#endif
-    if (opts->headless) return reportUnsaved(rt.prefs(), runHeadless(rt, opts->seconds, opts->scene));
-    if (!opts->scene.empty()) {
-        std::fprintf(stderr, "splashride: --scene needs a window, --headless, --screenshot or --bench-render\n");
-        return 2;
-    }
-    // No window could be opened: the bot rides Classic level 1 as a demo.
-    std::fprintf(stderr, "splashride: no display; showing the demo ride (use --headless for a plain run)\n");
-    return bot::demo(std::cout);
+    return runGame(rt, *opts, picture, windowed);
 }

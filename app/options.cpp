@@ -30,6 +30,66 @@ std::string usage() {
            "  --bench-render  print the median and 99th percentile drawing time per frame\n";
 }
 
+namespace {
+
+bool parseFrames(const std::string& v, Options& o, std::string& error) {
+    char* end = nullptr;
+    long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end || n < 0 || n > 1000000) { error = "--frames needs a whole number from 0 to 1000000"; return false; }
+    o.frames = static_cast<int>(n);
+    return true;
+}
+
+bool parseSize(const std::string& v, Options& o, std::string& error) {
+    // strtol, not sscanf: a number too large for an int is undefined behaviour for %d
+    const size_t x = v.find_first_of("xX");
+    auto side = [](const std::string& t, int& out) {
+        if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+        out = static_cast<int>(std::strtol(t.c_str(), nullptr, 10));
+        return out >= 64 && out <= 8192;
+    };
+    int w = 0, h = 0;
+    if (x == std::string::npos || !side(v.substr(0, x), w) || !side(v.substr(x + 1), h)) {
+        error = "--size needs WIDTHxHEIGHT from 64x64 to 8192x8192, not \"" + v + "\"";
+        return false;
+    }
+    o.width = w;
+    o.height = h;
+    return true;
+}
+
+// --seed, --dt and --seconds.
+bool parseNumber(const std::string& a, const std::string& v, Options& o, std::string& error) {
+    char* end = nullptr;
+    double d = std::strtod(v.c_str(), &end);
+    if (*end || v.empty() || !std::isfinite(d)) { error = a + " needs a number, not \"" + v + "\""; return false; }
+    if (a == "--seed") {
+        if (d < 0 || d > 4294967295.0 || d != std::floor(d)) { error = "--seed needs a whole number from 0"; return false; }
+        o.seed = static_cast<unsigned>(d);
+    } else if (a == "--dt") {
+        if (d < kMinDt || d > kMaxDt) {
+            error = "--dt needs a frame length from 0.001 to 1 second, not \"" + v + "\"";
+            return false;
+        }
+        o.dt = d;
+    } else {
+        if (d < 0 || d > kMaxSeconds) { error = "--seconds needs 0 to 1000000 seconds, not \"" + v + "\""; return false; }
+        o.seconds = d;
+    }
+    return true;
+}
+
+// Options that cannot go together.
+bool consistent(const Options& o, std::string& error) {
+    if (!o.screenshot.empty() && o.benchRender) { error = "--screenshot and --bench-render go one at a time"; return false; }
+    if (o.fullscreen && o.windowed) { error = "--windowed and --fullscreen contradict each other"; return false; }
+    if (!o.scene.empty() && !o.script.empty()) { error = "--scene and --script go one at a time (open the scene in the script)"; return false; }
+    if (o.frames >= 0 && o.screenshot.empty() && !o.benchRender) { error = "--frames goes with --screenshot or --bench-render"; return false; }
+    return true;
+}
+
+}  // namespace
+
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -53,55 +113,16 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         else if (a == "--bench-render") o.benchRender = true;
         else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
         else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
-        else if (a == "--frames") {
-            if (!value(v)) return std::nullopt;
-            char* end = nullptr;
-            long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || n < 0 || n > 1000000) { error = "--frames needs a whole number from 0 to 1000000"; return std::nullopt; }
-            o.frames = static_cast<int>(n);
-        } else if (a == "--size") {
-            if (!value(v)) return std::nullopt;
-            // strtol, not sscanf: a number too large for an int is undefined behaviour for %d
-            const size_t x = v.find_first_of("xX");
-            auto side = [](const std::string& t, int& out) {
-                if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos) return false;
-                out = static_cast<int>(std::strtol(t.c_str(), nullptr, 10));
-                return out >= 64 && out <= 8192;
-            };
-            int w = 0, h = 0;
-            if (x == std::string::npos || !side(v.substr(0, x), w) || !side(v.substr(x + 1), h)) {
-                error = "--size needs WIDTHxHEIGHT from 64x64 to 8192x8192, not \"" + v + "\"";
-                return std::nullopt;
-            }
-            o.width = w;
-            o.height = h;
-        } else if (a == "--seed" || a == "--dt" || a == "--seconds") {
-            if (!value(v)) return std::nullopt;
-            char* end = nullptr;
-            double d = std::strtod(v.c_str(), &end);
-            if (*end || v.empty() || !std::isfinite(d)) { error = a + " needs a number, not \"" + v + "\""; return std::nullopt; }
-            if (a == "--seed") {
-                if (d < 0 || d > 4294967295.0 || d != std::floor(d)) { error = "--seed needs a whole number from 0"; return std::nullopt; }
-                o.seed = static_cast<unsigned>(d);
-            } else if (a == "--dt") {
-                if (d < kMinDt || d > kMaxDt) {
-                    error = "--dt needs a frame length from 0.001 to 1 second, not \"" + v + "\"";
-                    return std::nullopt;
-                }
-                o.dt = d;
-            } else {
-                if (d < 0 || d > kMaxSeconds) { error = "--seconds needs 0 to 1000000 seconds, not \"" + v + "\""; return std::nullopt; }
-                o.seconds = d;
-            }
+        else if (a == "--frames") { if (!value(v) || !parseFrames(v, o, error)) return std::nullopt; }
+        else if (a == "--size") { if (!value(v) || !parseSize(v, o, error)) return std::nullopt; }
+        else if (a == "--seed" || a == "--dt" || a == "--seconds") {
+            if (!value(v) || !parseNumber(a, v, o, error)) return std::nullopt;
         } else {
             error = "unknown option " + a;
             return std::nullopt;
         }
     }
-    if (!o.screenshot.empty() && o.benchRender) { error = "--screenshot and --bench-render go one at a time"; return std::nullopt; }
-    if (o.fullscreen && o.windowed) { error = "--windowed and --fullscreen contradict each other"; return std::nullopt; }
-    if (!o.scene.empty() && !o.script.empty()) { error = "--scene and --script go one at a time (open the scene in the script)"; return std::nullopt; }
-    if (o.frames >= 0 && o.screenshot.empty() && !o.benchRender) { error = "--frames goes with --screenshot or --bench-render"; return std::nullopt; }
+    if (!consistent(o, error)) return std::nullopt;
     return o;
 }
 
