@@ -55,6 +55,8 @@ std::string timeText(double s) {
 
 bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
+void writeBudgets(std::ofstream& md, const std::vector<Figure>& figs);
+
 void writeMarkdown(const std::string& path, const std::vector<Figure>& figs) {
     std::ofstream md(path);
     md << "### In-process figures (Google Benchmark)\n\n"
@@ -70,7 +72,11 @@ void writeMarkdown(const std::string& path, const std::vector<Figure>& figs) {
            << (p50 >= 0 ? timeText(p50 / 1e6) : "") << " | " << (p99 >= 0 ? timeText(p99 / 1e6) : "") << " | " << notes
            << " |\n";
     }
+    writeBudgets(md, figs);
+}
 
+// Each budget against its figure: "pass", "falls short", or "not measured".
+void writeBudgets(std::ofstream& md, const std::vector<Figure>& figs) {
     md << "\n### In-process budgets\n\n| budget | figure | result |\n|---|---|---|\n";
     auto row = [&](const std::string& budget, const std::string& figure, bool measured, bool pass) {
         md << "| " << budget << " | " << figure << " | "

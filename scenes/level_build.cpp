@@ -2,6 +2,7 @@
 // sound objects, ducks and balls, the scenery beside the slide, and the pieces of the rider's own trigger
 // tables (bucket, bystander, swapped scenery, floating toys, the rubber duck).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -142,6 +143,36 @@ void placeRiderPiece(Gameplay& g, GameObject& group, const TrackItem& t, float w
     }
 }
 
+// Three floating tubes a little apart, one of which the track's script shows.
+void randomTubes(eng::Runtime& rt, GameObject& group, const std::array<pieces::Spot, 3>& at) {
+    GameObject& holder = rt.create("RandomTubes", &group);
+    auto& pick = holder.add<track::RandonSelect>();
+    eng::Ref<GameObject>* slots[3] = {&pick.Tube1, &pick.Tube2, &pick.Tube3};
+    for (int i = 0; i < 3; ++i) {
+        GameObject& tube = rt.create("FloatingTube" + std::to_string(i + 1), &holder);
+        pieces::place(tube, at[size_t(i)]);
+        auto& m = tube.add<eng::MeshRenderer>();
+        m.mesh = "torus";
+        m.variant = 3 + 5 * i;
+        m.size = {1.4f, 0.5f, 1.4f};
+        tube.setActive(false);
+        *slots[i] = &tube;
+    }
+}
+
+// The opening shot of the riders waiting at the start, switched to the ride's camera by the track's script.
+void cameraIntro(eng::Runtime& rt, GameObject& group, GameObject& cam, GameObject& rider, const pieces::Spot& start) {
+    GameObject& holder = rt.create("CameraIntro", &group);
+    GameObject& shot = rt.create("IntroShot", &holder);
+    shot.add<eng::Camera>().depth = 4;
+    pieces::frameStart(shot, start, rider);
+    shot.add<track::ShotFollows>().rider = &rider;   // and the rider still, once the ride moves it
+    shot.setActive(false);
+    auto& sw = holder.add<track::SwitchCamera>();
+    sw.Cam1 = &cam;
+    sw.AnimCam = &shot;
+}
+
 }  // namespace
 
 ENG_REFLECT(LevelStartAt, r) { r.field("rider", &LevelStartAt::rider).field("position", &LevelStartAt::position); }
@@ -187,35 +218,11 @@ void placeTrackItems(Gameplay& g, GameObject& root, const BuiltCourse& built, co
             anim.setEnabled(false);
             break;
         }
-        case K::RandomTubes: {
-            GameObject& holder = rt.create("RandomTubes", &group);
-            auto& pick = holder.add<track::RandonSelect>();
-            eng::Ref<GameObject>* slots[3] = {&pick.Tube1, &pick.Tube2, &pick.Tube3};
-            for (int i = 0; i < 3; ++i) {
-                GameObject& tube = rt.create("FloatingTube" + std::to_string(i + 1), &holder);
-                pieces::place(tube, spot(t.at + 3.0f * float(i), t.side, 0.5f));
-                auto& m = tube.add<eng::MeshRenderer>();
-                m.mesh = "torus";
-                m.variant = 3 + 5 * i;
-                m.size = {1.4f, 0.5f, 1.4f};
-                tube.setActive(false);
-                *slots[i] = &tube;
-            }
+        case K::RandomTubes:
+            randomTubes(rt, group, {spot(t.at, t.side, 0.5f), spot(t.at + 3.0f, t.side, 0.5f), spot(t.at + 6.0f, t.side, 0.5f)});
             break;
-        }
         case K::Fan: pieces::fan(group, pieces::positionOf(spot(t.at, t.side, 2.0f))); break;
-        case K::CameraIntro: {
-            GameObject& holder = rt.create("CameraIntro", &group);
-            GameObject& shot = rt.create("IntroShot", &holder);
-            shot.add<eng::Camera>().depth = 4;
-            pieces::frameStart(shot, spot(data.start, 0), rider);   // the riders waiting at the start
-            shot.add<track::ShotFollows>().rider = &rider;   // and the rider still, once the ride moves it
-            shot.setActive(false);
-            auto& sw = holder.add<track::SwitchCamera>();
-            sw.Cam1 = &cam;
-            sw.AnimCam = &shot;
-            break;
-        }
+        case K::CameraIntro: cameraIntro(rt, group, cam, rider, spot(data.start, 0)); break;
         case K::Water:
             pieces::waterSurface(group, pieces::positionOf(spot(t.at, t.side, -1.0f)), {10, 10}, 0.3f, t.side < 0);
             break;

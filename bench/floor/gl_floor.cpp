@@ -39,6 +39,28 @@ GLuint triangleProgram() {
     }
     return p;
 }
+// A colour and a depth-stencil buffer of w x h bound as the frame's target, as the game draws off screen.
+void bindOffscreenTarget(int w, int h) {
+    GLuint fbo, rb[2];
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(2, rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+}
+
+// The triangle covers the frame: its middle is drawn in its colour. One pixel is read: the drawing benchmark
+// reads nothing back, and a frame's copy would be memory that the floor holds and the game does not.
+bool middleDrawn(int w, int h) {
+    unsigned char mid[4] = {};
+    glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mid);
+    return mid[0] >= 200;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,16 +85,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gl_floor: %s\n", SDL_GetError());
         return 3;
     }
-    GLuint fbo, rb[2];
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(2, rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+    bindOffscreenTarget(w, h);
     GLuint program = 0, vao = 0;
     if (triangle) {
         program = triangleProgram();
@@ -93,12 +106,8 @@ int main(int argc, char** argv) {
         }
         glFinish();
     }
-    if (triangle) {   // the triangle covers the frame: its middle is drawn in its colour
-        // One pixel is read: the drawing benchmark reads nothing back, and a frame's copy would be memory that
-        // the floor holds and the game does not.
-        unsigned char mid[4] = {};
-        glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, mid);
-        if (mid[0] < 200) {
+    if (triangle) {
+        if (!middleDrawn(w, h)) {
             std::fprintf(stderr, "gl_floor: the triangle was not drawn\n");
             return 3;
         }
