@@ -80,6 +80,27 @@ void SceneRenderer::collectMeshes(eng::Runtime& rt, const View& v, const Frustum
     }
 }
 
+// Adds `it` to the draw `r` when its indices follow r's in the same buffer, drawn alike; false when they do not.
+bool SceneRenderer::joinRun(Item& r, const Item& it) {
+    const GpuMesh& g = *r.mesh;
+    if (g.vao != it.mesh->vao || g.shortIndices != it.mesh->shortIndices || g.oneSided != it.mesh->oneSided ||
+        g.start + r.indexCount != it.mesh->start)
+        return false;
+    r.indexCount += it.mesh->count;
+    r.water = r.water || it.water;
+    r.depth = std::min(r.depth, it.depth);
+    const float d = glm::length(it.center - r.center);   // the smallest sphere round both
+    if (d + r.radius <= it.radius) {
+        r.center = it.center;
+        r.radius = it.radius;
+    } else if (d + it.radius > r.radius) {
+        const float radius = (d + r.radius + it.radius) * 0.5f;
+        if (d > 1e-6f) r.center += (it.center - r.center) * ((radius - r.radius) / d);
+        r.radius = radius;
+    }
+    return true;
+}
+
 // One item per part in view, with the copy its distance calls for.
 void SceneRenderer::place(std::vector<Item>& out, const std::vector<Part>& parts, const Item& base, const View& v,
                           const Frustum& frustum) {
@@ -116,26 +137,7 @@ void SceneRenderer::place(std::vector<Item>& out, const std::vector<Part>& parts
         // the water and the rest together: each draw costs the page's thread its calls, and what the walls pay
         // for the water's pattern is small at that distance. Near pieces keep the two draws.
         if (it.mesh != &part.gpu) {
-            if (run < out.size()) {
-                Item& r = out[run];
-                const GpuMesh& g = *r.mesh;
-                if (g.vao == it.mesh->vao && g.shortIndices == it.mesh->shortIndices &&
-                    g.oneSided == it.mesh->oneSided && g.start + r.indexCount == it.mesh->start) {
-                    r.indexCount += it.mesh->count;
-                    r.water = r.water || it.water;
-                    r.depth = std::min(r.depth, it.depth);
-                    const float d = glm::length(it.center - r.center);   // the smallest sphere round both
-                    if (d + r.radius <= it.radius) {
-                        r.center = it.center;
-                        r.radius = it.radius;
-                    } else if (d + it.radius > r.radius) {
-                        const float radius = (d + r.radius + it.radius) * 0.5f;
-                        if (d > 1e-6f) r.center += (it.center - r.center) * ((radius - r.radius) / d);
-                        r.radius = radius;
-                    }
-                    continue;
-                }
-            }
+            if (run < out.size() && joinRun(out[run], it)) continue;
             it.indexCount = it.mesh->count;
             run = out.size();
             out.push_back(it);

@@ -95,6 +95,7 @@ private:
     void collectSparks(eng::Runtime& rt, const View& v, const Frustum& frustum, float seconds);
     void place(std::vector<Item>& out, const std::vector<Part>& parts, const Item& base, const View& v,
                const Frustum& frustum);
+    static bool joinRun(Item& r, const Item& it);   // a far part into the draw before it
     void drawItems(const std::vector<Item>& items);
     // The park around the slides: laid out and uploaded again only when the slides change.
     struct Park {
