@@ -68,36 +68,52 @@ namespace {
 // the glyphs' coverage, w by h, one byte a pixel.
 std::vector<unsigned char> bake(const unsigned char* coverage, int w, int h, int pad) {
     const int W = w + 2 * pad, H = h + 2 * pad;
-    std::vector<unsigned char> a(static_cast<size_t>(W) * H, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) a[(y + pad) * W + x + pad] = coverage[y * w + x];
+    const size_t N = static_cast<size_t>(W) * H;
+    std::vector<unsigned char> a(N, 0);
+    for (int y = 0; y < h; ++y) std::copy(coverage + y * w, coverage + (y + 1) * w, &a[static_cast<size_t>(y + pad) * W + pad]);
     auto at = [&](const std::vector<unsigned char>& m, int x, int y) -> int {
         return x < 0 || y < 0 || x >= W || y >= H ? 0 : m[y * W + x];
     };
-    // The outline: a maximum over a disc, from maxima along rows of every half width the disc needs.
+    // The outline: a maximum over a disc, from maxima along rows of every half width the disc needs. rows[k]
+    // holds the maximum over the 2k + 1 pixels of a row centred on each pixel (nothing beyond the edges).
     const int r = std::max(1, static_cast<int>(std::lround(TextCache::outlineWidth(float(h)))));
-    std::vector<std::vector<unsigned char>> rows(r + 1, a);
-    for (int k = 1; k <= r; ++k)
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                rows[k][y * W + x] = static_cast<unsigned char>(
-                    std::max({at(rows[k - 1], x - 1, y), at(rows[k - 1], x, y), at(rows[k - 1], x + 1, y)}));
+    std::vector<std::vector<unsigned char>> rows(r + 1);
+    rows[0] = a;
+    for (int k = 1; k <= r; ++k) {
+        rows[k].resize(N);
+        for (int y = 0; y < H; ++y) {
+            const unsigned char* p = &rows[k - 1][static_cast<size_t>(y) * W];
+            unsigned char* q = &rows[k][static_cast<size_t>(y) * W];
+            for (int x = 0; x < W; ++x) {
+                unsigned char m = p[x];
+                if (x > 0) m = std::max(m, p[x - 1]);
+                if (x + 1 < W) m = std::max(m, p[x + 1]);
+                q[x] = m;
+            }
+        }
+    }
+    // Each row of the disc, over whole rows of pixels at once: a label's texture can be a thousand pixels wide at
+    // a phone's pixel density, and this runs on the frame that first shows it.
+    std::vector<unsigned char> ring(N, 0);
+    for (int dy = -r; dy <= r; ++dy) {
+        const std::vector<unsigned char>& half = rows[static_cast<int>(std::sqrt(float(r * r - dy * dy)) + 0.25f)];
+        for (int y = std::max(0, -dy); y < std::min(H, H - dy); ++y) {
+            const unsigned char* p = &half[static_cast<size_t>(y + dy) * W];
+            unsigned char* q = &ring[static_cast<size_t>(y) * W];
+            for (int x = 0; x < W; ++x) q[x] = std::max(q[x], p[x]);
+        }
+    }
     std::vector<unsigned char> out(static_cast<size_t>(W) * H * 4);
     const float off = TextCache::shadowOffset(float(h)), sx = off * 0.6f, sy = off;
     const int ix = static_cast<int>(std::floor(sx)), iy = static_cast<int>(std::floor(sy));
     const float fx = sx - float(ix), fy = sy - float(iy);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            int ring = 0;
-            for (int dy = -r; dy <= r; ++dy) {
-                int half = static_cast<int>(std::sqrt(float(r * r - dy * dy)) + 0.25f);
-                ring = std::max(ring, at(rows[half], x, y + dy));
-            }
             float s = (1 - fy) * ((1 - fx) * at(a, x - ix, y - iy) + fx * at(a, x - ix - 1, y - iy)) +
                       fy * ((1 - fx) * at(a, x - ix, y - iy - 1) + fx * at(a, x - ix - 1, y - iy - 1));
             unsigned char* o = &out[(static_cast<size_t>(y) * W + x) * 4];
             o[0] = a[y * W + x];
-            o[1] = static_cast<unsigned char>(std::max(ring, int(o[0])));
+            o[1] = std::max(ring[static_cast<size_t>(y) * W + x], o[0]);
             o[2] = static_cast<unsigned char>(std::lround(std::clamp(s, 0.0f, 255.0f)));
             o[3] = 255;
         }
