@@ -192,8 +192,9 @@ struct MenuBuilder {
 
         buttons = &panel(rt, "MainButtons", main, vec2(0), vec2(1), vec4(0, 0, 0, 0));
         menu.MainButtons = buttons;
-        button(rt, "PlayButton", *buttons, vec2(0.38f, 0.46f), vec2(0.62f, 0.66f), "Play", colors::green).click(menu, "PlayBtn");
-        button(rt, "ShopButton", *buttons, vec2(0.4f, 0.3f), vec2(0.6f, 0.42f), "Shop", colors::orange)
+        // Play and Shop both sit about the middle, so that on another screen shape they stay together there.
+        button(rt, "PlayButton", *buttons, vec2(0.38f, 0.495f), vec2(0.62f, 0.695f), "Play", colors::green).click(menu, "PlayBtn");
+        button(rt, "ShopButton", *buttons, vec2(0.4f, 0.35f), vec2(0.6f, 0.47f), "Shop", colors::orange)
             .click(menu, "ShopBtn")
             .click(menu, "coinshow");
         button(rt, "RateButton", *buttons, vec2(0.56f, 0.02f), vec2(0.70f, 0.14f), "Rate us", colors::purple).click(menu, "rateus");

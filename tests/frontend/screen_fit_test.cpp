@@ -78,6 +78,14 @@ void expectLabelsKeepTheirSize(eng::Runtime& rt, const std::string& where) {
 TEST(ScreenFit, MenuLabelsKeepTheirSizeAt4by3And21by9) {
     auto rt = openScene(1, {{keys::levelcomplete, 3}});
     expectLabelsKeepTheirSize(*rt, "main page");
+    // Shop stays just under Play at every shape.
+    auto under = [&](const Shape& s) {
+        auto items = fe::layoutUi(*rt, s.w, s.h);
+        const fe::UiItem* play = item(items, "Canvas/MainPage/MainButtons/PlayButton");
+        const fe::UiItem* shop = item(items, "Canvas/MainPage/MainButtons/ShopButton");
+        return play && shop ? shop->rect.y - (play->rect.y + play->rect.h) : -1e6f;
+    };
+    for (const Shape& s : kShapes) EXPECT_NEAR(under(s), under(kShapes[0]), 1.0f) << s.name << ": Shop drifts from Play";
     const char* path[] = {"PlayBtn", "levelselection", "char_selection", "Mode_Slection"};
     const char* page[] = {"tube page", "rider page", "mode page", "level page"};
     for (int i = 0; i < 4; ++i) {
