@@ -133,12 +133,15 @@ TEST_F(InPlay, ChallengeFigureHopsOnTheRightArrowWhileShown) {
 
 TEST_F(InPlay, PoseButtonShowsTheNextPoseOnEveryCharacterAndTheLeanButtonsAreListed) {
     // Every binding of the button runs (the pose change, then the animation restart on each lying model), and
-    // the rider's animator ends up on the next pose, for each of the three characters.
-    for (int character : {1, 2, 3}) {
-        SCOPED_TRACE(character);
-        play(3, 1);
+    // the rider's animator ends up on the next pose, for each of the three characters and in each gameplay
+    // scene that shows the button (Classic and Race share one).
+    struct Case { int mode, character; };
+    for (Case c : {Case{3, 1}, Case{3, 2}, Case{3, 3}, Case{1, 2}, Case{5, 3}}) {
+        const int character = c.character;
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " rider " << character);
+        play(c.mode, 1);
         shell::set(keys::SelectChar, character);
-        g.run("open 3\nframes 2\npress Canvas/HUD/StartButton");
+        g.run("open " + std::to_string(shell::modeInfo(c.mode)->sceneIndex) + "\nframes 2\npress Canvas/HUD/StartButton");
         g.seconds(3.1);
         g.run("press Canvas/ControlChoice/Buttons");
         const std::string model = "Player/Model/Characters/Char" + std::to_string(character);
