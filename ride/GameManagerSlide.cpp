@@ -1,5 +1,6 @@
 #include "ride/GameManagerSlide.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/reflect_impl.h"
@@ -89,9 +90,14 @@ void GameManagerSlide::awake() {
 
 void GameManagerSlide::start() { GameplaySound->play(); }
 
+// The labels' texts are set only when their numbers change.
 void GameManagerSlide::update() {
-    if (eng::Text* t = CoinsText.get()) t->setText(shell::countText(rt(), Coin));
-    if (eng::Text* t = HealthText.get()) t->setText(std::to_string(HealthCount));
+    if (eng::Text* t = CoinsText.get()) {
+        const int coins = std::max(0, shell::get(rt(), Coin));
+        if (coins != shownCoins_) t->setText(std::to_string(shownCoins_ = coins));
+    }
+    if (eng::Text* t = HealthText.get(); t && HealthCount != shownHealth_)
+        t->setText(std::to_string(shownHealth_ = HealthCount));
 }
 
 void GameManagerSlide::OnPausebtnClik() {

@@ -2,6 +2,7 @@
 // keeps the coin and health labels, pauses and resumes, runs the completion and failure sequences, records
 // the mode's progress, pays the level reward and leaves through Next, Restart and Home.
 #pragma once
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
     bool nextTaken() const { return nextTaken_; }
 
 private:
+    // The numbers the labels show (none yet at first).
+    int shownCoins_ = std::numeric_limits<int>::min(), shownHealth_ = std::numeric_limits<int>::min();
     eng::Task Congrats();
     eng::Task Loss();
     bool nextTaken_ = false;   // Next has paid and is leaving; later presses do nothing
