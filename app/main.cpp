@@ -10,6 +10,7 @@
 #include "bot/autoplay.h"
 #include "engine/runtime.h"
 #include "engine/scenario.h"
+#include "maker/maker_scene.h"
 #include "scenes/game.h"
 #include "scenes/game_data.h"
 #include "scenes/level_file.h"
@@ -241,5 +242,6 @@ int main(int argc, char** argv) {
     rt.fixedDt = static_cast<float>(opts->dt);
     rt.random.seed(opts->seed);
     game::registerGame(rt);
+    maker::registerMaker(rt);
     return runGame(rt, *opts, picture, windowed);
 }

@@ -5,7 +5,24 @@
 
 namespace menus {
 
-ENG_REFLECT(MyLevelPick, r) { r.op("choose", &MyLevelPick::choose); }
+ENG_REFLECT(MyLevelPick, r) {
+    r.op("choose", &MyLevelPick::choose);
+    r.op("make", &MyLevelPick::make);
+    r.op("addShared", &MyLevelPick::addShared);
+}
+
+void MyLevelPick::start() {
+    if (!chosen.fromMaker) return;
+    chosen = MyLevelChoice();
+    rt().loadScene("Maker");
+}
+
+void MyLevelPick::make() { rt().loadScene("Maker"); }
+
+void MyLevelPick::addShared() {
+    askForCode = true;
+    rt().loadScene("Maker");
+}
 ENG_REFLECT(MyLevelDone, r) {
     r.field("CongratsScreen", &MyLevelDone::CongratsScreen);
     r.field("file", &MyLevelDone::file);

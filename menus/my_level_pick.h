@@ -15,6 +15,7 @@ namespace menus {
 struct MyLevelChoice {
     int level = 0;
     std::string file;
+    bool fromMaker = false;   // a ride of the slide maker's: the player's own tube, and back to the maker after
 };
 
 class MyLevelPick : public eng::Script {
@@ -23,6 +24,10 @@ public:
     std::vector<std::string> files;   // the page's level files, in button order (set by the scene)
     std::vector<bool> custom;         // whether each is one of the player's own files (set by the scene)
     void choose(int level);           // level from 1
+    void start() override;            // back from a ride of the maker's: the maker again
+    void make();                      // "Make a slide": the maker's scene
+    void addShared();                 // "Add a shared slide": the maker's scene, asking for a code
+    static inline bool askForCode = false;   // the maker opens on its "Add a shared slide" panel
 
     // Whether button i (from 0) is open by the player's own completions, whatever their place in the list:
     // one of the player's files once completed, or the player's file after one that was. The completion

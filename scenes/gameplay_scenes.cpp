@@ -234,7 +234,7 @@ void buildMyGamePlay(eng::Runtime& rt) {
         }
     }
     GameplayOptions opt;
-    opt.randomTube = true;
+    opt.randomTube = !(pick.fromMaker && file == pick.file);   // the maker's rides are in the player's own tube
     Gameplay g = beginGameplay(rt, opt);
     const int chosen = file.empty() ? 0 : saved;
     const int count = std::max(int(cat.levels.size()), chosen);

@@ -380,6 +380,11 @@ struct MenuBuilder {
         pick.custom = options.myLevelCustom;
         for (size_t i = 0; i < menu.levels6.size(); ++i)
             if (auto* b = menu.levels6[i]->get<eng::Button>()) b->click(pick, "choose", int(i) + 1);
+        // The slide maker, to make a slide or to add one shared by a code.
+        button(rt, "MakeSlide", *menu.LevelSelection6, vec2(0.81f, 0.86f), vec2(0.99f, 0.97f), "Make a slide", colors::green)
+            .click(pick, "make");
+        button(rt, "AddShared", *menu.LevelSelection6, vec2(0.01f, 0.86f), vec2(0.19f, 0.97f), "Add a shared slide", colors::purple)
+            .click(pick, "addShared");
         // Level files of the player's that could not be used: each is named with what is wrong with it.
         if (!options.myLevelErrors.empty() || !options.myLevelProblem.empty()) {
             std::string note = options.myLevelProblem.empty() ? "" : "That level could not be ridden: " + options.myLevelProblem;

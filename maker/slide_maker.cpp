@@ -1,0 +1,520 @@
+#include "maker/slide_maker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/reflect_impl.h"
+#include "engine/spline.h"
+#include "engine/ui.h"
+#include "maker/publish.h"
+#include "maker/share.h"
+#include "menus/my_level_pick.h"
+#include "scenes/course.h"
+#include "scenes/level_file.h"
+#include "scenes/scenery.h"
+#include "shell/keys.h"
+
+namespace maker {
+
+namespace fs = std::filesystem;
+using eng::vec3;
+namespace keys = shell::keys;
+
+ENG_REFLECT(SlideMaker, r) {
+    r.field("pieces", &SlideMaker::pieces);
+    r.field("items", &SlideMaker::items);
+    r.field("selected", &SlideMaker::selected);
+    r.field("selectedItem", &SlideMaker::selectedItem);
+    r.field("notice", &SlideMaker::notice);
+    r.field("published", &SlideMaker::published);
+    r.field("failure", &SlideMaker::failure);
+    r.field("failedAt", &SlideMaker::failedAt);
+    r.field("failedPiece", &SlideMaker::failedPiece);
+    r.field("progress", &SlideMaker::progress);
+    r.field("proving", &SlideMaker::proving);
+    r.field("shareCode", &SlideMaker::shareCode);
+    r.field("shareLink", &SlideMaker::shareLink);
+    r.op("addPiece", &SlideMaker::addPiece);
+    r.op("removePiece", &SlideMaker::removePiece);
+    r.op("prevPiece", &SlideMaker::prevPiece);
+    r.op("nextPiece", &SlideMaker::nextPiece);
+    r.op("longer", &SlideMaker::longer);
+    r.op("shorter", &SlideMaker::shorter);
+    r.op("moreAngle", &SlideMaker::moreAngle);
+    r.op("lessAngle", &SlideMaker::lessAngle);
+    r.op("prevKind", &SlideMaker::prevKind);
+    r.op("nextKind", &SlideMaker::nextKind);
+    r.op("setLane", &SlideMaker::setLane);
+    r.op("place", &SlideMaker::place);
+    r.op("prevItem", &SlideMaker::prevItem);
+    r.op("nextItem", &SlideMaker::nextItem);
+    r.op("itemForward", &SlideMaker::itemForward);
+    r.op("itemBack", &SlideMaker::itemBack);
+    r.op("itemLeft", &SlideMaker::itemLeft);
+    r.op("itemRight", &SlideMaker::itemRight);
+    r.op("removeItem", &SlideMaker::removeItem);
+    r.op("nextScenery", &SlideMaker::nextScenery);
+    r.op("nextMode", &SlideMaker::nextMode);
+    r.op("nextName", &SlideMaker::nextName);
+    r.op("wider", &SlideMaker::wider);
+    r.op("narrower", &SlideMaker::narrower);
+    r.op("undo", &SlideMaker::undo);
+    r.op("redo", &SlideMaker::redo);
+    r.op("toggleView", &SlideMaker::toggleView);
+    r.op("rideFromStart", &SlideMaker::rideFromStart);
+    r.op("rideFromHere", &SlideMaker::rideFromHere);
+    r.op("save", &SlideMaker::save);
+    r.op("cancelSave", &SlideMaker::cancelSave);
+    r.op("share", &SlideMaker::share);
+    r.op("closeShare", &SlideMaker::closeShare);
+    r.op("openImport", &SlideMaker::openImport);
+    r.op("paste", &SlideMaker::paste);
+    r.op("closeImport", &SlideMaker::closeImport);
+    r.op("back", &SlideMaker::back);
+}
+
+namespace {
+
+constexpr int kProofFramesPerFrame = 240;   // about 8 s of the bot's ride each frame
+constexpr float kItemStep = 0.1f;           // of a piece, when an item moves along
+constexpr float kSideStep = 0.5f;
+
+const char* const kPieceLabels[] = {"Straight", "Curve left", "Curve right", "Drop", "Climb", "Tunnel"};
+const char* const kNames[] = {"My slide", "Big Splash", "Twister", "Wave Rider", "Lagoon Run", "Thunder Tube", "Sunset Drop"};
+
+std::string cut(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(0, n) + "..."; }
+std::string whole(float v) { return std::to_string(int(std::lround(v))); }
+
+std::string draftPath() {
+    const std::string& dir = scenes::userDataDir();
+    return dir.empty() ? std::string() : dir + "/maker/draft.json";
+}
+
+}  // namespace
+
+Editor& sessionEditor() {
+    const std::string path = draftPath();
+    if (!session.editor || session.editor->draftPath() != path) {
+        session.editor = std::make_unique<Editor>(path);
+        session.notice = session.editor->notice();
+        session.selected = 0;
+        session.selectedItem = -1;
+    }
+    return *session.editor;
+}
+
+void buildSlideView(eng::Runtime& rt, eng::GameObject& parent, const Slide& s) {
+    try {
+        scenes::LevelData d = scenes::parseLevel(levelJson(s), "slide");
+        eng::GameObject& root = rt.create("Built", &parent);
+        scenes::BuiltCourse b = scenes::buildCourse(rt, d.course, root, {false, true}, "coin");
+        if (auto* m = b.slide->get<eng::MeshRenderer>()) {
+            m->texture = d.look;
+            if (d.look == "channel") m->color = {0.35f, 0.55f, 0.45f, 1};
+        }
+        scenes::addPark(rt, root, d);
+    } catch (const std::exception& e) {
+        rt.log.write(std::string("Maker: the slide could not be built: ") + e.what());
+    }
+}
+
+void SlideMaker::start() {
+    editor_ = &sessionEditor();
+    editor_->select(session.selected);
+    selectedItem = session.selectedItem;
+    if (session.riding) {   // back from a ride: the My levels choice of before it
+        session.riding = false;
+        shell::set(keys::Mylevel, session.savedMylevel);
+    }
+    if (menus::MyLevelPick::askForCode) session.importing = true;   // "Add a shared slide" on My levels
+    menus::MyLevelPick::askForCode = false;
+    if (importPanel) importPanel->setActive(session.importing);
+    if (sharePanel) sharePanel->setActive(session.sharing);
+    if (progressPanel) progressPanel->setActive(false);
+    notice = session.notice;
+    refresh();
+}
+
+void SlideMaker::changed() {
+    session.selected = editor_->selected();
+    session.selectedItem = selectedItem;
+    session.notice = notice;
+    rt().loadScene("Maker");
+}
+
+void SlideMaker::say(const std::string& line) {
+    notice = scenes::printable(cut(line, 200));
+    session.notice = notice;
+    if (!notice.empty()) rt().log.write("Maker: " + notice);
+}
+
+void SlideMaker::refresh() {
+    const Slide& s = editor_->slide();
+    pieces = int(s.pieces.size());
+    items = int(s.items.size());
+    selected = editor_->selected();
+    session.selected = selected;
+    if (selectedItem >= items) selectedItem = items - 1;
+    const Piece& p = s.pieces[size_t(selected)];
+    const int k = int(p.kind);
+    if (pieceText) pieceText->setText(std::string(kPieceLabels[k]) + "  " + std::to_string(selected + 1) + "/" + std::to_string(pieces));
+    if (lengthText) lengthText->setText("Length " + whole(p.length));
+    if (angleText) angleText->setText(hasAngle(p.kind) ? "Angle " + whole(p.angle) : "No angle");
+    const auto& kinds = paletteKinds();
+    session.kind = std::clamp(session.kind, 0, int(kinds.size()) - 1);
+    if (kindText) kindText->setText(kinds[size_t(session.kind)]);
+    static const char* lanes[] = {"Left", "Middle", "Right"};
+    if (laneText) laneText->setText(lanes[std::clamp(session.lane, 0, 2)]);
+    if (itemText) {
+        if (selectedItem < 0) itemText->setText(items ? "Items: " + std::to_string(items) : "No items yet");
+        else itemText->setText(s.items[size_t(selectedItem)].kind + " " + std::to_string(selectedItem + 1) + "/" + std::to_string(items));
+    }
+    if (nameText) nameText->setText(s.name);
+    if (sceneryText) sceneryText->setText(s.scenery);
+    if (modeText) modeText->setText(modeName(s.mode));
+    if (viewText) viewText->setText(session.flyAlong ? "Fly along" : "Orbit");
+    if (undoButton) undoButton->get<eng::Button>()->interactable = editor_->canUndo();
+    if (redoButton) redoButton->get<eng::Button>()->interactable = editor_->canRedo();
+    if (noticeText) noticeText->setText(notice);
+    session.selectedItem = selectedItem;
+}
+
+void SlideMaker::lateUpdate() {
+    if (!camera || !course) return;
+    eng::GameObject* slide = course->find("Built/Slide");
+    eng::SplinePath* path = slide ? slide->get<eng::SplinePath>() : nullptr;
+    if (!path || path->length() <= 0) return;
+    const float len = path->length();
+    const float dt = rt().time.unscaledDeltaTime > 0 ? rt().time.unscaledDeltaTime : rt().fixedDt;
+    if (session.flyAlong) {
+        fly_ = std::fmod(fly_ + 9.0f * dt, std::max(1.0f, len - 10));
+        const float t = fly_ / len;
+        vec3 at = path->point(t), ahead = path->point(std::min(1.0f, t + 12.0f / len));
+        camera->transform.setPosition(at - path->tangent(t) * 7.0f + vec3(0, 3.5f, 0));
+        camera->transform.lookAt(ahead + vec3(0, 0.5f, 0));
+        return;
+    }
+    const Layout l = layout(editor_->slide());
+    const int sel = editor_->selected();
+    const float a = l.pieceStart[size_t(sel)], b = l.pieceStart[size_t(sel) + 1];
+    const vec3 centre = path->point(((a + b) * 0.5f) / len);
+    session.orbit += 0.25f * dt;
+    const float r = std::clamp((b - a) * 0.7f + 22.0f, 26.0f, 110.0f);
+    camera->transform.setPosition(centre + vec3(std::sin(session.orbit) * r, r * 0.55f, std::cos(session.orbit) * r));
+    camera->transform.lookAt(centre);
+}
+
+void SlideMaker::update() {
+    if (!proof_) return;
+    proof_->advance(kProofFramesPerFrame);
+    progress = proof_->progress();
+    if (progressBar)
+        if (auto* img = progressBar->get<eng::Image>()) img->setFill(progress);
+    if (progressText) progressText->setText("The bot is riding the slide: " + whole(progress * 100) + "%");
+    if (proof_->done()) finishProof();
+}
+
+// ---- steps ----
+
+#define MAKER_STEP(call)        \
+    do {                        \
+        if (proving) return;    \
+        bool made = editor_->call;     \
+        say(editor_->notice()); \
+        if (made) changed();    \
+        else refresh();         \
+    } while (0)
+
+void SlideMaker::addPiece(int kind) {
+    if (kind < 0 || kind > 5) return;
+    MAKER_STEP(addPiece(PieceKind(kind)));
+}
+void SlideMaker::removePiece() { MAKER_STEP(removePiece()); }
+void SlideMaker::longer() { MAKER_STEP(lengthBy(1)); }
+void SlideMaker::shorter() { MAKER_STEP(lengthBy(-1)); }
+void SlideMaker::moreAngle() { MAKER_STEP(angleBy(1)); }
+void SlideMaker::lessAngle() { MAKER_STEP(angleBy(-1)); }
+void SlideMaker::undo() { MAKER_STEP(undo()); }
+void SlideMaker::redo() { MAKER_STEP(redo()); }
+void SlideMaker::wider() { MAKER_STEP(setWidth(editor_->slide().width + 1)); }
+void SlideMaker::narrower() { MAKER_STEP(setWidth(editor_->slide().width - 1)); }
+
+void SlideMaker::prevPiece() {
+    editor_->select(editor_->selected() - 1);
+    refresh();
+}
+void SlideMaker::nextPiece() {
+    editor_->select(editor_->selected() + 1);
+    refresh();
+}
+
+void SlideMaker::prevKind() {
+    const int n = int(paletteKinds().size());
+    session.kind = (session.kind + n - 1) % n;
+    refresh();
+}
+void SlideMaker::nextKind() {
+    session.kind = (session.kind + 1) % int(paletteKinds().size());
+    refresh();
+}
+void SlideMaker::setLane(int lane) {
+    session.lane = std::clamp(lane, 0, 2);
+    refresh();
+}
+
+void SlideMaker::place() {
+    if (proving) return;
+    const Slide& s = editor_->slide();
+    const std::string& kind = paletteKinds()[size_t(session.kind)];
+    const float half = s.width * 0.5f;
+    float side = (float(session.lane) - 1) * std::max(0.0f, half - 1.2f);
+    if (isBeside(kind)) side = session.lane == 0 ? -(half + 4) : half + 4;
+    // Along the piece: after the items already on it, spread over it.
+    int on = 0;
+    for (const Item& it : s.items) on += it.piece == editor_->selected();
+    const float along = std::fmod(0.5f + 0.17f * float(on), 1.0f);
+    if (editor_->placeItem({kind, editor_->selected(), along, side})) {
+        selectedItem = int(editor_->slide().items.size()) - 1;
+        say("");
+        changed();
+        return;
+    }
+    say(editor_->notice());
+    refresh();
+}
+
+void SlideMaker::prevItem() {
+    if (items == 0) return;
+    selectedItem = selectedItem <= 0 ? items - 1 : selectedItem - 1;
+    editor_->select(editor_->slide().items[size_t(selectedItem)].piece);
+    refresh();
+}
+void SlideMaker::nextItem() {
+    if (items == 0) return;
+    selectedItem = (selectedItem + 1) % items;
+    editor_->select(editor_->slide().items[size_t(selectedItem)].piece);
+    refresh();
+}
+
+namespace {
+// An item moved along past the end of its piece goes on to the next one (and back).
+void along(const Slide& s, const Item& it, float by, int& piece, float& at) {
+    piece = it.piece;
+    at = it.along + by;
+    if (at > 1 && piece + 1 < int(s.pieces.size())) {
+        ++piece;
+        at -= 1;
+    } else if (at < 0 && piece > 0) {
+        --piece;
+        at += 1;
+    }
+    at = std::clamp(at, 0.0f, 1.0f);
+}
+}  // namespace
+
+void SlideMaker::itemForward() {
+    if (proving || selectedItem < 0) return;
+    const Item it = editor_->slide().items[size_t(selectedItem)];
+    int piece;
+    float at;
+    along(editor_->slide(), it, kItemStep, piece, at);
+    MAKER_STEP(moveItem(size_t(selectedItem), piece, at, it.side));
+}
+void SlideMaker::itemBack() {
+    if (proving || selectedItem < 0) return;
+    const Item it = editor_->slide().items[size_t(selectedItem)];
+    int piece;
+    float at;
+    along(editor_->slide(), it, -kItemStep, piece, at);
+    MAKER_STEP(moveItem(size_t(selectedItem), piece, at, it.side));
+}
+void SlideMaker::itemLeft() {
+    if (proving || selectedItem < 0) return;
+    const Item it = editor_->slide().items[size_t(selectedItem)];
+    MAKER_STEP(moveItem(size_t(selectedItem), it.piece, it.along, it.side - kSideStep));
+}
+void SlideMaker::itemRight() {
+    if (proving || selectedItem < 0) return;
+    const Item it = editor_->slide().items[size_t(selectedItem)];
+    MAKER_STEP(moveItem(size_t(selectedItem), it.piece, it.along, it.side + kSideStep));
+}
+void SlideMaker::removeItem() {
+    if (proving || selectedItem < 0) return;
+    const size_t i = size_t(selectedItem);
+    selectedItem = -1;
+    MAKER_STEP(removeItem(i));
+}
+
+void SlideMaker::nextScenery() {
+    const auto& parks = scenes::sceneryNames();
+    auto at = std::find(parks.begin(), parks.end(), editor_->slide().scenery);
+    const size_t i = at == parks.end() ? 0 : size_t(at - parks.begin() + 1) % parks.size();
+    MAKER_STEP(setScenery(parks[i]));
+}
+void SlideMaker::nextMode() { MAKER_STEP(setMode(RideMode((int(editor_->slide().mode) + 1) % 3))); }
+void SlideMaker::nextName() {
+    const std::string& now = editor_->slide().name;
+    size_t i = 0;
+    while (i < std::size(kNames) && now != kNames[i]) ++i;
+    MAKER_STEP(setName(kNames[(i + 1) % std::size(kNames)]));
+}
+
+#undef MAKER_STEP
+
+void SlideMaker::toggleView() {
+    session.flyAlong = !session.flyAlong;
+    fly_ = 0;
+    refresh();
+}
+
+// ---- ride ----
+
+void SlideMaker::rideFromStart() { ride(false); }
+void SlideMaker::rideFromHere() { ride(true); }
+
+void SlideMaker::ride(bool fromHere) {
+    if (proving) return;
+    const Layout l = layout(editor_->slide());
+    float start = fromHere ? l.pieceStart[size_t(editor_->selected())] : 0;
+    start = std::min(start, std::max(0.0f, l.length - 25));   // the loader wants 20 ahead of the start
+    const std::string dir = scenes::userDataDir().empty() ? fs::temp_directory_path().string() : scenes::userDataDir();
+    const std::string file = dir + "/maker/ride.json";
+    if (std::string err = writeAtomically(file, levelText(editor_->slide(), start)); !err.empty()) {
+        say("The slide could not be ridden: " + err);
+        refresh();
+        return;
+    }
+    session.riding = true;
+    session.savedMylevel = shell::get(keys::Mylevel);
+    const int level = int(scenes::myLevels().levels.size()) + 1;   // past the page's own levels
+    menus::MyLevelPick::chosen = {level, file, true};
+    shell::set(keys::Mode, 6);
+    shell::set(keys::Mylevel, level);
+    rt().loadScene("MyGamePlay");
+}
+
+// ---- save ----
+
+void SlideMaker::save() {
+    if (proving) return;
+    prove(levelText(editor_->slide()), false);
+}
+
+void SlideMaker::prove(const std::string& text, bool importing) {
+    failure.clear();
+    failedAt = -1;
+    failedPiece = -1;
+    provingText_ = text;
+    provingImport_ = importing;
+    proof_ = std::make_unique<Proof>(text);
+    proving = true;
+    progress = 0;
+    if (progressPanel) progressPanel->setActive(true);
+    if (progressText) progressText->setText("The bot is riding the slide: 0%");
+    if (proof_->done()) finishProof();
+}
+
+void SlideMaker::cancelSave() {
+    if (!proof_) return;
+    proof_.reset();
+    proving = false;
+    if (progressPanel) progressPanel->setActive(false);
+    say("Not saved: the bot's ride was stopped");
+    refresh();
+}
+
+void SlideMaker::finishProof() {
+    std::unique_ptr<Proof> p = std::move(proof_);
+    proving = false;
+    if (progressPanel) progressPanel->setActive(false);
+    if (p->rideable()) {
+        std::string title = editor_->slide().name;
+        if (provingImport_) {
+            try {
+                title = scenes::parseLevel(nlohmann::json::parse(provingText_), "shared.json").title;
+            } catch (const std::exception&) {
+            }
+        }
+        std::string why;
+        const std::string path = publish(scenes::userDataDir(), title, provingText_, why);
+        if (path.empty()) {
+            say("Not saved: " + why);
+        } else {
+            published = fs::path(path).filename().string();
+            say((provingImport_ ? "Added to My levels: \"" : "Saved to My levels: \"") + title + "\" (" + published + ")");
+            session.importing = false;
+            if (importPanel) importPanel->setActive(false);
+        }
+    } else {
+        failure = p->why();
+        failedAt = p->failedAt();
+        if (!provingImport_ && failedAt >= 0) {
+            failedPiece = layout(editor_->slide()).pieceAt(failedAt);
+            editor_->select(failedPiece);   // the view turns to where the bot failed
+        }
+        say((provingImport_ ? "Not added: " : "Kept as a draft: ") + failure +
+            (failedPiece >= 0 ? " (piece " + std::to_string(failedPiece + 1) + ")" : ""));
+        if (importText && provingImport_) importText->setText(notice);
+    }
+    refresh();
+}
+
+// ---- share and import ----
+
+void SlideMaker::share() {
+    if (proving) return;
+    shareCode = encodeShare(levelText(editor_->slide()));
+    shareLink = pageUrl.empty() ? "" : maker::shareLink(pageUrl, shareCode);
+    if (writeClipboard) writeClipboard(shareLink.empty() ? shareCode : shareLink);
+    if (sharePanel) sharePanel->setActive(true);
+    session.sharing = true;
+    if (shareText)
+        shareText->setText(std::string(writeClipboard ? "Copied: " : "Code: ") + cut(shareLink.empty() ? shareCode : shareLink, 48) +
+                           "\n" + std::to_string(shareCode.size()) + " characters");
+    say(shareLink.empty() ? "The slide's code is ready to paste" : "The slide's link is ready to paste");
+    refresh();
+}
+
+void SlideMaker::closeShare() {
+    session.sharing = false;
+    if (sharePanel) sharePanel->setActive(false);
+}
+
+void SlideMaker::openImport() {
+    session.importing = true;
+    if (importPanel) importPanel->setActive(true);
+    if (importText) importText->setText("Copy a slide's code or link, then press Paste");
+}
+
+void SlideMaker::paste() {
+    if (proving) return;
+    std::string text = readClipboard ? readClipboard() : "";
+    if (text.empty()) text = rt().prefs().getString("MakerPaste");
+    std::string why;
+    const std::string level = decodeShare(text, why);
+    if (level.empty()) {
+        say(why);
+        if (importText) importText->setText(notice);
+        refresh();
+        return;
+    }
+    if (importText) importText->setText("Checking the slide...");
+    prove(level, true);
+}
+
+void SlideMaker::closeImport() {
+    session.importing = false;
+    if (importPanel) importPanel->setActive(false);
+}
+
+void SlideMaker::back() {
+    if (proof_) cancelSave();
+    shell::set(keys::selectionopen, 0);
+    shell::set(keys::myselectionopen, 1);   // the menu opens on the My levels page
+    rt().loadScene("Main Menu");
+}
+
+}  // namespace maker
