@@ -52,6 +52,8 @@ void buildMakerScene(eng::Runtime& rt) {
     auto& m = maker.add<SlideMaker>();
     m.course = &course;
     m.camera = &cam;
+    m.selectedItem = session.selectedItem;   // a button pressed before the script's first frame sees the session
+    m.notice = session.notice;
 
     GameObject& cv = canvas(rt, "Canvas", eng::Canvas::RenderMode::Overlay);
     const vec4 bar{0.04f, 0.07f, 0.16f, 0.72f};
@@ -148,6 +150,9 @@ void buildMakerScene(eng::Runtime& rt) {
     button(rt, "Close", import, vec2(0.52f, 0.05f), vec2(0.9f, 0.3f), "Close", colors::red).click(m, "closeImport");
     m.importPanel = &import;
     m.progressPanel = &progress;
+    share.setActive(session.sharing);
+    import.setActive(session.importing);
+    m.refresh();
 }
 
 }  // namespace maker

@@ -15,6 +15,7 @@
 #include "scenes/course.h"
 #include "scenes/level_file.h"
 #include "scenes/scenery.h"
+#include "scenes/track_pieces.h"
 #include "shell/keys.h"
 
 namespace maker {
@@ -115,6 +116,11 @@ void buildSlideView(eng::Runtime& rt, eng::GameObject& parent, const Slide& s) {
             m->texture = d.look;
             if (d.look == "channel") m->color = {0.35f, 0.55f, 0.45f, 1};
         }
+        // The tunnels, which the ride's track pieces would add: the arch alone, its lights left off.
+        const float len = std::max(1.0f, b.length);
+        for (const scenes::TrackItem& t : d.track)
+            if (t.kind == scenes::TrackItem::Kind::Tunnel)
+                scenes::pieces::tunnel(root, {b.path, std::clamp(t.at / len, 0.0f, 1.0f), 0, 0}, t.length, {}, d.course.width);
         scenes::addPark(rt, root, d);
     } catch (const std::exception& e) {
         rt.log.write(std::string("Maker: the slide could not be built: ") + e.what());
@@ -122,8 +128,7 @@ void buildSlideView(eng::Runtime& rt, eng::GameObject& parent, const Slide& s) {
 }
 
 void SlideMaker::start() {
-    editor_ = &sessionEditor();
-    editor_->select(session.selected);
+    ed().select(session.selected);
     selectedItem = session.selectedItem;
     if (session.riding) {   // back from a ride: the My levels choice of before it
         session.riding = false;
@@ -139,7 +144,7 @@ void SlideMaker::start() {
 }
 
 void SlideMaker::changed() {
-    session.selected = editor_->selected();
+    session.selected = ed().selected();
     session.selectedItem = selectedItem;
     session.notice = notice;
     rt().loadScene("Maker");
@@ -152,10 +157,10 @@ void SlideMaker::say(const std::string& line) {
 }
 
 void SlideMaker::refresh() {
-    const Slide& s = editor_->slide();
+    const Slide& s = ed().slide();
     pieces = int(s.pieces.size());
     items = int(s.items.size());
-    selected = editor_->selected();
+    selected = ed().selected();
     session.selected = selected;
     if (selectedItem >= items) selectedItem = items - 1;
     const Piece& p = s.pieces[size_t(selected)];
@@ -176,9 +181,12 @@ void SlideMaker::refresh() {
     if (sceneryText) sceneryText->setText(s.scenery);
     if (modeText) modeText->setText(modeName(s.mode));
     if (viewText) viewText->setText(session.flyAlong ? "Fly along" : "Orbit");
-    if (undoButton) undoButton->get<eng::Button>()->interactable = editor_->canUndo();
-    if (redoButton) redoButton->get<eng::Button>()->interactable = editor_->canRedo();
-    if (noticeText) noticeText->setText(notice);
+    if (undoButton) undoButton->get<eng::Button>()->interactable = ed().canUndo();
+    if (redoButton) redoButton->get<eng::Button>()->interactable = ed().canRedo();
+    if (noticeText) {
+        noticeText->setText(notice);
+        noticeText->gameObject().setActive(!notice.empty());
+    }
     session.selectedItem = selectedItem;
 }
 
@@ -197,8 +205,8 @@ void SlideMaker::lateUpdate() {
         camera->transform.lookAt(ahead + vec3(0, 0.5f, 0));
         return;
     }
-    const Layout l = layout(editor_->slide());
-    const int sel = editor_->selected();
+    const Layout l = layout(ed().slide());
+    const int sel = ed().selected();
     const float a = l.pieceStart[size_t(sel)], b = l.pieceStart[size_t(sel) + 1];
     const vec3 centre = path->point(((a + b) * 0.5f) / len);
     session.orbit += 0.25f * dt;
@@ -219,13 +227,13 @@ void SlideMaker::update() {
 
 // ---- steps ----
 
-#define MAKER_STEP(call)        \
-    do {                        \
-        if (proving) return;    \
-        bool made = editor_->call;     \
-        say(editor_->notice()); \
-        if (made) changed();    \
-        else refresh();         \
+#define MAKER_STEP(call)         \
+    do {                         \
+        if (proving) return;     \
+        bool made = ed().call;   \
+        say(ed().notice());      \
+        if (made) changed();     \
+        else refresh();          \
     } while (0)
 
 void SlideMaker::addPiece(int kind) {
@@ -239,15 +247,15 @@ void SlideMaker::moreAngle() { MAKER_STEP(angleBy(1)); }
 void SlideMaker::lessAngle() { MAKER_STEP(angleBy(-1)); }
 void SlideMaker::undo() { MAKER_STEP(undo()); }
 void SlideMaker::redo() { MAKER_STEP(redo()); }
-void SlideMaker::wider() { MAKER_STEP(setWidth(editor_->slide().width + 1)); }
-void SlideMaker::narrower() { MAKER_STEP(setWidth(editor_->slide().width - 1)); }
+void SlideMaker::wider() { MAKER_STEP(setWidth(ed().slide().width + 1)); }
+void SlideMaker::narrower() { MAKER_STEP(setWidth(ed().slide().width - 1)); }
 
 void SlideMaker::prevPiece() {
-    editor_->select(editor_->selected() - 1);
+    ed().select(ed().selected() - 1);
     refresh();
 }
 void SlideMaker::nextPiece() {
-    editor_->select(editor_->selected() + 1);
+    ed().select(ed().selected() + 1);
     refresh();
 }
 
@@ -267,35 +275,35 @@ void SlideMaker::setLane(int lane) {
 
 void SlideMaker::place() {
     if (proving) return;
-    const Slide& s = editor_->slide();
+    const Slide& s = ed().slide();
     const std::string& kind = paletteKinds()[size_t(session.kind)];
     const float half = s.width * 0.5f;
     float side = (float(session.lane) - 1) * std::max(0.0f, half - 1.2f);
     if (isBeside(kind)) side = session.lane == 0 ? -(half + 4) : half + 4;
     // Along the piece: after the items already on it, spread over it.
     int on = 0;
-    for (const Item& it : s.items) on += it.piece == editor_->selected();
+    for (const Item& it : s.items) on += it.piece == ed().selected();
     const float along = std::fmod(0.5f + 0.17f * float(on), 1.0f);
-    if (editor_->placeItem({kind, editor_->selected(), along, side})) {
-        selectedItem = int(editor_->slide().items.size()) - 1;
+    if (ed().placeItem({kind, ed().selected(), along, side})) {
+        selectedItem = int(ed().slide().items.size()) - 1;
         say("");
         changed();
         return;
     }
-    say(editor_->notice());
+    say(ed().notice());
     refresh();
 }
 
 void SlideMaker::prevItem() {
     if (items == 0) return;
     selectedItem = selectedItem <= 0 ? items - 1 : selectedItem - 1;
-    editor_->select(editor_->slide().items[size_t(selectedItem)].piece);
+    ed().select(ed().slide().items[size_t(selectedItem)].piece);
     refresh();
 }
 void SlideMaker::nextItem() {
     if (items == 0) return;
     selectedItem = (selectedItem + 1) % items;
-    editor_->select(editor_->slide().items[size_t(selectedItem)].piece);
+    ed().select(ed().slide().items[size_t(selectedItem)].piece);
     refresh();
 }
 
@@ -317,28 +325,28 @@ void along(const Slide& s, const Item& it, float by, int& piece, float& at) {
 
 void SlideMaker::itemForward() {
     if (proving || selectedItem < 0) return;
-    const Item it = editor_->slide().items[size_t(selectedItem)];
+    const Item it = ed().slide().items[size_t(selectedItem)];
     int piece;
     float at;
-    along(editor_->slide(), it, kItemStep, piece, at);
+    along(ed().slide(), it, kItemStep, piece, at);
     MAKER_STEP(moveItem(size_t(selectedItem), piece, at, it.side));
 }
 void SlideMaker::itemBack() {
     if (proving || selectedItem < 0) return;
-    const Item it = editor_->slide().items[size_t(selectedItem)];
+    const Item it = ed().slide().items[size_t(selectedItem)];
     int piece;
     float at;
-    along(editor_->slide(), it, -kItemStep, piece, at);
+    along(ed().slide(), it, -kItemStep, piece, at);
     MAKER_STEP(moveItem(size_t(selectedItem), piece, at, it.side));
 }
 void SlideMaker::itemLeft() {
     if (proving || selectedItem < 0) return;
-    const Item it = editor_->slide().items[size_t(selectedItem)];
+    const Item it = ed().slide().items[size_t(selectedItem)];
     MAKER_STEP(moveItem(size_t(selectedItem), it.piece, it.along, it.side - kSideStep));
 }
 void SlideMaker::itemRight() {
     if (proving || selectedItem < 0) return;
-    const Item it = editor_->slide().items[size_t(selectedItem)];
+    const Item it = ed().slide().items[size_t(selectedItem)];
     MAKER_STEP(moveItem(size_t(selectedItem), it.piece, it.along, it.side + kSideStep));
 }
 void SlideMaker::removeItem() {
@@ -350,13 +358,13 @@ void SlideMaker::removeItem() {
 
 void SlideMaker::nextScenery() {
     const auto& parks = scenes::sceneryNames();
-    auto at = std::find(parks.begin(), parks.end(), editor_->slide().scenery);
+    auto at = std::find(parks.begin(), parks.end(), ed().slide().scenery);
     const size_t i = at == parks.end() ? 0 : size_t(at - parks.begin() + 1) % parks.size();
     MAKER_STEP(setScenery(parks[i]));
 }
-void SlideMaker::nextMode() { MAKER_STEP(setMode(RideMode((int(editor_->slide().mode) + 1) % 3))); }
+void SlideMaker::nextMode() { MAKER_STEP(setMode(RideMode((int(ed().slide().mode) + 1) % 3))); }
 void SlideMaker::nextName() {
-    const std::string& now = editor_->slide().name;
+    const std::string& now = ed().slide().name;
     size_t i = 0;
     while (i < std::size(kNames) && now != kNames[i]) ++i;
     MAKER_STEP(setName(kNames[(i + 1) % std::size(kNames)]));
@@ -377,12 +385,12 @@ void SlideMaker::rideFromHere() { ride(true); }
 
 void SlideMaker::ride(bool fromHere) {
     if (proving) return;
-    const Layout l = layout(editor_->slide());
-    float start = fromHere ? l.pieceStart[size_t(editor_->selected())] : 0;
+    const Layout l = layout(ed().slide());
+    float start = fromHere ? l.pieceStart[size_t(ed().selected())] : 0;
     start = std::min(start, std::max(0.0f, l.length - 25));   // the loader wants 20 ahead of the start
     const std::string dir = scenes::userDataDir().empty() ? fs::temp_directory_path().string() : scenes::userDataDir();
     const std::string file = dir + "/maker/ride.json";
-    if (std::string err = writeAtomically(file, levelText(editor_->slide(), start)); !err.empty()) {
+    if (std::string err = writeAtomically(file, levelText(ed().slide(), start)); !err.empty()) {
         say("The slide could not be ridden: " + err);
         refresh();
         return;
@@ -400,7 +408,7 @@ void SlideMaker::ride(bool fromHere) {
 
 void SlideMaker::save() {
     if (proving) return;
-    prove(levelText(editor_->slide()), false);
+    prove(levelText(ed().slide()), false);
 }
 
 void SlideMaker::prove(const std::string& text, bool importing) {
@@ -431,7 +439,7 @@ void SlideMaker::finishProof() {
     proving = false;
     if (progressPanel) progressPanel->setActive(false);
     if (p->rideable()) {
-        std::string title = editor_->slide().name;
+        std::string title = ed().slide().name;
         if (provingImport_) {
             try {
                 title = scenes::parseLevel(nlohmann::json::parse(provingText_), "shared.json").title;
@@ -452,8 +460,8 @@ void SlideMaker::finishProof() {
         failure = p->why();
         failedAt = p->failedAt();
         if (!provingImport_ && failedAt >= 0) {
-            failedPiece = layout(editor_->slide()).pieceAt(failedAt);
-            editor_->select(failedPiece);   // the view turns to where the bot failed
+            failedPiece = layout(ed().slide()).pieceAt(failedAt);
+            ed().select(failedPiece);   // the view turns to where the bot failed
         }
         say((provingImport_ ? "Not added: " : "Kept as a draft: ") + failure +
             (failedPiece >= 0 ? " (piece " + std::to_string(failedPiece + 1) + ")" : ""));
@@ -466,7 +474,7 @@ void SlideMaker::finishProof() {
 
 void SlideMaker::share() {
     if (proving) return;
-    shareCode = encodeShare(levelText(editor_->slide()));
+    shareCode = encodeShare(levelText(ed().slide()));
     shareLink = pageUrl.empty() ? "" : maker::shareLink(pageUrl, shareCode);
     if (writeClipboard) writeClipboard(shareLink.empty() ? shareCode : shareLink);
     if (sharePanel) sharePanel->setActive(true);

@@ -70,6 +70,7 @@ public:
     std::string shareCode, shareLink;
 
     void start() override;
+    void refresh();              // labels and the dump's fields from the slide (the scene calls it once built)
     void update() override;
     void lateUpdate() override;
 
@@ -117,14 +118,13 @@ public:
     void back();
 
 private:
-    void refresh();              // labels and the dump's fields
     void changed();              // after a step: the scene again, the slide built anew
     void ride(bool fromHere);
     void prove(const std::string& text, bool importing);
     void finishProof();
     void say(const std::string& line);
 
-    Editor* editor_ = nullptr;
+    Editor& ed() { return sessionEditor(); }   // the session's, also before start() has run
     std::unique_ptr<Proof> proof_;
     std::string provingText_;
     bool provingImport_ = false;

@@ -1,0 +1,221 @@
+// The maker's scene driven as a player drives it, through its buttons by the scenario runner: a slide built
+// piece by piece is published, listed on My levels and ridden to its finish by the bot; a slide the bot cannot
+// finish stays a draft with the failure on screen; a shared code adds the same file in a fresh data folder; a
+// damaged one changes nothing; a ride from the maker comes back to it.
+#include "tests/menus/game_harness.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "bot/autoplay.h"
+#include "maker/maker_scene.h"
+#include "maker/share.h"
+#include "maker/slide_maker.h"
+#include "menus/my_level_pick.h"
+#include "scenes/level_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using harness::Game;
+
+const std::string kMaker = "Canvas/";
+const std::string kPage = "Canvas/LevelSelection6/";
+
+// The game on a fresh data folder, with the maker registered as the application registers it.
+struct MakerGame : Game {
+    MakerGame() {
+        before_ = scenes::userDataDir();
+        scenes::setUserDataDir(dir());
+        maker::session = maker::Session();
+        maker::registerMaker(rt());
+    }
+    ~MakerGame() { scenes::setUserDataDir(before_); }
+    // To the My levels page, then into the maker by one of its buttons.
+    void toMaker(const std::string& button = "MakeSlide") {
+        openMenuWith({{shell::keys::myselectionopen, 1}});
+        run("press " + kPage + button + "\nframes 2");
+        ASSERT_EQ(rt().sceneName(), "Maker");
+    }
+    maker::SlideMaker& maker() { return script<maker::SlideMaker>("SlideMaker"); }
+    void press(const std::string& path, int times = 1) {
+        for (int i = 0; i < times; ++i) run("press " + kMaker + path + "\nframes 1");
+    }
+    // Save to My levels, and the frames of the bot's proof under its progress bar.
+    void saveAndWait() {
+        run("press " + kMaker + "Bottom/Save");
+        EXPECT_TRUE(maker().proving);
+        EXPECT_TRUE(shown("Canvas/Progress"));
+        float last = 0;
+        for (int i = 0; i < 200 && maker().proving; ++i) {
+            frames(1);
+            EXPECT_GE(maker().progress, last);
+            last = maker().progress;
+        }
+        ASSERT_FALSE(maker().proving);
+        EXPECT_FALSE(shown("Canvas/Progress"));
+    }
+    std::vector<std::string> published() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fs::path(dir()) / "levels", ec)) names.push_back(e.path().filename().string());
+        return names;
+    }
+    std::string before_;
+};
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Pieces and items through the buttons: a curve, a drop, a tunnel, coins on either side and a hurdle.
+void buildGentleSlide(MakerGame& g) {
+    g.press("Pieces/AddCurveRight");
+    g.press("Pieces/Length/More", 2);
+    g.press("Pieces/AddDrop");
+    g.press("Pieces/AddTunnel");
+    g.press("Pieces/AddCurveLeft");
+    g.press("Pieces/Angle/Less");
+    g.press("Pieces/AddStraight");
+    g.press("Pieces/Piece/Prev", 3);   // back on the drop
+    g.press("Items/LaneL");
+    g.press("Items/Place");
+    g.press("Items/LaneR");
+    g.press("Items/Place");
+    g.press("Items/Kind/Next", 3);     // coin, balloon, token, hurdle
+    g.press("Items/LaneM");
+    g.press("Items/Place");
+    g.press("Top/Scenery", 2);
+    g.press("Top/Name");
+}
+
+TEST(MakerScene, ASlideBuiltByItsButtonsIsPublishedListedAndRiddenToItsFinish) {
+    MakerGame g;
+    g.toMaker();
+    buildGentleSlide(g);
+    const maker::Slide& s = maker::session.editor->slide();
+    ASSERT_EQ(s.pieces.size(), 6u);
+    EXPECT_EQ(s.pieces[1].length, 50);
+    EXPECT_EQ(s.pieces[4].angle, 30);
+    ASSERT_EQ(s.items.size(), 3u);
+    EXPECT_EQ(s.items[2].kind, "hurdle");
+    EXPECT_EQ(s.items[0].piece, 2);
+    EXPECT_LT(s.items[0].side, 0);
+    EXPECT_GT(s.items[1].side, 0);
+    EXPECT_EQ(s.scenery, "sunset");
+    EXPECT_EQ(s.name, "Big Splash");
+    EXPECT_EQ(g.text("Canvas/Top/Name/Label"), "Big Splash");
+    // Undo and redo, by their buttons.
+    g.press("Bottom/Undo");
+    EXPECT_EQ(maker::session.editor->slide().name, "My slide");
+    g.press("Bottom/Redo");
+    EXPECT_EQ(maker::session.editor->slide().name, "Big Splash");
+
+    g.saveAndWait();
+    EXPECT_EQ(g.maker().failure, "");
+    EXPECT_EQ(g.maker().published, "big-splash.json");
+    EXPECT_NE(g.text("Canvas/Notice").find("Saved to My levels"), std::string::npos);
+    EXPECT_EQ(scenes::checkLevelFile((fs::path(g.dir()) / "levels/big-splash.json").string(), std::cout), 0);
+
+    // Back to My levels: the slide's button after the bundled ones.
+    g.run("press Canvas/Top/Back\nframes 2");
+    ASSERT_EQ(g.rt().sceneName(), "Main Menu");
+    EXPECT_TRUE(g.shown("Canvas/LevelSelection6"));
+    const scenes::MyLevelCatalogue cat = scenes::myLevels();
+    ASSERT_FALSE(cat.levels.empty());
+    EXPECT_EQ(cat.levels.back().title, "Big Splash");
+    const std::string last = "Canvas/LevelSelection6/Level" + std::to_string(cat.levels.size());
+    EXPECT_EQ(g.text(last + "/Label"), "Big Splash");
+
+    const bot::Result r = bot::rideLevel(6, int(cat.levels.size()), {}, g.dir());
+    EXPECT_TRUE(r.finished) << r.json();
+}
+
+// Barriers across the whole slide, row after row on one piece: the bot runs out of health there.
+TEST(MakerScene, ASlideTheBotCannotFinishStaysADraftWithItsFailureShown) {
+    MakerGame g;
+    g.toMaker();
+    g.press("Pieces/AddStraight");
+    g.press("Pieces/Length/More", 6);    // a long piece 2 to fill with barriers
+    g.press("Pieces/AddStraight");
+    g.press("Pieces/Piece/Prev");
+    g.press("Items/Kind/Next", 4);       // barrier
+    for (int row = 0; row < 6; ++row)
+        for (const char* lane : {"Items/LaneL", "Items/LaneM", "Items/LaneR"}) {
+            g.press(lane);
+            g.press("Items/Place");
+        }
+    ASSERT_EQ(maker::session.editor->slide().items.size(), 18u) << g.maker().notice;
+    g.saveAndWait();
+    EXPECT_NE(g.maker().failure.find("barrier"), std::string::npos) << g.maker().failure;
+    EXPECT_EQ(g.maker().failedPiece, 1);
+    EXPECT_EQ(g.maker().published, "");
+    EXPECT_TRUE(g.published().empty()) << "nothing is published";
+    EXPECT_NE(g.text("Canvas/Notice").find("Kept as a draft: The bot could not finish: a barrier"), std::string::npos)
+        << g.text("Canvas/Notice");
+    EXPECT_NE(g.text("Canvas/Notice").find("(piece 2)"), std::string::npos);
+    EXPECT_EQ(g.maker().selected, 1) << "the view turns to where the bot failed";
+    // The draft holds the slide for the next launch.
+    maker::Editor draft((fs::path(g.dir()) / "maker/draft.json").string());
+    EXPECT_EQ(draft.slide().items.size(), 18u);
+}
+
+TEST(MakerScene, ASharedCodeAddsTheSameFileInAFreshDataFolderAndADamagedOneChangesNothing) {
+    std::string code, file;
+    {
+        MakerGame g;
+        g.toMaker();
+        buildGentleSlide(g);
+        g.press("Bottom/Share");
+        EXPECT_TRUE(g.shown("Canvas/SharePanel"));
+        code = g.maker().shareCode;
+        ASSERT_EQ(code.rfind("SR1", 0), 0u);
+        g.press("SharePanel/Close");
+        g.saveAndWait();
+        file = readAll(fs::path(g.dir()) / "levels/big-splash.json");
+    }
+    MakerGame fresh;
+    fresh.toMaker("AddShared");
+    EXPECT_TRUE(fresh.shown("Canvas/ImportPanel"));
+    // Damaged: one character changed.
+    std::string damaged = code;
+    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+    fresh.run("prefs MakerPaste " + damaged);
+    fresh.press("ImportPanel/Paste");
+    EXPECT_NE(fresh.text("Canvas/ImportPanel/Text").find("damaged"), std::string::npos) << fresh.text("Canvas/ImportPanel/Text");
+    EXPECT_TRUE(fresh.published().empty());
+    // The link form of the code, as a browser would pass it on.
+    fresh.run("prefs MakerPaste " + maker::shareLink("http://127.0.0.1:8000/", code));
+    fresh.press("ImportPanel/Paste");
+    for (int i = 0; i < 200 && fresh.maker().proving; ++i) fresh.frames(1);
+    EXPECT_EQ(fresh.maker().published, "big-splash.json") << fresh.maker().notice;
+    EXPECT_FALSE(fresh.shown("Canvas/ImportPanel"));
+    EXPECT_EQ(readAll(fs::path(fresh.dir()) / "levels/big-splash.json"), file) << "byte for byte";
+}
+
+TEST(MakerScene, ARideFromThePieceOnScreenComesBackToTheMakerWhereItWas) {
+    MakerGame g;
+    g.toMaker();
+    buildGentleSlide(g);
+    g.run("pref SelectTube 4\npref Mylevel 1");
+    g.press("Pieces/Piece/Next");         // the tunnel
+    const int here = g.maker().selected;
+    g.press("Bottom/RideHere");
+    ASSERT_EQ(g.rt().sceneName(), "MyGamePlay");
+    EXPECT_TRUE(menus::MyLevelPick::chosen.fromMaker);
+    const scenes::LevelData ridden = scenes::loadLevelFile(menus::MyLevelPick::chosen.file, "ride.json");
+    EXPECT_NEAR(ridden.start, maker::layout(maker::session.editor->slide()).pieceStart[size_t(here)], 0.5);
+    EXPECT_EQ(shell::get(shell::keys::SelectTube), 4);
+    const bot::Result r = bot::ride(g.rt(), {});
+    EXPECT_TRUE(r.finished) << r.json();
+    // Home, as the end panel's button does: the menu hands back to the maker, on the same piece.
+    ASSERT_TRUE(g.rt().loadSceneNow(1));
+    g.frames(2);
+    ASSERT_EQ(g.rt().sceneName(), "Maker");
+    EXPECT_EQ(g.maker().selected, here);
+    EXPECT_EQ(shell::get(shell::keys::Mylevel), 1) << "the My levels choice of before the ride";
+    EXPECT_TRUE(g.rt().find("Canvas/Bottom/Undo")->get<eng::Button>()->interactable) << "the history outlives the ride";
+}
+
+}  // namespace
