@@ -16,8 +16,11 @@
 #include "scenes/level_file.h"
 
 #ifdef SPLASH_HAVE_FRONTEND
+#include <SDL2/SDL.h>
+
 #include "frontend/frontend.h"
 #endif
+#include "maker/slide_maker.h"
 
 namespace {
 
@@ -155,6 +158,14 @@ bool runWindowed(eng::Runtime& rt, const app::Options& o, int& status) {
     }
     for (auto& m : f.warnings()) std::fprintf(stderr, "splashride: %s\n", m.c_str());
     rt.log.setEcho(true);
+    // The slide maker pastes a shared code from the system's clipboard and copies its own there.
+    maker::readClipboard = [] {
+        char* t = SDL_GetClipboardText();
+        std::string text = t ? t : "";
+        SDL_free(t);
+        return text;
+    };
+    maker::writeClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
     if (!openStart(rt, o.scene)) { status = 2; return true; }
     while (f.frame()) {}
     status = 0;

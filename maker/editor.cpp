@@ -58,6 +58,7 @@ std::string writeAtomically(const std::string& path, const std::string& text) {
         ::fsync(dfd);   // the rename itself on the disk; a folder that cannot be flushed still holds the file
         ::close(dfd);
     }
+    if (filesWritten) filesWritten();
     return "";
 }
 

@@ -3,6 +3,7 @@
 // at once, so the work survives a quit or a crash (the draft is replaced atomically: a kill at any moment
 // leaves the last whole draft).
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,7 @@ private:
 // Writes `text` to `path` so that the file holds the old text or the new, never a part: a temporary file beside
 // it, flushed to the disk, renamed over it, the folder flushed. Returns "" or why it failed.
 std::string writeAtomically(const std::string& path, const std::string& text);
+// Called after each file the maker writes to the data folder (the browser copies the folder to its storage).
+inline std::function<void()> filesWritten;
 
 }  // namespace maker

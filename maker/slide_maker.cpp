@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -134,9 +135,10 @@ void SlideMaker::start() {
         session.riding = false;
         shell::set(keys::Mylevel, session.savedMylevel);
     }
-    if (menus::MyLevelPick::askForCode) session.importing = true;   // "Add a shared slide" on My levels
+    if (menus::MyLevelPick::askForCode || !offeredCode.empty()) session.importing = true;   // "Add a shared slide"
     menus::MyLevelPick::askForCode = false;
     if (importPanel) importPanel->setActive(session.importing);
+    if (importText && !offeredCode.empty()) importText->setText("A slide was shared with you: press Paste to check it and add it");
     if (sharePanel) sharePanel->setActive(session.sharing);
     if (progressPanel) progressPanel->setActive(false);
     notice = session.notice;
@@ -499,7 +501,8 @@ void SlideMaker::openImport() {
 
 void SlideMaker::paste() {
     if (proving) return;
-    std::string text = readClipboard ? readClipboard() : "";
+    std::string text = std::exchange(offeredCode, std::string());
+    if (text.empty() && readClipboard) text = readClipboard();
     if (text.empty()) text = rt().prefs().getString("MakerPaste");
     std::string why;
     const std::string level = decodeShare(text, why);

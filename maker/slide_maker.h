@@ -42,6 +42,9 @@ void buildSlideView(eng::Runtime& rt, eng::GameObject& parent, const Slide& s);
 // one, pasting reads the text preference "MakerPaste" (a scenario writes it with `prefs MakerPaste CODE`).
 inline std::function<std::string()> readClipboard;
 inline std::function<void(const std::string&)> writeClipboard;
+// A code the game was opened with (the browser's share link): the maker offers it on its "Add a shared slide"
+// panel, and Paste takes it.
+inline std::string offeredCode;
 // The page's address in the browser ("" on the desktop): Share makes a link to it with the code.
 inline std::string pageUrl;
 

@@ -12,6 +12,10 @@ ENG_REFLECT(MyLevelPick, r) {
 }
 
 void MyLevelPick::start() {
+    if (askForCode) {   // opened with a shared slide: the maker offers it
+        rt().loadScene("Maker");
+        return;
+    }
     if (!chosen.fromMaker) return;
     chosen = MyLevelChoice();
     rt().loadScene("Maker");

@@ -24,10 +24,11 @@ public:
     std::vector<std::string> files;   // the page's level files, in button order (set by the scene)
     std::vector<bool> custom;         // whether each is one of the player's own files (set by the scene)
     void choose(int level);           // level from 1
-    void start() override;            // back from a ride of the maker's: the maker again
+    void start() override;            // back from a ride of the maker's, or asked for a code: the maker
     void make();                      // "Make a slide": the maker's scene
     void addShared();                 // "Add a shared slide": the maker's scene, asking for a code
-    static inline bool askForCode = false;   // the maker opens on its "Add a shared slide" panel
+    static inline bool askForCode = false;   // the maker opens on its "Add a shared slide" panel (set at launch
+                                             // when the game was opened with a shared slide)
 
     // Whether button i (from 0) is open by the player's own completions, whatever their place in the list:
     // one of the player's files once completed, or the player's file after one that was. The completion

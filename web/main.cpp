@@ -21,6 +21,10 @@
 #include "engine/ui.h"
 #include "frontend/frontend.h"
 #include "frontend/ui_layout.h"
+#include "maker/editor.h"
+#include "maker/maker_scene.h"
+#include "maker/slide_maker.h"
+#include "menus/my_level_pick.h"
 #include "scenes/game.h"
 #include "scenes/level_file.h"
 
@@ -48,6 +52,37 @@ EM_JS(int, screenAngle, (), {
                                                                                    : (window.orientation || 0);
     return ((a % 360) + 360) % 360;
 });
+
+// Texts of the page, for the slide maker: 0 its address without the fragment, 1 the fragment when it holds a
+// shared slide ("#slide=CODE", else ""), 2 what the player last gave askForSlide(). Copies at most `size` bytes
+// into `out` (none when it is null) and returns the text's length.
+EM_JS(int, jsPageText, (int which, char* out, int size), {
+    var t = "";
+    if (which === 0) t = location.href.split("#")[0];
+    else if (which === 1) t = (location.hash || "").indexOf("#slide=") === 0 ? location.hash : "";
+    else t = Module.splashAsked || "";
+    if (out) stringToUTF8(t, out, size);
+    return lengthBytesUTF8(t);
+});
+// The fragment cleared, so that a reload does not offer the shared slide again.
+EM_JS(void, clearSharedSlide, (), { history.replaceState(null, "", location.pathname + location.search); });
+// A slide's link from the maker's Share: kept for the page (Module.splashShared) and put on the clipboard
+// where the browser allows it.
+EM_JS(void, shareSlide, (const char* link), {
+    var text = UTF8ToString(link);
+    Module.splashShared = text;
+    try { navigator.clipboard.writeText(text).catch(function () {}); } catch (e) {}
+});
+// The code or link of a shared slide, typed or pasted by the player (the maker's Paste).
+EM_JS(void, askForSlide, (), { Module.splashAsked = window.prompt("Paste the code or the link of a shared slide") || ""; });
+
+std::string pageText(int which) {
+    const int n = jsPageText(which, nullptr, 0);
+    std::string s(size_t(n) + 1, '\0');
+    jsPageText(which, s.data(), n + 1);
+    s.resize(size_t(n));
+    return s;
+}
 
 // Tells the page whether a ride runs, for its Screen Wake Lock.
 EM_JS(void, reportRiding, (int on), { if (Module.splashAwake) Module.splashAwake(on); });
@@ -221,6 +256,19 @@ int main() {
     session = std::make_unique<Game>();
     eng::Runtime& rt = session->rt;
     game::registerGame(rt);
+    maker::registerMaker(rt);
+    maker::filesWritten = [] { persistSave(); };   // the maker's draft and published slides, in IndexedDB too
+    maker::pageUrl = pageText(0);
+    maker::writeClipboard = [](const std::string& link) { shareSlide(link.c_str()); };
+    maker::readClipboard = [] {
+        askForSlide();
+        return pageText(2);
+    };
+    if (std::string code = pageText(1); !code.empty()) {
+        clearSharedSlide();
+        maker::offeredCode = code;                  // the maker offers it once the menu opens
+        menus::MyLevelPick::askForCode = true;
+    }
     if (!rt.prefs().movedAside().empty()) persistSave();
     fe::WindowOptions w;
     // A size other than the canvas's own, so that SDL keeps following the size the page's style gives it.
