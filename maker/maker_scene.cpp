@@ -123,7 +123,7 @@ void buildMakerScene(eng::Runtime& rt) {
         if (i == 1) m.redoButton = &b.gameObject();
         x += widths[i];
     }
-    m.noticeText = &label(rt, "Notice", cv, vec2(0.23f, 0.14f), vec2(0.77f, 0.21f), "", colors::white, 0.6f);
+    m.noticeText = &label(rt, "Notice", cv, vec2(0.23f, 0.14f), vec2(0.77f, 0.26f), "", colors::white, 0.3f);
     cv.find("Notice")->get<eng::UiRect>()->color = vec4(0.04f, 0.07f, 0.16f, 0.6f);
 
     // The bot's ride while saving: a bar, and a way to stop it.

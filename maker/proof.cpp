@@ -129,12 +129,12 @@ void Proof::advance(int frames) {
             std::string why = "it fell off the slide";
             if (GameManagerSlide::HealthCount <= 0 && lastBarrierAt_ >= 0) {
                 failedAt_ = lastBarrierAt_;
-                why = "a barrier it could not pass took the last of its health";
+                why = "it hit a barrier it could not pass";
             } else if (!riders.empty() && riders.front()->hurdlecount <= 0 && lastHurdleAt_ >= 0) {
                 failedAt_ = lastHurdleAt_;
-                why = "a hurdle it could not pass took the last of its lives";
+                why = "it hit a hurdle it could not pass";
             }
-            end(State::NotFinished, "The bot could not finish: " + why + " at " + round0(failedAt_) + " of " + round0(length_));
+            end(State::NotFinished, "The bot could not finish: " + why + ", at " + round0(failedAt_) + " of " + round0(length_));
         } else if (pilot_->started() && ridden > opt_.timeLimit) {
             failedAt_ = at_;
             end(State::NotFinished, "The bot could not finish: it had not reached the finish after " +

@@ -153,7 +153,10 @@ void SlideMaker::changed() {
 }
 
 void SlideMaker::say(const std::string& line) {
-    notice = scenes::printable(cut(line, 200));
+    // At most two lines, each shown safely (a level file's name or a code's reason may hold anything).
+    const size_t nl = line.find('\n');
+    notice = scenes::printable(cut(line.substr(0, nl), 120));
+    if (nl != std::string::npos) notice += "\n" + scenes::printable(cut(line.substr(nl + 1), 120));
     session.notice = notice;
     if (!notice.empty()) rt().log.write("Maker: " + notice);
 }
@@ -465,8 +468,8 @@ void SlideMaker::finishProof() {
             failedPiece = layout(ed().slide()).pieceAt(failedAt);
             ed().select(failedPiece);   // the view turns to where the bot failed
         }
-        say((provingImport_ ? "Not added: " : "Kept as a draft: ") + failure +
-            (failedPiece >= 0 ? " (piece " + std::to_string(failedPiece + 1) + ")" : ""));
+        say(std::string(provingImport_ ? "Not added" : "Kept as a draft") +
+            (failedPiece >= 0 ? " (piece " + std::to_string(failedPiece + 1) + ")" : "") + ":\n" + failure);
         if (importText && provingImport_) importText->setText(notice);
     }
     refresh();

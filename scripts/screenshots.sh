@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Redraws the game's pictures in docs/screenshots/ (1-consent .. 13-tutorial-buttons, the main ones again at 4:3,
+# Redraws the game's pictures in docs/screenshots/ (1-consent .. 13-tutorial-buttons, the slide maker's 14-17, the
+# main ones again at 4:3,
 # 4x3-*.png, and the six moments of the comparison sheet, game-*.png) from scenario scripts on a fresh data folder, under Xvfb with Mesa's software
 # renderer. Usage: scripts/screenshots.sh [BUILD_DIR, default build] [OUT_DIR, default docs/screenshots] [NAME...]
 # (with names, only those pictures are drawn, e.g. 4x3-9-level-complete)
@@ -134,6 +135,82 @@ shot 4x3-11-fell-off 10 "$classic2
 press @controlbutton.Select_control(1)
 tilt 1
 seconds 20" 960x720
+# The slide maker: a slide built by its buttons from the My levels page, at 16:9 and at a phone's size; a slide
+# the bot cannot finish kept as a draft with where and why; the share panel; the slide published on My levels.
+maker='pref PolicyAccepted 1
+pref Mode 6
+open 1
+frames 2
+pref myselectionopen 1
+open 1
+frames 2
+press Canvas/LevelSelection6/MakeSlide
+frames 2
+press Canvas/Pieces/AddCurveRight
+frames 1
+press Canvas/Pieces/Angle/More
+frames 1
+press Canvas/Pieces/AddDrop
+frames 1
+press Canvas/Pieces/AddTunnel
+frames 1
+press Canvas/Pieces/AddCurveLeft
+frames 1
+press Canvas/Pieces/Piece/Prev
+frames 1
+press Canvas/Pieces/Piece/Prev
+frames 1
+press Canvas/Items/LaneL
+press Canvas/Items/Place
+frames 1
+press Canvas/Items/LaneR
+press Canvas/Items/Place
+frames 1
+press Canvas/Items/Kind/Next
+press Canvas/Items/LaneM
+press Canvas/Items/Place
+frames 1
+press Canvas/Top/Scenery
+frames 1
+press Canvas/Top/Scenery
+frames 1
+press Canvas/Top/Name
+frames 1'
+shot 14-maker 40 "$maker"
+shot 14-maker-phone 40 "$maker" 844x390
+# Rows of barriers across a long straight piece: the bot runs out of health there.
+barriers='press Canvas/Pieces/AddStraight
+frames 1'
+for n in 1 2 3 4 5 6; do barriers="$barriers
+press Canvas/Pieces/Length/More
+frames 1"; done
+barriers="$barriers
+press Canvas/Pieces/AddStraight
+frames 1
+press Canvas/Pieces/Piece/Prev
+press Canvas/Items/Kind/Next
+press Canvas/Items/Kind/Next
+press Canvas/Items/Kind/Next"
+for row in 1 2 3 4 5 6; do
+  for lane in L M R; do
+    barriers="$barriers
+press Canvas/Items/Lane$lane
+press Canvas/Items/Place
+frames 1"
+  done
+done
+shot 15-maker-not-finished 40 "$maker
+$barriers
+press Canvas/Bottom/Save
+frames 30" 844x390
+shot 16-maker-share 10 "$maker
+press Canvas/Bottom/Share
+frames 2"
+shot 17-my-levels-made 10 "$maker
+press Canvas/Bottom/Save
+frames 30
+press Canvas/Top/Back
+frames 30"
 # The moments of the comparison with another downhill game (scripts/compare.sh); the same pictures where the
 # moment is one of the above.
 cp_shot() { [ -f "$out/$1.png" ] && cp "$out/$1.png" "$out/$2.png" || true; }

@@ -152,9 +152,8 @@ TEST(MakerScene, ASlideTheBotCannotFinishStaysADraftWithItsFailureShown) {
     EXPECT_EQ(g.maker().failedPiece, 1);
     EXPECT_EQ(g.maker().published, "");
     EXPECT_TRUE(g.published().empty()) << "nothing is published";
-    EXPECT_NE(g.text("Canvas/Notice").find("Kept as a draft: The bot could not finish: a barrier"), std::string::npos)
+    EXPECT_EQ(g.text("Canvas/Notice").rfind("Kept as a draft (piece 2):\nThe bot could not finish: it hit a barrier", 0), 0u)
         << g.text("Canvas/Notice");
-    EXPECT_NE(g.text("Canvas/Notice").find("(piece 2)"), std::string::npos);
     EXPECT_EQ(g.maker().selected, 1) << "the view turns to where the bot failed";
     // The draft holds the slide for the next launch.
     maker::Editor draft((fs::path(g.dir()) / "maker/draft.json").string());
