@@ -258,25 +258,19 @@ bool Editor::setWidth(float width) {
 
 bool Editor::replace(const Slide& next) { return step(next, 0); }
 
-bool Editor::undo() {
-    if (undo_.empty()) return false;
-    redo_.push_back({std::move(slide_), selected_});
-    std::tie(slide_, selected_) = std::move(undo_.back());
-    undo_.pop_back();
+// Undo and redo: the slide now goes on one list, the last of the other comes back.
+bool Editor::travel(History& from, History& to) {
+    if (from.empty()) return false;
+    to.push_back({std::move(slide_), selected_});
+    std::tie(slide_, selected_) = std::move(from.back());
+    from.pop_back();
     notice_.clear();
     save();
     return true;
 }
 
-bool Editor::redo() {
-    if (redo_.empty()) return false;
-    undo_.push_back({std::move(slide_), selected_});
-    std::tie(slide_, selected_) = std::move(redo_.back());
-    redo_.pop_back();
-    notice_.clear();
-    save();
-    return true;
-}
+bool Editor::undo() { return travel(undo_, redo_); }
+bool Editor::redo() { return travel(redo_, undo_); }
 
 bool Editor::save() {
     if (draftPath_.empty()) return true;

@@ -49,12 +49,14 @@ public:
     static inline constexpr size_t kHistory = 500;   // steps kept for undo
 
 private:
+    using History = std::vector<std::pair<Slide, int>>;   // slides and their piece being edited
     bool step(Slide next, int selected);
+    bool travel(History& from, History& to);
     std::string checked(const Slide& s) const;     // "" or why the loader refuses the slide's level file
 
     Slide slide_;
     int selected_ = 0;
-    std::vector<std::pair<Slide, int>> undo_, redo_;
+    History undo_, redo_;
     std::string draftPath_;
     std::string notice_;
 };

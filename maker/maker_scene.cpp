@@ -14,23 +14,14 @@ using eng::vec3;
 
 namespace {
 
-// A caption over a value: "Length" and its number, between a minus and a plus button.
-eng::Text& stepper(eng::Runtime& rt, const std::string& name, GameObject& parent, vec2 mn, vec2 mx, SlideMaker& m,
-                   const char* less, const char* more, vec4 color) {
+// A value between two buttons: "-" and "+" (a length, an angle) or "<" and ">" (a choice among several).
+eng::Text& valueRow(eng::Runtime& rt, const std::string& name, GameObject& parent, vec2 mn, vec2 mx, SlideMaker& m,
+                    const char* lessOp, const char* moreOp, const char* less, const char* more, vec4 color) {
     GameObject& row = rect(rt, name, parent, mn, mx);
-    button(rt, "Less", row, vec2(0, 0), vec2(0.26f, 1), "-", color).click(m, less);
-    eng::Text& t = label(rt, "Value", row, vec2(0.27f, 0), vec2(0.73f, 1), "", colors::white, 0.42f);
-    button(rt, "More", row, vec2(0.74f, 0), vec2(1, 1), "+", color).click(m, more);
-    return t;
-}
-
-// A value between a previous and a next button.
-eng::Text& chooser(eng::Runtime& rt, const std::string& name, GameObject& parent, vec2 mn, vec2 mx, SlideMaker& m,
-                   const char* prev, const char* next, vec4 color) {
-    GameObject& row = rect(rt, name, parent, mn, mx);
-    button(rt, "Prev", row, vec2(0, 0), vec2(0.22f, 1), "<", color).click(m, prev);
-    eng::Text& t = label(rt, "Value", row, vec2(0.23f, 0), vec2(0.77f, 1), "", colors::white, 0.42f);
-    button(rt, "Next", row, vec2(0.78f, 0), vec2(1, 1), ">", color).click(m, next);
+    const bool choice = std::string(less) == "<";
+    button(rt, choice ? "Prev" : "Less", row, vec2(0, 0), vec2(0.24f, 1), less, color).click(m, lessOp);
+    eng::Text& t = label(rt, "Value", row, vec2(0.25f, 0), vec2(0.75f, 1), "", colors::white, 0.42f);
+    button(rt, choice ? "Next" : "More", row, vec2(0.76f, 0), vec2(1, 1), more, color).click(m, moreOp);
     return t;
 }
 
@@ -80,14 +71,14 @@ void buildMakerScene(eng::Runtime& rt) {
         cell(i, 2, 3, vec2(0.04f, 0.55f), vec2(0.96f, 0.98f), mn, mx, 0.03f);
         button(rt, std::string("Add") + pieceNames[i], left, mn, mx, pieceTexts[i], colors::orange).click(m, "addPiece", i);
     }
-    m.pieceText = &chooser(rt, "Piece", left, vec2(0.04f, 0.42f), vec2(0.96f, 0.53f), m, "prevPiece", "nextPiece", colors::deep);
-    m.lengthText = &stepper(rt, "Length", left, vec2(0.04f, 0.29f), vec2(0.96f, 0.4f), m, "shorter", "longer", colors::deep);
-    m.angleText = &stepper(rt, "Angle", left, vec2(0.04f, 0.16f), vec2(0.96f, 0.27f), m, "lessAngle", "moreAngle", colors::deep);
+    m.pieceText = &valueRow(rt, "Piece", left, vec2(0.04f, 0.42f), vec2(0.96f, 0.53f), m, "prevPiece", "nextPiece", "<", ">", colors::deep);
+    m.lengthText = &valueRow(rt, "Length", left, vec2(0.04f, 0.29f), vec2(0.96f, 0.4f), m, "shorter", "longer", "-", "+", colors::deep);
+    m.angleText = &valueRow(rt, "Angle", left, vec2(0.04f, 0.16f), vec2(0.96f, 0.27f), m, "lessAngle", "moreAngle", "-", "+", colors::deep);
     button(rt, "RemovePiece", left, vec2(0.04f, 0.02f), vec2(0.96f, 0.14f), "Remove piece", colors::red).click(m, "removePiece");
 
     // On the right: the palette, the lane, placing; the item chosen, moved along and across, removed.
     GameObject& right = rect(rt, "Items", cv, vec2(0.78f, 0.14f), vec2(1, 0.86f), bar, 0.05f);
-    m.kindText = &chooser(rt, "Kind", right, vec2(0.04f, 0.86f), vec2(0.96f, 0.98f), m, "prevKind", "nextKind", colors::green);
+    m.kindText = &valueRow(rt, "Kind", right, vec2(0.04f, 0.86f), vec2(0.96f, 0.98f), m, "prevKind", "nextKind", "<", ">", colors::green);
     const char* lanes[] = {"L", "M", "R"};
     for (int i = 0; i < 3; ++i)
         button(rt, std::string("Lane") + lanes[i], right, vec2(0.04f + 0.31f * float(i), 0.73f), vec2(0.33f + 0.31f * float(i), 0.84f),
@@ -95,7 +86,7 @@ void buildMakerScene(eng::Runtime& rt) {
             .click(m, "setLane", i);
     m.laneText = &label(rt, "LaneText", right, vec2(0.04f, 0.66f), vec2(0.96f, 0.72f), "", colors::white, 0.7f);
     button(rt, "Place", right, vec2(0.04f, 0.53f), vec2(0.96f, 0.65f), "Place", colors::orange).click(m, "place");
-    m.itemText = &chooser(rt, "Item", right, vec2(0.04f, 0.40f), vec2(0.96f, 0.51f), m, "prevItem", "nextItem", colors::deep);
+    m.itemText = &valueRow(rt, "Item", right, vec2(0.04f, 0.40f), vec2(0.96f, 0.51f), m, "prevItem", "nextItem", "<", ">", colors::deep);
     GameObject& move = rect(rt, "Move", right, vec2(0.04f, 0.16f), vec2(0.96f, 0.38f));
     button(rt, "Back", move, vec2(0, 0.52f), vec2(0.48f, 1), "Back", colors::deep).click(m, "itemBack");
     button(rt, "Forward", move, vec2(0.52f, 0.52f), vec2(1, 1), "On", colors::deep).click(m, "itemForward");

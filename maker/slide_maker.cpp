@@ -328,32 +328,18 @@ void along(const Slide& s, const Item& it, float by, int& piece, float& at) {
 }
 }  // namespace
 
-void SlideMaker::itemForward() {
+void SlideMaker::moveBy(float alongBy, float sideBy) {
     if (proving || selectedItem < 0) return;
     const Item it = ed().slide().items[size_t(selectedItem)];
     int piece;
     float at;
-    along(ed().slide(), it, kItemStep, piece, at);
-    MAKER_STEP(moveItem(size_t(selectedItem), piece, at, it.side));
+    along(ed().slide(), it, alongBy, piece, at);
+    MAKER_STEP(moveItem(size_t(selectedItem), piece, at, it.side + sideBy));
 }
-void SlideMaker::itemBack() {
-    if (proving || selectedItem < 0) return;
-    const Item it = ed().slide().items[size_t(selectedItem)];
-    int piece;
-    float at;
-    along(ed().slide(), it, -kItemStep, piece, at);
-    MAKER_STEP(moveItem(size_t(selectedItem), piece, at, it.side));
-}
-void SlideMaker::itemLeft() {
-    if (proving || selectedItem < 0) return;
-    const Item it = ed().slide().items[size_t(selectedItem)];
-    MAKER_STEP(moveItem(size_t(selectedItem), it.piece, it.along, it.side - kSideStep));
-}
-void SlideMaker::itemRight() {
-    if (proving || selectedItem < 0) return;
-    const Item it = ed().slide().items[size_t(selectedItem)];
-    MAKER_STEP(moveItem(size_t(selectedItem), it.piece, it.along, it.side + kSideStep));
-}
+void SlideMaker::itemForward() { moveBy(kItemStep, 0); }
+void SlideMaker::itemBack() { moveBy(-kItemStep, 0); }
+void SlideMaker::itemLeft() { moveBy(0, -kSideStep); }
+void SlideMaker::itemRight() { moveBy(0, kSideStep); }
 void SlideMaker::removeItem() {
     if (proving || selectedItem < 0) return;
     const size_t i = size_t(selectedItem);

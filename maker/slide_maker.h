@@ -122,6 +122,7 @@ public:
 
 private:
     void changed();              // after a step: the scene again, the slide built anew
+    void moveBy(float along, float side);   // the item chosen: along the slide (a share of its piece) and across
     void ride(bool fromHere);
     void prove(const std::string& text, bool importing);
     void finishProof();
