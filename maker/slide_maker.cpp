@@ -128,12 +128,17 @@ void buildSlideView(eng::Runtime& rt, eng::GameObject& parent, const Slide& s) {
     }
 }
 
+void offerSharedSlide(const std::string& code) {
+    offeredCode = code;
+    menus::MyLevelPick::askForCode = true;
+}
+
 void SlideMaker::start() {
     ed().select(session.selected);
     selectedItem = session.selectedItem;
     if (session.riding) {   // back from a ride: the My levels choice of before it
         session.riding = false;
-        shell::set(keys::Mylevel, session.savedMylevel);
+        shell::set(rt(), keys::Mylevel, session.savedMylevel);
     }
     if (menus::MyLevelPick::askForCode || !offeredCode.empty()) session.importing = true;   // "Add a shared slide"
     menus::MyLevelPick::askForCode = false;
@@ -387,11 +392,11 @@ void SlideMaker::ride(bool fromHere) {
         return;
     }
     session.riding = true;
-    session.savedMylevel = shell::get(keys::Mylevel);
+    session.savedMylevel = shell::get(rt(), keys::Mylevel);
     const int level = int(scenes::myLevels().levels.size()) + 1;   // past the page's own levels
     menus::MyLevelPick::chosen = {level, file, true};
-    shell::set(keys::Mode, 6);
-    shell::set(keys::Mylevel, level);
+    shell::set(rt(), keys::Mode, 6);
+    shell::set(rt(), keys::Mylevel, level);
     rt().loadScene("MyGamePlay");
 }
 
@@ -512,8 +517,8 @@ void SlideMaker::closeImport() {
 
 void SlideMaker::back() {
     if (proof_) cancelSave();
-    shell::set(keys::selectionopen, 0);
-    shell::set(keys::myselectionopen, 1);   // the menu opens on the My levels page
+    shell::set(rt(), keys::selectionopen, 0);
+    shell::set(rt(), keys::myselectionopen, 1);   // the menu opens on the My levels page
     rt().loadScene("Main Menu");
 }
 

@@ -45,6 +45,7 @@ inline std::function<void(const std::string&)> writeClipboard;
 // A code the game was opened with (the browser's share link): the maker offers it on its "Add a shared slide"
 // panel, and Paste takes it.
 inline std::string offeredCode;
+void offerSharedSlide(const std::string& code);   // at launch: the menu opens the maker, which offers it
 // The page's address in the browser ("" on the desktop): Share makes a link to it with the code.
 inline std::string pageUrl;
 

@@ -24,7 +24,6 @@
 #include "maker/editor.h"
 #include "maker/maker_scene.h"
 #include "maker/slide_maker.h"
-#include "menus/my_level_pick.h"
 #include "scenes/game.h"
 #include "scenes/level_file.h"
 
@@ -266,8 +265,7 @@ int main() {
     };
     if (std::string code = pageText(1); !code.empty()) {
         clearSharedSlide();
-        maker::offeredCode = code;                  // the maker offers it once the menu opens
-        menus::MyLevelPick::askForCode = true;
+        maker::offerSharedSlide(code);              // the maker offers it once the menu opens
     }
     if (!rt.prefs().movedAside().empty()) persistSave();
     fe::WindowOptions w;
