@@ -25,6 +25,14 @@ eng::Text& valueRow(eng::Runtime& rt, const std::string& name, GameObject& paren
     return t;
 }
 
+const vec4 kBar{0.04f, 0.07f, 0.16f, 0.72f};
+
+void topBar(eng::Runtime& rt, GameObject& cv, SlideMaker& m);
+void piecePanel(eng::Runtime& rt, GameObject& cv, SlideMaker& m);
+void itemPanel(eng::Runtime& rt, GameObject& cv, SlideMaker& m);
+void bottomBar(eng::Runtime& rt, GameObject& cv, SlideMaker& m);
+void overlays(eng::Runtime& rt, GameObject& cv, SlideMaker& m);
+
 }  // namespace
 
 void registerMaker(eng::Runtime& rt) { rt.registerScene(kMakerSceneIndex, "Maker", buildMakerScene); }
@@ -47,10 +55,19 @@ void buildMakerScene(eng::Runtime& rt) {
     m.notice = session.notice;
 
     GameObject& cv = canvas(rt, "Canvas", eng::Canvas::RenderMode::Overlay);
-    const vec4 bar{0.04f, 0.07f, 0.16f, 0.72f};
+    topBar(rt, cv, m);
+    piecePanel(rt, cv, m);
+    itemPanel(rt, cv, m);
+    bottomBar(rt, cv, m);
+    overlays(rt, cv, m);
+    m.refresh();
+}
 
-    // Along the top: back, the name, the park, the mode, the view.
-    GameObject& top = rect(rt, "Top", cv, vec2(0, 0.87f), vec2(1, 1), bar);
+namespace {
+
+// Along the top: back, the name, the park, the mode, the view.
+void topBar(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
+    GameObject& top = rect(rt, "Top", cv, vec2(0, 0.87f), vec2(1, 1), kBar);
     button(rt, "Back", top, vec2(0.01f, 0.1f), vec2(0.11f, 0.9f), "Back", colors::red).click(m, "back");
     auto topButton = [&](const char* name, vec2 mn, vec2 mx, vec4 color, const char* op) {
         eng::Button& b = button(rt, name, top, mn, mx, "", color);
@@ -61,9 +78,11 @@ void buildMakerScene(eng::Runtime& rt) {
     m.sceneryText = topButton("Scenery", vec2(0.43f, 0.1f), vec2(0.6f, 0.9f), colors::green, "nextScenery");
     m.modeText = topButton("Mode", vec2(0.61f, 0.1f), vec2(0.76f, 0.9f), colors::purple, "nextMode");
     m.viewText = topButton("View", vec2(0.77f, 0.1f), vec2(0.99f, 0.9f), colors::orange, "toggleView");
+}
 
-    // On the left: the pieces, the piece being edited, its length and angle.
-    GameObject& left = rect(rt, "Pieces", cv, vec2(0, 0.14f), vec2(0.22f, 0.86f), bar, 0.05f);
+// On the left: the pieces, the piece being edited, its length and angle.
+void piecePanel(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
+    GameObject& left = rect(rt, "Pieces", cv, vec2(0, 0.14f), vec2(0.22f, 0.86f), kBar, 0.05f);
     const char* pieceNames[] = {"Straight", "CurveLeft", "CurveRight", "Drop", "Climb", "Tunnel"};
     const char* pieceTexts[] = {"Straight", "Curve L", "Curve R", "Drop", "Climb", "Tunnel"};
     for (int i = 0; i < 6; ++i) {
@@ -75,9 +94,11 @@ void buildMakerScene(eng::Runtime& rt) {
     m.lengthText = &valueRow(rt, "Length", left, vec2(0.04f, 0.29f), vec2(0.96f, 0.4f), m, "shorter", "longer", "-", "+", colors::deep);
     m.angleText = &valueRow(rt, "Angle", left, vec2(0.04f, 0.16f), vec2(0.96f, 0.27f), m, "lessAngle", "moreAngle", "-", "+", colors::deep);
     button(rt, "RemovePiece", left, vec2(0.04f, 0.02f), vec2(0.96f, 0.14f), "Remove piece", colors::red).click(m, "removePiece");
+}
 
-    // On the right: the palette, the lane, placing; the item chosen, moved along and across, removed.
-    GameObject& right = rect(rt, "Items", cv, vec2(0.78f, 0.14f), vec2(1, 0.86f), bar, 0.05f);
+// On the right: the palette, the lane, placing; the item chosen, moved along and across, removed.
+void itemPanel(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
+    GameObject& right = rect(rt, "Items", cv, vec2(0.78f, 0.14f), vec2(1, 0.86f), kBar, 0.05f);
     m.kindText = &valueRow(rt, "Kind", right, vec2(0.04f, 0.86f), vec2(0.96f, 0.98f), m, "prevKind", "nextKind", "<", ">", colors::green);
     const char* lanes[] = {"L", "M", "R"};
     for (int i = 0; i < 3; ++i)
@@ -93,9 +114,11 @@ void buildMakerScene(eng::Runtime& rt) {
     button(rt, "Left", move, vec2(0, 0), vec2(0.48f, 0.48f), "Left", colors::deep).click(m, "itemLeft");
     button(rt, "Right", move, vec2(0.52f, 0), vec2(1, 0.48f), "Right", colors::deep).click(m, "itemRight");
     button(rt, "RemoveItem", right, vec2(0.04f, 0.02f), vec2(0.96f, 0.14f), "Remove item", colors::red).click(m, "removeItem");
+}
 
-    // Along the bottom: history, ride, save, share, add.
-    GameObject& bottom = rect(rt, "Bottom", cv, vec2(0, 0), vec2(1, 0.13f), bar);
+// Along the bottom: history, ride, save, share, add; the line that says what happened.
+void bottomBar(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
+    GameObject& bottom = rect(rt, "Bottom", cv, vec2(0, 0), vec2(1, 0.13f), kBar);
     struct B {
         const char* name;
         const char* text;
@@ -116,6 +139,10 @@ void buildMakerScene(eng::Runtime& rt) {
     }
     m.noticeText = &label(rt, "Notice", cv, vec2(0.23f, 0.14f), vec2(0.77f, 0.26f), "", colors::white, 0.3f);
     cv.find("Notice")->get<eng::UiRect>()->color = vec4(0.04f, 0.07f, 0.16f, 0.6f);
+}
+
+// Over the rest: the bot's ride while saving, the share panel, the panel that adds a shared slide.
+void overlays(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
 
     // The bot's ride while saving: a bar, and a way to stop it.
     GameObject& progress = panel(rt, "Progress", cv, vec2(0.25f, 0.35f), vec2(0.75f, 0.65f), colors::deep, false);
@@ -143,7 +170,8 @@ void buildMakerScene(eng::Runtime& rt) {
     m.progressPanel = &progress;
     share.setActive(session.sharing);
     import.setActive(session.importing);
-    m.refresh();
 }
+
+}  // namespace
 
 }  // namespace maker
