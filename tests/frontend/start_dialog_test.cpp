@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support.h"
+#include "tests/reliability/exec_game.h"
 
 // After the game's headers: Xlib's macros (None, Status) would clash with their names.
 #include <X11/Xlib.h>
@@ -40,11 +41,7 @@ pid_t start(const std::vector<std::string>& args, const std::string& err,
     ::dup2(in >= 0 ? in : null, 0);
     ::dup2(null, 1);
     ::dup2(e, 2);
-    std::vector<char*> argv{const_cast<char*>(SPLASH_GAME_EXE)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(SPLASH_GAME_EXE, argv.data());
-    ::_exit(127);
+    reliability::execGame(args);
 }
 
 // The top-level window titled `title`, waiting up to `seconds` for it; 0 when none came.

@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "tests/reliability/exec_game.h"
 #include "tests/reliability/read_only.h"
 #include "tests/reliability/temp_dir.h"
 
@@ -71,11 +72,7 @@ Outcome game(const reliability::TempDir& tmp, const std::vector<std::string>& ar
         ::dup2(i, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(SPLASH_GAME_EXE)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(SPLASH_GAME_EXE, argv.data());
-        ::_exit(127);
+        reliability::execGame(args);
     }
     int st = 0;
     ::waitpid(pid, &st, 0);
