@@ -116,6 +116,15 @@ verdict() { if [ -z "$1" ]; then echo "not measured"; elif awk -v v="$1" -v l="$
 
 windowed_text=""
 [ -n "$windowed_kb" ] && windowed_text="$(mb "$windowed_kb")"
+# The largest level file of each kind the loader accepts: the slowest kind's 99th percentile of a frame's logic
+# and the most heap a ride of one took (BM_LargestLevelOfAKind's counters in the benchmark's JSON).
+largest() {
+  awk -v key="\"$1\":" '/"name": "BM_LargestLevelOfAKind/ { on = 1 }
+    on && $1 == key { v = $2; gsub(/[^0-9.e+-]/, "", v); if (v + 0 > m) m = v + 0; on = 0 }
+    END { if (m) printf "%.1f", m }' "$build/bench.json"
+}
+levels_p99="$(largest p99_us)"
+levels_heap="$(largest heap_MB)"
 cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
 # Sections measured by hand (from "## Before and after" or "## Build time" on) are carried over from the previous
 # BENCHMARKS.md, and so is the browser build's (written by ./web.sh --bench), wherever it stands.
@@ -180,6 +189,8 @@ fi
   echo "| the Modern race on every core: median at most 8 ms | ${race_med:+$race_med ms} | $(verdict "$race_med" 8) |"
   echo "| the Modern race on every core: 99th percentile at most 12 ms | ${race_p99:+$race_p99 ms} | $(verdict "$race_p99" 12) |"
   echo "| the Modern race pinned to 2 CPUs with 2 renderer threads: 99th percentile at most 16.7 ms (60 frames a second) | ${race2_p99:+$race2_p99 ms} | $(verdict "$race2_p99" 16.7) |"
+  echo "| the largest level file of each kind the loader accepts: the slowest kind's 99th percentile of a frame's logic at most 1 ms | ${levels_p99:+$levels_p99 µs} | $(verdict "$levels_p99" 1000) |"
+  echo "| the same files: the heap a ride takes at most 51 MB (64 MB with the game's own 13 MB) | ${levels_heap:+$levels_heap MB} | $(verdict "$levels_heap" 51) |"
   if [ -s "$work/windowed.maps" ]; then
     sw_kb="$(awk '$2 ~ /libLLVM|swrast_dri|libgallium/ { k += $1 } END { print k + 0 }' "$work/windowed.maps")"
     total_kb="$(awk '$2 == "TOTAL" { print $1 }' "$work/windowed.maps")"
