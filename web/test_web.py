@@ -218,11 +218,29 @@ def main():
         browser.eval("IDBDatabase.prototype.transaction = window.realTransaction; 0")
         browser.wait_for("!Module.splashSavePending()", 15, "the write stored once the browser takes it")
         check(not browser.eval(unload_warns), "once stored, leaving the page asks for no warning")
+
+        # Writing that starts failing again after a stored write is told again: once the first notice has had its
+        # time, a second stretch of failures brings it back.
+        def notice_shown():
+            return any("Progress will not be saved" in t for t in g.state()["labels"])
+        deadline = time.time() + 12
+        while notice_shown() and time.time() < deadline:
+            time.sleep(0.2)
+        check(not notice_shown(), "the notice goes once the write is stored and its time is up")
+        failed = browser.eval("Module.splashSave.failed")
+        browser.eval("""IDBDatabase.prototype.transaction = function () {
+              throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); }; 0""")
+        browser.eval("Module.ccall('splash_scenario', 'string', ['string'], ['pref coinscore 4322\\n'])")
+        browser.wait_for("Module.splashSave.failed > %d" % failed, 15, "a write to IndexedDB failing again")
+        time.sleep(0.5)
+        check(notice_shown(), "failing again after a stored write shows the notice again")
+        browser.eval("IDBDatabase.prototype.transaction = window.realTransaction; 0")
+        browser.wait_for("!Module.splashSavePending()", 15, "the write stored once the browser takes it again")
         browser.navigate(server.url)
         time.sleep(0.3)
         g.wait_running()
         g.wait_scene(1, 20)
-        check(g.state()["prefs"].get("coinscore") == 4321, "the change made while IndexedDB failed is there after a reload")
+        check(g.state()["prefs"].get("coinscore") == 4322, "the changes made while IndexedDB failed are there after a reload")
 
         # A damaged save is moved aside, kept, and play goes on from a fresh store.
         browser.eval("""new Promise(function (done) {
