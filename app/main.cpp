@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     eng::Runtime rt(data + "/prefs.sqlite");
     rt.fixedDt = static_cast<float>(opts->dt);
     rt.random.seed(opts->seed);
-    game::registerGame(rt);
+    scenes::registerGame(rt);
     maker::registerMaker(rt);
     return runGame(rt, *opts, picture, windowed);
 }

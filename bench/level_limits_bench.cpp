@@ -55,7 +55,7 @@ void BM_LargestLevelOfAKind(benchmark::State& state) {
     double heapPeak = heapBefore;
     {
         auto rt = std::make_unique<eng::Runtime>("");
-        game::registerGame(*rt);
+        scenes::registerGame(*rt);
         rt->ensureServices();
         const scenes::MyLevelCatalogue cat = scenes::myLevels();
         if (!cat.errors.empty()) {

@@ -50,7 +50,7 @@ private:
 // alone, and the end-of-frame commit to disk is measured apart by BM_PrefCommit).
 std::unique_ptr<eng::Runtime> newGame(const std::string& path) {
     auto rt = std::make_unique<eng::Runtime>(path);
-    game::registerGame(*rt);
+    scenes::registerGame(*rt);
     rt->ensureServices();
     return rt;
 }
@@ -241,7 +241,7 @@ void BM_LaunchToMenu(benchmark::State& state) {
         }
         auto t0 = Clock::now();
         auto rt = std::make_unique<eng::Runtime>(store.path());
-        game::registerGame(*rt);
+        scenes::registerGame(*rt);
         rt->ensureServices();
         rt->loadSceneNow(0);
         frames = 0;

@@ -55,8 +55,8 @@ bool failureShown(eng::Runtime& rt) {
     return false;
 }
 
-PlayerController* rider(eng::Runtime& rt) {
-    auto all = rt.findAll<PlayerController>();
+ride::PlayerController* rider(eng::Runtime& rt) {
+    auto all = rt.findAll<ride::PlayerController>();
     return all.empty() ? nullptr : all.front();
 }
 
@@ -166,11 +166,11 @@ bool Pilot::begin() {
             started_ = true;
             startedAt_ = rt_.time.time;
             event("start button pressed");
-            if (PlayerController* pc = rider(rt_)) {
+            if (ride::PlayerController* pc = rider(rt_)) {
                 lastCoins_ = pc->countcoin;
                 lastLives_ = pc->hurdlecount;
             }
-            lastHealth_ = GameManagerSlide::HealthCount;
+            lastHealth_ = ride::GameManagerSlide::HealthCount;
         }
         return false;
     }
@@ -184,16 +184,16 @@ bool Pilot::begin() {
 }
 
 void Pilot::noteEvents() {
-    if (PlayerController* pc = rider(rt_)) {
+    if (ride::PlayerController* pc = rider(rt_)) {
         int coins = pc->countcoin + 0;
         if (coins != lastCoins_) event("coin (" + std::to_string(coins) + " this ride)");
         if (pc->hurdlecount < lastLives_) event("hurdle hit, " + std::to_string(pc->hurdlecount) + " lives left");
         lastCoins_ = coins;
         lastLives_ = pc->hurdlecount;
     }
-    if (GameManagerSlide::HealthCount < lastHealth_)
-        event("barrier hit, health " + std::to_string(GameManagerSlide::HealthCount));
-    lastHealth_ = GameManagerSlide::HealthCount;
+    if (ride::GameManagerSlide::HealthCount < lastHealth_)
+        event("barrier hit, health " + std::to_string(ride::GameManagerSlide::HealthCount));
+    lastHealth_ = ride::GameManagerSlide::HealthCount;
 }
 
 void Pilot::learnSign(float x) {
@@ -308,11 +308,11 @@ Result ride(eng::Runtime& rt, const Options& opt) {
     }
     if (endedAt < 0) endedAt = rt.time.time;
     r.seconds = pilot.started() ? endedAt - pilot.startedAt() : 0;
-    PlayerController* pc = rider(rt);
+    ride::PlayerController* pc = rider(rt);
     r.coins = pc ? pc->countcoin : 0;
     r.tokens = shell::get(rt, shell::keys::Coin) - coin0;
     r.lives = pc ? pc->hurdlecount : 0;
-    r.health = GameManagerSlide::HealthCount;
+    r.health = ride::GameManagerSlide::HealthCount;
     if (opt.events)
         *opt.events << "[" << fixed1(rt.time.time) << " s] "
                     << (r.finished ? "finished" : r.failed ? "failed" : "time limit reached") << "\n";
@@ -330,7 +330,7 @@ Result rideLevel(int mode, int level, const Options& opt, const std::string& use
     if (!dir) return r;
     {
         eng::Runtime rt(std::string(dir) + "/prefs.sqlite");
-        game::registerGame(rt);
+        scenes::registerGame(rt);
         rt.fixedDt = opt.dt;
         rt.random.seed(opt.seed);
         std::string previous = scenes::userDataDir();

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 8192) return 0;
     std::string text(reinterpret_cast<const char*>(data), size);
     eng::Runtime rt;   // the store lives in memory
-    game::registerGame(rt);
+    scenes::registerGame(rt);
     std::ostringstream out;
     eng::ScenarioRunner runner(rt, out);
     long budget = kFrameBudget;

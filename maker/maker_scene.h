@@ -9,7 +9,7 @@ class Runtime;
 namespace maker {
 
 inline constexpr int kMakerSceneIndex = 6;
-// Registers the scene, after game::registerGame, where the game can open it (the My levels page's "Make a
+// Registers the scene, after scenes::registerGame, where the game can open it (the My levels page's "Make a
 // slide" and "Add a shared slide").
 void registerMaker(eng::Runtime& rt);
 void buildMakerScene(eng::Runtime& rt);

@@ -60,7 +60,7 @@ Proof::Proof(const std::string& levelText, const bot::Options& opt) : opt_(opt) 
     rt_ = std::make_unique<eng::Runtime>(dir_ + "/prefs.sqlite");
     eng::standBack(*rt_);   // current only while it runs
     eng::UseRuntime use(*rt_);
-    game::registerGame(*rt_);
+    scenes::registerGame(*rt_);
     rt_->fixedDt = opt_.dt;
     rt_->random.seed(opt_.seed);
     const std::string previousDir = scenes::userDataDir();
@@ -81,7 +81,7 @@ Proof::Proof(const std::string& levelText, const bot::Options& opt) : opt_(opt) 
         return;
     }
     pilot_ = std::make_unique<bot::Pilot>(*rt_, opt_);
-    health_ = GameManagerSlide::HealthCount;
+    health_ = ride::GameManagerSlide::HealthCount;
 }
 
 Proof::~Proof() {
@@ -112,9 +112,9 @@ void Proof::advance(int frames) {
         eng::SplineFollower* f = player ? player->get<eng::SplineFollower>() : nullptr;
         if (f && f->path()) at_ = std::max(at_, float(f->position()) * f->path()->length());
         // Where the barriers took health and the hurdles lives.
-        if (GameManagerSlide::HealthCount < health_) lastBarrierAt_ = at_;
-        health_ = GameManagerSlide::HealthCount;
-        auto riders = rt_->findAll<PlayerController>();
+        if (ride::GameManagerSlide::HealthCount < health_) lastBarrierAt_ = at_;
+        health_ = ride::GameManagerSlide::HealthCount;
+        auto riders = rt_->findAll<ride::PlayerController>();
         if (!riders.empty()) {
             if (riders.front()->hurdlecount < lives_) lastHurdleAt_ = at_;
             lives_ = riders.front()->hurdlecount;
@@ -127,7 +127,7 @@ void Proof::advance(int frames) {
         } else if (e == bot::Ending::Failed) {
             failedAt_ = at_;
             std::string why = "it fell off the slide";
-            if (GameManagerSlide::HealthCount <= 0 && lastBarrierAt_ >= 0) {
+            if (ride::GameManagerSlide::HealthCount <= 0 && lastBarrierAt_ >= 0) {
                 failedAt_ = lastBarrierAt_;
                 why = "it hit a barrier it could not pass";
             } else if (!riders.empty() && riders.front()->hurdlecount <= 0 && lastHurdleAt_ >= 0) {

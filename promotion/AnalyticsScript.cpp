@@ -3,6 +3,8 @@
 #include "engine/reflect_impl.h"
 #include "shell/keys.h"
 
+namespace promotion {
+
 ENG_REFLECT(AnalyticsScript, r) {
     r.field("Levels", &AnalyticsScript::Levels)
         .field("LevelsRace", &AnalyticsScript::LevelsRace)
@@ -24,3 +26,5 @@ void AnalyticsScript::start() {
     int k = shell::get(rt(), counter);
     if (k >= 1 && k <= 10) eng::at(*list, k - 1)->setActive(true);
 }
+
+}  // namespace promotion

@@ -6,9 +6,13 @@
 #include "engine/runtime.h"
 #include "engine/spline.h"
 
+namespace promotion {
+
 class AnalyticsScript : public eng::Script {
     ENG_SCRIPT(AnalyticsScript)
 public:
     std::vector<eng::Ref<eng::GameObject>> Levels, LevelsRace, LevelBoat, LevelDolphin;
     void start() override;
 };
+
+}  // namespace promotion

@@ -7,8 +7,9 @@
 #include "shell/keys.h"
 #include "shell/names.h"
 
+namespace ride {
+
 using eng::GameObject;
-using eng::rt;
 using namespace shell::keys;
 
 ENG_REFLECT(ChangeControl, r) {
@@ -200,3 +201,5 @@ void ChangeControl::Leveloneoff() {
 
 void ChangeControl::GamePlayOffUI() { GameplayUIPannal->setActive(false); }
 void ChangeControl::GamePlayOn_UI() { GameplayUIPannal->setActive(true); }
+
+}  // namespace ride

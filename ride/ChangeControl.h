@@ -5,6 +5,8 @@
 #include "engine/runtime.h"
 #include "engine/spline.h"
 
+namespace ride {
+
 class ChangeControl : public eng::Script {
     ENG_SCRIPT(ChangeControl)
 public:
@@ -44,3 +46,5 @@ private:
     const eng::Ref<eng::GameObject>* selectedTube() const;   // tube1..tube6 by "SelectTube", or null
     void setShake(bool on);
 };
+
+}  // namespace ride

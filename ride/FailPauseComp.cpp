@@ -3,6 +3,8 @@
 #include "engine/reflect_impl.h"
 #include "shell/ads.h"
 
+namespace ride {
+
 ENG_REFLECT(FailPauseComp, r) { r.field("LoadingScreen", &FailPauseComp::LoadingScreen); }
 
 void FailPauseComp::onEnable() {
@@ -16,3 +18,5 @@ eng::Task FailPauseComp::TimeDelay() {
     co_await eng::waitReal(0.5);
     LoadingScreen->setActive(false);
 }
+
+}  // namespace ride

@@ -4,6 +4,8 @@
 #include "engine/runtime.h"
 #include "engine/spline.h"
 
+namespace ride {
+
 class FailPauseComp : public eng::Script {
     ENG_SCRIPT(FailPauseComp)
 public:
@@ -13,3 +15,5 @@ public:
 private:
     eng::Task TimeDelay();
 };
+
+}  // namespace ride

@@ -2,6 +2,8 @@
 
 #include "engine/reflect_impl.h"
 
+namespace ride {
+
 ENG_REFLECT(Finisnanim, r) { r.field("FinishFire", &Finisnanim::FinishFire).field("chechk", &Finisnanim::chechk); }
 
 eng::Task Finisnanim::Fireworks() {
@@ -12,3 +14,5 @@ eng::Task Finisnanim::Fireworks() {
         if (pair < 8) co_await eng::wait(0.2);
     }
 }
+
+}  // namespace ride

@@ -6,6 +6,8 @@
 #include "engine/runtime.h"
 #include "engine/spline.h"
 
+namespace ride {
+
 class Finisnanim : public eng::Script {
     ENG_SCRIPT(Finisnanim)
 public:
@@ -17,3 +19,5 @@ private:
     friend struct FinisnanimProbe;   // lets the tests run the sequence
     eng::Task Fireworks();
 };
+
+}  // namespace ride

@@ -6,7 +6,8 @@
 #include "engine/reflect_impl.h"
 #include "shell/keys.h"
 
-using eng::rt;
+namespace ride {
+
 using namespace shell::keys;
 
 ENG_REFLECT(GameManagerSlide, r) {
@@ -39,8 +40,8 @@ ENG_REFLECT(GameManagerSlide, r) {
 }
 
 namespace {
-bool randomTubeScene() {
-    const std::string& n = rt().sceneName();
+bool randomTubeScene(const eng::Runtime& rt) {
+    const std::string& n = rt.sceneName();
     return n == "MyGamePlay" || n == "GamePlay 1";
 }
 }  // namespace
@@ -77,11 +78,11 @@ void GameManagerSlide::awake() {
         Boat->setActive(true);
     } else if (mode == 4) {
         Dolphin->setActive(true);
-    } else if (!randomTubeScene()) {
+    } else if (!randomTubeScene(rt())) {
         int t = shell::get(rt(), SelectTube);
         if (t >= 1 && t <= 25) tube(t - 1)->setActive(true);
     }
-    if (randomTubeScene()) {
+    if (randomTubeScene(rt())) {
         tube0->setActive(false);
         int r = rt().random.range(0, 25);
         tube(r)->setActive(true);
@@ -194,3 +195,5 @@ void GameManagerSlide::OnHomebtnclikc() {
     shell::set(rt(), selectionopen, 0);
     shell::set(rt(), myselectionopen, 0);
 }
+
+}  // namespace ride

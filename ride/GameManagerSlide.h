@@ -10,6 +10,8 @@
 #include "engine/spline.h"
 #include "ride/ride_flags.h"
 
+namespace ride {
+
 #define GMS_TUBES(X)                                                                                   \
     X(tube0) X(tube1) X(tube2) X(tube3) X(tube4) X(tube5) X(tube6) X(tube7) X(tube8) X(tube9) X(tube10) \
     X(tube11) X(tube12) X(tube13) X(tube14) X(tube15) X(tube16) X(tube17) X(tube18) X(tube19) X(tube20) \
@@ -56,3 +58,5 @@ private:
     eng::Task Loss();
     bool nextTaken_ = false;   // Next has paid and is leaving; later presses do nothing
 };
+
+}  // namespace ride

@@ -4,6 +4,8 @@
 #include "ride/ride_util.h"
 #include "shell/keys.h"
 
+namespace ride {
+
 ENG_REFLECT(LevelsScripts, r) {
     r.field("Player1", &LevelsScripts::Player1)
         .field("EnemyAI", &LevelsScripts::EnemyAI)
@@ -28,3 +30,5 @@ void LevelsScripts::start() {
         ride::followerOf(EnemyAI2).setPath(&*spline);
     }
 }
+
+}  // namespace ride

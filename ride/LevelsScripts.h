@@ -4,6 +4,8 @@
 #include "engine/runtime.h"
 #include "engine/spline.h"
 
+namespace ride {
+
 class LevelsScripts : public eng::Script {
     ENG_SCRIPT(LevelsScripts)
 public:
@@ -12,3 +14,5 @@ public:
     eng::Ref<eng::SplinePath> spline;
     void start() override;
 };
+
+}  // namespace ride

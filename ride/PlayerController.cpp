@@ -7,11 +7,12 @@
 #include "shell/keys.h"
 #include "shell/names.h"
 
+namespace ride {
+
 namespace tags = shell::tags;
 namespace names = shell::names;
 
 using eng::GameObject;
-using eng::rt;
 using namespace shell::keys;
 
 ENG_REFLECT(PlayerController, r) {
@@ -320,3 +321,5 @@ void PlayerController::flashoff() { flash->setActive(false); }
 void PlayerController::sethurdleText() { hurdleText->setText(std::to_string(hurdlecount)); }
 void PlayerController::setcountText() { countText->setText(std::to_string(countballoon)); }
 void PlayerController::setcountcoinText() { countcoinText->setText(std::to_string(countcoin)); }
+
+}  // namespace ride

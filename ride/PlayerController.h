@@ -12,6 +12,8 @@
 #include "engine/spline.h"
 #include "ride/ride_flags.h"
 
+namespace ride {
+
 class PlayerController : public eng::Script {
     ENG_SCRIPT(PlayerController)
 public:
@@ -87,3 +89,5 @@ private:
     eng::Transform& riderRoot() const;   // the object the follower carries (this object without one)
     bool paid_ = false;                  // this ride's completion has been paid
 };
+
+}  // namespace ride

@@ -4,6 +4,8 @@
 #include "ride/ride_util.h"
 #include "shell/keys.h"
 
+namespace ride {
+
 ENG_REFLECT(levelsScript_Race_multi, r) {
     r.field("Player1", &levelsScript_Race_multi::Player1)
         .field("multislides", &levelsScript_Race_multi::multislides)
@@ -60,3 +62,5 @@ void levelsScript_Race_multi::levelstartbtn() {
     cameramain->setEnabled(true);
     camera_Anim->setEnabled(false);
 }
+
+}  // namespace ride

@@ -4,6 +4,8 @@
 #include "engine/runtime.h"
 #include "engine/spline.h"
 
+namespace ride {
+
 struct RaceStart {
     float player, opponents;
     float enemySpeed, enemy2Speed;
@@ -25,3 +27,5 @@ public:
     void start() override;
     void levelstartbtn();
 };
+
+}  // namespace ride

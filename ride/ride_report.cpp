@@ -6,6 +6,8 @@
 #include "shell/keys.h"
 #include "shell/names.h"
 
+namespace ride {
+
 using namespace shell::keys;
 
 ENG_REFLECT(RidePays, r) { r.field("rider", &RidePays::rider).field("paid", &RidePays::paid); }
@@ -22,13 +24,11 @@ ENG_REFLECT(FailReport, r) {
     r.field("rider", &FailReport::rider).field("reasonLabel", &FailReport::reasonLabel).field("health", &FailReport::health);
 }
 
-namespace ride {
 std::string ordinal(int n) {
     int tens = n % 100, last = n % 10;
     const char* suffix = tens >= 11 && tens <= 13 ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
     return std::to_string(n) + suffix;
 }
-}  // namespace ride
 
 void RidePays::onEnable() {
     if (paid) return;
@@ -76,3 +76,5 @@ void FailReport::onEnable() {
     else why = "You fell off the slide";
     reasonLabel->setText(why);
 }
+
+}  // namespace ride

@@ -15,6 +15,8 @@
 
 #include "engine/runtime.h"
 
+namespace ride {
+
 class PlayerController;
 
 class RidePays : public eng::Script {
@@ -55,7 +57,7 @@ public:
     void onEnable() override;
 };
 
-namespace ride {
 std::string ordinal(int n);   // "1st", "2nd", "3rd", "4th", ..., "11th", "12th", "13th", "21st"
 inline constexpr int kFinishReward = 500;
+
 }  // namespace ride

@@ -9,6 +9,8 @@
 #include "ride/ride_util.h"
 #include "shell/keys.h"
 
+namespace ride {
+
 ENG_REFLECT(ModeOnly, r) { r.field("modes", &ModeOnly::modes).field("objects", &ModeOnly::objects); }
 ENG_REFLECT(ControlChoicePanel, r) {
     r.field("popup", &ControlChoicePanel::popup).field("gameplaybtns", &ControlChoicePanel::gameplaybtns);
@@ -119,3 +121,5 @@ void setUsable(eng::GameObject* button, bool usable) {
 
 void WaitForChoice::onEnable() { setUsable(start.get(), false); }
 void WaitForChoice::onDisable() { setUsable(start.get(), true); }
+
+}  // namespace ride

@@ -25,6 +25,8 @@
 #include "engine/runtime.h"
 #include "engine/spline.h"
 
+namespace ride {
+
 class ModeOnly : public eng::Script {
     ENG_SCRIPT(ModeOnly)
 public:
@@ -114,3 +116,5 @@ public:
 };
 
 bool modeListed(eng::Runtime& rt, const std::vector<int>& modes);   // rt's saved "Mode" is one of them
+
+}  // namespace ride

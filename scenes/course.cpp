@@ -191,7 +191,7 @@ void buildSlide(eng::Runtime& rt, const Course& c, GameObject& parent, BuiltCour
 void placeFinish(eng::Runtime& rt, const Course& c, GameObject& items, const Frame& fr, FinishKinds finish,
                  BuiltCourse& b) {
     GameObject& fw = place(rt, "Fireworks", items, fr, 0, 0);
-    auto& anim = fw.add<Finisnanim>();
+    auto& anim = fw.add<ride::Finisnanim>();
     for (int i = 0; i < 18; ++i) {
         GameObject& fire = rt.create("Fire" + std::to_string(i + 1), &fw);
         fire.transform.localPosition = {(i % 2 ? 1.0f : -1.0f) * (c.width / 2 + 1), 0.5f, float(i / 2) * 1.5f};

@@ -7,7 +7,7 @@
 #include "ride/ride_flags.h"
 #include "scenes/scenes.h"
 
-namespace game {
+namespace scenes {
 
 void registerGame(eng::Runtime& rt) {
     rt.registerScene(0, "Startup", scenes::buildStartup);
@@ -30,4 +30,4 @@ void registerGame(eng::Runtime& rt) {
     });
 }
 
-}  // namespace game
+}  // namespace scenes

@@ -4,8 +4,8 @@
 
 namespace eng { class Runtime; }
 
-namespace game {
+namespace scenes {
 
 void registerGame(eng::Runtime& rt);
 
-}  // namespace game
+}  // namespace scenes

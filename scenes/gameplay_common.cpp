@@ -32,6 +32,8 @@ namespace names = shell::names;
 
 namespace scenes {
 
+using namespace ride;   // the ride's scripts that these scenes carry
+
 using eng::GameObject;
 using eng::vec2;
 using eng::vec3;
@@ -737,7 +739,7 @@ struct Finisher {
     void analytics() {
         if (g.opt.analytics) {
             GameObject& an = rt.create("Analytics");
-            auto& as = an.add<AnalyticsScript>();
+            auto& as = an.add<promotion::AnalyticsScript>();
             auto fill = [&](const char* prefix, std::vector<eng::Ref<GameObject>>& list) {
                 for (int k = 1; k <= 10; ++k) {
                     GameObject& o = rt.create(prefix + std::to_string(k), &an);

@@ -11,12 +11,13 @@
 #include "scenes/course.h"
 #include "scenes/level_file.h"
 
+namespace ride {
 class GameManagerSlide;
 class PlayerController;
 class ChangeControl;
 class ModeOnly;
-
 class FinishPlace;
+}  // namespace ride
 
 namespace scenes {
 
@@ -36,8 +37,8 @@ struct Rider {
     eng::GameObject* root = nullptr;   // spline follower, rigid body, trigger tagged "Player", ChangeControl
     eng::GameObject* body = nullptr;   // PlayerController (turned so that its Z axis points to the rider's left)
     eng::SplineFollower* follower = nullptr;
-    PlayerController* pc = nullptr;
-    ChangeControl* cc = nullptr;
+    ride::PlayerController* pc = nullptr;
+    ride::ChangeControl* cc = nullptr;
     std::vector<eng::GameObject*> tubes;     // 25, tube number n at n - 1
     std::vector<eng::GameObject*> lying;     // characters 1..3 lying in the tube
     std::vector<eng::GameObject*> standing;  // characters 1..3 standing on the skateboard
@@ -51,14 +52,14 @@ struct Gameplay {
     GameplayOptions opt;
     eng::GameObject* composition = nullptr;   // the scene-composition scripts
     eng::GameObject* manager = nullptr;
-    GameManagerSlide* gm = nullptr;
+    ride::GameManagerSlide* gm = nullptr;
     Rider rider;
     eng::GameObject* cameraRig = nullptr;     // ChaseCamera; its child "Main Camera" carries the Camera
     eng::GameObject* mainCamera = nullptr;
     eng::GameObject* introCamera = nullptr;
     eng::GameObject* enemy = nullptr;
     eng::GameObject* enemy2 = nullptr;
-    FinishPlace* finishPlace = nullptr;   // on the rider: its place among the riders at its finish (races tell it)
+    ride::FinishPlace* finishPlace = nullptr;   // on the rider: its place among the riders at its finish (races tell it)
     eng::GameObject* poolBoat = nullptr;
     eng::GameObject* posture = nullptr;
     eng::GameObject* levels = nullptr;        // holder of the level roots

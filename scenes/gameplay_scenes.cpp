@@ -24,6 +24,8 @@
 
 namespace scenes {
 
+using namespace ride;   // the ride's scripts that these scenes carry
+
 namespace {
 
 // The level to play in `mode`, from the saved counter (0 when it names no level of the mode).

@@ -5,7 +5,7 @@
 namespace track {
 
 void gameplayUi(bool shown) {
-    ChangeControl& cc = *ChangeControl::instancee;   // missing: ends the running handler
+    ride::ChangeControl& cc = *ride::ChangeControl::instancee;   // missing: ends the running handler
     if (shown) cc.GamePlayOn_UI();
     else cc.GamePlayOffUI();
 }

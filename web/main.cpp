@@ -254,7 +254,7 @@ int main() {
     scenes::setUserDataDir(kSaveDir);
     session = std::make_unique<Game>();
     eng::Runtime& rt = session->rt;
-    game::registerGame(rt);
+    scenes::registerGame(rt);
     maker::registerMaker(rt);
     maker::filesWritten = [] { persistSave(); };   // the maker's draft and published slides, in IndexedDB too
     maker::pageUrl = pageText(0);

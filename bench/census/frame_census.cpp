@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         Census c;
         {
             eng::Runtime rt(dir + "/prefs.sqlite");
-            game::registerGame(rt);
+            scenes::registerGame(rt);
             fe::Frontend front(rt);
             fe::WindowOptions o;
             o.hidden = true;

@@ -102,7 +102,7 @@ TEST(CamerasOnCourse, IntroCamerasFrameTheRidersAtTheStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + ":" + std::to_string(c.level));
         eng::Runtime rt;
-        game::registerGame(rt);
+        scenes::registerGame(rt);
         shell::set(shell::keys::PolicyAccepted, 1);
         shell::set(shell::keys::Mode, c.mode);
         shell::set(shell::modeInfo(c.mode)->levelCounter, c.level);

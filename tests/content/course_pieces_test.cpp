@@ -126,7 +126,7 @@ bool awake(eng::Runtime& rt, const char* name) {   // the object's animator has 
 struct Row {
     std::string what;
     std::vector<Level> courses;
-    std::function<bool(eng::Runtime&, PlayerController&, ChangeControl&)> happened;
+    std::function<bool(eng::Runtime&, ride::PlayerController&, ride::ChangeControl&)> happened;
 };
 
 std::vector<Row> rows() {
@@ -135,34 +135,34 @@ std::vector<Row> rows() {
     };
     return {
         {"tag objectfree (trigger and collision): its animator starts", {{1, 7}, {3, 2}, {4, 3}},
-         [](eng::Runtime& rt, PlayerController&, ChangeControl&) { return awake(rt, "Floatie"); }},
+         [](eng::Runtime& rt, ride::PlayerController&, ride::ChangeControl&) { return awake(rt, "Floatie"); }},
         {"tag objectfreeleft: its animator starts and the ball sound plays with it", {{1, 7}, {2, 6}},
-         [plays = std::make_shared<int>(-1)](eng::Runtime& rt, PlayerController&, ChangeControl& cc) {
+         [plays = std::make_shared<int>(-1)](eng::Runtime& rt, ride::PlayerController&, ride::ChangeControl& cc) {
              bool now = awake(rt, "BeachBall");
              bool sounded = *plays >= 0 && cc.Ballsounds->plays() > *plays;   // in the frame the ball woke
              *plays = cc.Ballsounds->plays();
              return now && sounded;
          }},
         {"name Cube Collider: Dummybanda shows", {{1, 4}, {2, 2}},
-         [](eng::Runtime&, PlayerController& pc, ChangeControl&) { return pc.Dummybanda->activeInHierarchy(); }},
+         [](eng::Runtime&, ride::PlayerController& pc, ride::ChangeControl&) { return pc.Dummybanda->activeInHierarchy(); }},
         {"name Transform1: Transforma gives way to Transformb", {{1, 6}, {5, 4}},
-         [=](eng::Runtime&, PlayerController& pc, ChangeControl&) { return swapped(pc.Transforma, pc.Transformb); }},
+         [=](eng::Runtime&, ride::PlayerController& pc, ride::ChangeControl&) { return swapped(pc.Transforma, pc.Transformb); }},
         {"name Transform2: Transformc gives way to Transformd", {{1, 6}, {5, 4}},
-         [=](eng::Runtime&, PlayerController& pc, ChangeControl&) { return swapped(pc.Transformc, pc.Transformd); }},
+         [=](eng::Runtime&, ride::PlayerController& pc, ride::ChangeControl&) { return swapped(pc.Transformc, pc.Transformd); }},
         {"name Transform3: Transforme gives way to Transformf", {{1, 6}, {5, 4}},
-         [=](eng::Runtime&, PlayerController& pc, ChangeControl&) { return swapped(pc.Transforme, pc.Transformf); }},
+         [=](eng::Runtime&, ride::PlayerController& pc, ride::ChangeControl&) { return swapped(pc.Transforme, pc.Transformf); }},
         {"name backet: the splash shows with the crowd and the bucket's trigger is spent", {{1, 2}, {6, 1}},
-         [](eng::Runtime& rt, PlayerController& pc, ChangeControl&) {
+         [](eng::Runtime& rt, ride::PlayerController& pc, ride::ChangeControl&) {
              eng::GameObject* b = named(rt, "backet");
              return pc.first->activeInHierarchy() && b && !b->activeSelf() && pc.env->get<eng::AudioSource>()->playing();
          }},
         {"name backet: the splash goes again 1.5 s later", {{1, 2}, {6, 1}},
-         [](eng::Runtime& rt, PlayerController& pc, ChangeControl&) {
+         [](eng::Runtime& rt, ride::PlayerController& pc, ride::ChangeControl&) {
              eng::GameObject* b = named(rt, "backet");
              return b && !b->activeSelf() && !pc.first->activeInHierarchy();
          }},
         {"collision tag duck: its body is let go and it falls off the slide", {{1, 5}, {3, 6}, {4, 6}},
-         [](eng::Runtime& rt, PlayerController&, ChangeControl&) {
+         [](eng::Runtime& rt, ride::PlayerController&, ride::ChangeControl&) {
              eng::GameObject* d = named(rt, "RubberDuck");
              auto* body = d ? d->get<eng::Rigidbody>() : nullptr;
              return body && !body->isKinematic && body->velocity.y < -5;   // over a second after it was let go
@@ -180,8 +180,8 @@ TEST(RiderTables, EveryRowHappensOnTheCoursesThatPlaceItsPiece) {
         std::set<size_t> seen;
         bot::Options opt;
         opt.watch = [&](eng::Runtime& rt) {
-            auto pcs = rt.findAll<PlayerController>();
-            auto ccs = rt.findAll<ChangeControl>();
+            auto pcs = rt.findAll<ride::PlayerController>();
+            auto ccs = rt.findAll<ride::ChangeControl>();
             if (pcs.empty() || ccs.empty()) return;
             for (size_t i : which)
                 if (!seen.count(i) && table[i].happened(rt, *pcs.front(), *ccs.front())) seen.insert(i);

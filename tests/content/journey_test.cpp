@@ -43,7 +43,7 @@ struct Journey : ::testing::Test {
         expectedBalloons += 1;
         bot::Result r = bot::ride(g.rt(), bot::Options{});
         EXPECT_TRUE(r.finished) << r.json();
-        auto riders = g.rt().findAll<PlayerController>();
+        auto riders = g.rt().findAll<ride::PlayerController>();
         lastBalloons = riders.empty() ? 0 : riders.front()->countballoon;
         g.seconds(3);   // the end panel's cover lifts after 2.5 real seconds
         return r;

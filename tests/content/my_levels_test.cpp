@@ -44,7 +44,7 @@ TEST(MyLevels, APlayersFileKeepsItsCompletionWhereverItSorts) {
     const int bundled = int(scenes::myLevels().levels.size()) - 2;
     {
         eng::Runtime rt(dir + "/prefs.sqlite");
-        game::registerGame(rt);
+        scenes::registerGame(rt);
         shell::set(rt, shell::keys::PolicyAccepted, 1);
         shell::set(rt, shell::keys::Tutorial, 1);
         shell::set(rt, shell::keys::Mode, 6);

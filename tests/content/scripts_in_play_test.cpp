@@ -67,7 +67,7 @@ TEST_F(InPlay, LookAtObjectsFaceTheRider) {
         SCOPED_TRACE(c.what);
         play(c.mode, 1);
         eng::GameObject* o = c.mode == 2 ? g.find("Levels/Level1/Track/CameraIntro/IntroShot")
-                                         : g.script<PlayerController>("PlayerController").Dummybanda.get();
+                                         : g.script<ride::PlayerController>("PlayerController").Dummybanda.get();
         ASSERT_NE(o, nullptr);
         ASSERT_NE(o->get<track::Lookatplayer>(), nullptr);
         o->setActive(true);

@@ -23,7 +23,7 @@ namespace {
 // a sound of its own; only a name the game never uses falls back to the soft blip.
 TEST(Sound, EveryClipTheScenesPlayHasItsOwnSound) {
     eng::Runtime rt;
-    game::registerGame(rt);
+    scenes::registerGame(rt);
     std::set<std::string> clips;
     auto collect = [&] {
         for (auto* a : rt.findAll<eng::AudioSource>()) clips.insert(a->clip);

@@ -48,7 +48,7 @@ struct Game {
         char tmpl[] = "/tmp/splash-screens-XXXXXX";
         dir = mkdtemp(tmpl);
         rt = std::make_unique<eng::Runtime>(dir + "/prefs.sqlite");
-        game::registerGame(*rt);
+        scenes::registerGame(*rt);
         shell::set(shell::keys::PolicyAccepted, 1);
         shell::set(shell::keys::Mode, 1);   // Classic, level 1
         shell::set(shell::keys::level, 1);

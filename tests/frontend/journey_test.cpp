@@ -34,7 +34,7 @@ struct Player {
         char tmpl[] = "/tmp/splash-journey-XXXXXX";
         dir = mkdtemp(tmpl);
         rt = std::make_unique<eng::Runtime>(dir + "/prefs.sqlite");
-        game::registerGame(*rt);
+        scenes::registerGame(*rt);
         front = std::make_unique<fe::Frontend>(*rt);
         fe::WindowOptions w;
         w.hidden = true;

@@ -31,7 +31,7 @@ struct Ride {
         char tmpl[] = "/tmp/splash-park-XXXXXX";
         dir = mkdtemp(tmpl);
         rt = std::make_unique<eng::Runtime>(dir + "/prefs.sqlite");
-        game::registerGame(*rt);
+        scenes::registerGame(*rt);
         std::istringstream in(setup);
         eng::ScenarioRunner(*rt, log).run(in);
     }

@@ -25,7 +25,7 @@ const Shape kShapes[] = {{1280, 720, "16:9"}, {1280, 960, "4:3"}, {1680, 720, "2
 
 std::unique_ptr<eng::Runtime> openScene(int scene, const std::vector<std::pair<shell::IntKey, int>>& prefs = {}) {
     auto rt = std::make_unique<eng::Runtime>();
-    game::registerGame(*rt);
+    scenes::registerGame(*rt);
     shell::set(keys::PolicyAccepted, 1);
     for (auto& [k, v] : prefs) shell::set(k, v);
     rt->ensureServices();
@@ -215,7 +215,7 @@ bool withWindow(int scene, const std::vector<std::pair<shell::IntKey, int>>& pre
     std::string dir = mkdtemp(tmpl);
     {
         eng::Runtime rt(dir + "/prefs.sqlite");
-        game::registerGame(rt);
+        scenes::registerGame(rt);
         shell::set(keys::PolicyAccepted, 1);
         for (auto& [k, v] : prefs) shell::set(k, v);
         rt.ensureServices();

@@ -157,7 +157,7 @@ TEST(UiLayout, TheStartButtonIsFoundOnlyWhenShown) {
 // buttons, until the cover lifts.
 TEST(UiLayout, AnEndPanelsLoadingCoverTakesThePressesUntilItLifts) {
     eng::Runtime rt;
-    game::registerGame(rt);
+    scenes::registerGame(rt);
     shell::set(shell::keys::PolicyAccepted, 1);
     shell::set(shell::keys::Mode, 1);
     shell::set(shell::keys::level, 1);
@@ -191,7 +191,7 @@ TEST(UiLayout, TheChallengeBoardLiesUnderTheRidesButtonsAndPanels) {
     for (int level = 11; level <= 14; ++level) {
         SCOPED_TRACE("Classic level " + std::to_string(level));
         eng::Runtime rt;
-        game::registerGame(rt);
+        scenes::registerGame(rt);
         shell::set(shell::keys::PolicyAccepted, 1);
         shell::set(shell::keys::Mode, 1);
         shell::set(shell::keys::level, level);

@@ -47,7 +47,7 @@ struct Window {
             rt->registerScene(0, "fixture", build);
             rt->loadSceneNow(0);
         } else {
-            game::registerGame(*rt);
+            scenes::registerGame(*rt);
             std::istringstream in(script);
             std::ostringstream out;
             if (eng::ScenarioRunner(*rt, out).run(in) != 0) { why = "the scenario failed: " + out.str(); return false; }

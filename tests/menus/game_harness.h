@@ -105,7 +105,7 @@ public:
 private:
     void boot() {
         rt_ = std::make_unique<eng::Runtime>(dir_ + "/prefs.sqlite");
-        game::registerGame(*rt_);
+        scenes::registerGame(*rt_);
     }
     std::string dir_;
     std::unique_ptr<eng::Runtime> rt_;

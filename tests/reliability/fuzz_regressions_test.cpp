@@ -15,7 +15,7 @@ namespace {
 // exception from the JSON writer. They now print as U+FFFD and the run goes on.
 TEST(FuzzRegressions, ScenarioWithBytesThatAreNotUtf8) {
     eng::Runtime rt;
-    game::registerGame(rt);
+    scenes::registerGame(rt);
     std::ostringstream out;
     std::istringstream in("launch\nfra\x8d\x9a\x8c\xdf" "60\nprefs probe \xff\xfe ok\ndump\n");
     EXPECT_EQ(eng::ScenarioRunner(rt, out).run(in), 1);

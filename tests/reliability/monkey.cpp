@@ -89,7 +89,7 @@ void Monkey::launch() {
     rt_ = std::make_unique<eng::Runtime>(storePath_);
     rt_->random.seed(seed_ + static_cast<uint32_t>(report_.launches));
     if (register_) register_(*rt_);
-    else game::registerGame(*rt_);
+    else scenes::registerGame(*rt_);
     rt_->onOperation = [this](const eng::Script& s, const std::string& op) {
         std::string name = std::string(s.typeName()) + "." + op;
         opsSinceCheck_.push_back(name);

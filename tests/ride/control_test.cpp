@@ -20,7 +20,7 @@ TEST_F(Control, StartButtonStartsTheRide) {
     EXPECT_TRUE(shown("Canvas/GameplayUI"));
     EXPECT_FLOAT_EQ(anim(), 1.2f);
     EXPECT_FLOAT_EQ(obj("EnemyAI")->get<eng::SplineFollower>()->speed, 9);
-    EXPECT_EQ(ChangeControl::instancee.get(), &cc());
+    EXPECT_EQ(ride::ChangeControl::instancee.get(), &cc());
 }
 
 TEST_F(Control, BoostHoldsTwentyAndReleaseAlwaysGivesEleven) {
@@ -46,11 +46,11 @@ TEST_F(Control, FiveBarriersUseUpHealthAndFailThroughTheLevelManager) {
         SCOPED_TRACE(hit);
         eng::GameObject& barrier = touch("Barrier", "barrier", true);
         EXPECT_FALSE(barrier.get<eng::MeshCollider>()->enabled());
-        EXPECT_EQ(GameManagerSlide::HealthCount, 5 - hit);
+        EXPECT_EQ(ride::GameManagerSlide::HealthCount, 5 - hit);
         EXPECT_FLOAT_EQ(follower().speed, 0);
         EXPECT_FLOAT_EQ(anim(), 7.2f);
         frames(5);   // still touching: one barrier costs one health
-        EXPECT_EQ(GameManagerSlide::HealthCount, 5 - hit);
+        EXPECT_EQ(ride::GameManagerSlide::HealthCount, 5 - hit);
         cmd("seconds 1.1");
         EXPECT_FALSE(shown("Canvas/LossScreen"));
         cmd("seconds 0.1");

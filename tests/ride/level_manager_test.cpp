@@ -25,7 +25,7 @@ TEST_F(LevelManager, ActivatesTheSavedLevelVehicleAndTube) {
         EXPECT_TRUE(shown(c.vehicle));
         int rootsShown = 0, tubesShown = 0;
         for (auto* o : rt->allObjects()) {
-            bool isRoot = o->get<LevelsScripts>() || o->getByName("levelsScript_Race_multi");
+            bool isRoot = o->get<ride::LevelsScripts>() || o->getByName("levelsScript_Race_multi");
             if (o->activeInHierarchy() && isRoot) ++rootsShown;
             if (o->activeInHierarchy() && o->parent() && o->parent()->name == "Tubes") ++tubesShown;
         }
@@ -216,14 +216,14 @@ TEST_F(LevelManager, RestartAndHome) {
 TEST_F(LevelManager, HealthIsFiveAfterEverySceneStartAndLabelsFollow) {
     play(2, 1);
     cmd("frames 1");
-    GameManagerSlide::HealthCount = 1;
+    ride::GameManagerSlide::HealthCount = 1;
     setPref(Coin, 42);
     cmd("frames 1");
     EXPECT_EQ(text("Canvas/HUD/HealthText"), "1");
     EXPECT_EQ(text("Canvas/HUD/CoinsText"), "42");
     cmd("call GameManagerSlide.Restartgame");
     cmd("frames 2");
-    EXPECT_EQ(GameManagerSlide::HealthCount, 5);
+    EXPECT_EQ(ride::GameManagerSlide::HealthCount, 5);
     EXPECT_EQ(text("Canvas/HUD/HealthText"), "5");
 }
 

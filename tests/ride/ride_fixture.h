@@ -29,7 +29,7 @@ struct Game : ::testing::Test {
     int lineNo = 0;
 
     void SetUp() override {
-        game::registerGame(*rt);
+        scenes::registerGame(*rt);
         runner = std::make_unique<eng::ScenarioRunner>(*rt, out);
         ride::RideFlags::touchFail = ride::RideFlags::sideDownFail = false;
         ride::RideFlags::sliderCheck = ride::RideFlags::shake = false;
@@ -91,9 +91,9 @@ struct Game : ::testing::Test {
             if (s->gameObject().activeInHierarchy()) return static_cast<T*>(s);
         return nullptr;
     }
-    GameManagerSlide& gm() const { return *script<GameManagerSlide>(); }
-    PlayerController& pc() const { return *script<PlayerController>(); }
-    ChangeControl& cc() const { return *script<ChangeControl>(); }
+    ride::GameManagerSlide& gm() const { return *script<ride::GameManagerSlide>(); }
+    ride::PlayerController& pc() const { return *script<ride::PlayerController>(); }
+    ride::ChangeControl& cc() const { return *script<ride::ChangeControl>(); }
     eng::SplineFollower& follower() const { return *obj("Player")->get<eng::SplineFollower>(); }
 
     // A track object put on the rider, so that the next frame's physics delivers its entry.

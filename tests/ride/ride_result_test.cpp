@@ -155,7 +155,7 @@ TEST_F(RideResult, FailurePanelSaysWhy) {
             pc().hurdlecount = 1;
             touch("hurdle", "Untagged");
         } else if (how == "health") {
-            GameManagerSlide::HealthCount = 1;
+            ride::GameManagerSlide::HealthCount = 1;
             touch("Barrier", "barrier", true);
         } else {
             cmd("tilt 1");   // a full tilt held takes the rider off the slide

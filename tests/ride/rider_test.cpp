@@ -76,7 +76,7 @@ TEST_F(Rider, SixHurdlesFailTheRideWithoutPay) {
     startRide();
     for (int i = 0; i < 6; ++i) {
         touch("hurdle", "Untagged");
-        EXPECT_TRUE(PlayerController::shake);
+        EXPECT_TRUE(ride::PlayerController::shake);
     }
     EXPECT_EQ(text("Canvas/HUD/HurdlesText"), "0");
     cmd("seconds 1.9");
@@ -217,7 +217,7 @@ TEST_F(RiderProps, TrackObjectsTheRiderReactsTo) {
     play(1, 2);
     cmd("frames 2");   // standing at the start, clear of the course's own items
     rt->setTimeScale(1);   // the scene waits for START at 0.0001; these reactions need time to run
-    PlayerController& r = pc();
+    ride::PlayerController& r = pc();
 
     touch("Cube Collider", "Untagged");
     EXPECT_TRUE(r.Dummybanda->activeSelf());

@@ -3,9 +3,11 @@
 #include "ride/Finisnanim.h"
 #include "ride_fixture.h"
 
+namespace ride {
 struct FinisnanimProbe {
     static void run(Finisnanim& f) { f.startSequence("Fireworks", f.Fireworks()); }
 };
+}  // namespace ride
 
 namespace {
 
@@ -37,7 +39,7 @@ TEST_F(Sequences, CoverRunsWithoutTheAdvertisingService) {
         eng::GameObject& panel = r.create("Panel");
         eng::GameObject& cover = r.create("Cover", &panel);
         cover.setActive(false);
-        panel.add<FailPauseComp>().LoadingScreen = &cover;
+        panel.add<ride::FailPauseComp>().LoadingScreen = &cover;
         panel.setActive(false);
     });
     ASSERT_TRUE(rt->loadSceneNow(9));   // no launch: the service was never started
@@ -58,7 +60,7 @@ TEST_F(Sequences, FireworksComeOnInPairsAndWaitAtTimeScaleZero) {
         for (auto* f : fw->children()) n += f->activeSelf();
         return n;
     };
-    FinisnanimProbe::run(*fw->get<Finisnanim>());
+    ride::FinisnanimProbe::run(*fw->get<ride::Finisnanim>());
     EXPECT_EQ(lit(), 0);
     seconds(0.21);
     EXPECT_EQ(lit(), 2);

@@ -75,7 +75,7 @@ TEST_F(Start, EveryClassicAndRaceLevelWaitsForStartWithNothingMoving) {
             cmd("call rotationplayer.right_up");
             ASSERT_TRUE(ride::RideFlags::sliderCheck);
             EXPECT_EQ(pc().hurdlecount, 6);
-            EXPECT_EQ(GameManagerSlide::HealthCount, 5);
+            EXPECT_EQ(ride::GameManagerSlide::HealthCount, 5);
             expectNoEnd();
         }
         // The ride: in the gameplay interface, and 3 s in the rider asks for the controls.

@@ -48,7 +48,7 @@ press @controlbutton.Select_control(0)
 )";
 
 TEST_F(World, LevelElevenRaceStartsTwentyFourAndAHalfSecondsAfterTheStartButton) {
-    game::registerGame(rt);
+    scenes::registerGame(rt);
     // No control choice to press: it comes 3 s after the race start.
     std::string start(kStart);
     start = start.substr(0, start.find("seconds 3.1"));
@@ -71,7 +71,7 @@ dump
 }
 
 TEST_F(World, SteeringOffTheSlideFailsAndComingBackInTimeDoesNot) {
-    game::registerGame(rt);
+    scenes::registerGame(rt);
     // Right until off the edge, then back left within 1.9 s: no failure.
     auto d = play(rt, std::string("pref level 1\n") + kStart + R"(
 down Canvas/GameplayUI/GamePlayButtons/Right
@@ -110,7 +110,7 @@ TEST(PadsOnTheCourse, GiveTheirSpeedAndReturnToSevenOnTime) {
         SCOPED_TRACE(k.level);
         eng::Runtime rt;
         resetFlags();
-        game::registerGame(rt);
+        scenes::registerGame(rt);
         std::ostringstream out;
         eng::ScenarioRunner runner(rt, out);
         int line = 0;
@@ -146,7 +146,7 @@ TEST(TutorialOnTheCourse, ShowsOnFirstLaunchOnlyAndHoldsSlowTimeForTwoAndAHalfRe
         SCOPED_TRACE(launch);
         eng::Runtime rt((dir / "prefs.sqlite").string());
         resetFlags();
-        game::registerGame(rt);
+        scenes::registerGame(rt);
         std::ostringstream out;
         eng::ScenarioRunner runner(rt, out);
         int line = 0;

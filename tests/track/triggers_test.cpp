@@ -31,12 +31,12 @@ struct Track : World {
             camera = pieces::chaseCamera(*c.root, *c.rider).main;
             ui = &obj("GameplayUI");
             GameObject& control = obj("Control");
-            auto& cc = control.add<ChangeControl>();
+            auto& cc = control.add<ride::ChangeControl>();
             cc.GameplayUIPannal = *ui;
             cc.player = &control.add<eng::Animator>();
         });
         rt.step();
-        ASSERT_TRUE(ChangeControl::instancee);
+        ASSERT_TRUE(ride::ChangeControl::instancee);
     }
     pieces::Spot at(float z, float side = 0) const { return {c.path, z / c.path->length(), side, 0}; }
     void riderTo(float z) { c.follower->setPosition(z / c.path->length()); }
