@@ -96,9 +96,10 @@ TEST_F(Rider, SixHurdlesFailTheRideWithoutPay) {
     EXPECT_TRUE(shown("Canvas/FailPanel"));
 }
 
-// Each pick-up counts into the HUD number whose caption names it: a coin into "COINS", a silver ring (tag
-// "coins") into "ALL-TIME RINGS", a balloon into "BALLOONS"; no other number moves.
-TEST_F(Rider, CoinsRingsAndBalloonsCountUnderTheirCaptions) {
+// Each pick-up and each hit counts into the HUD number whose caption names it: a coin into "COINS", a silver
+// ring (tag "coins") into "ALL-TIME RINGS", a balloon into "BALLOONS", a barrier out of "HEALTH" and a hurdle
+// out of "LIVES"; no other number moves.
+TEST_F(Rider, EveryHudNumberCountsWhatItsCaptionSays) {
     play(1, 2);
     cmd("frames 2");   // not started: the rider stands at the start
     // The number drawn over a caption: the HUD label whose column holds the caption's middle.
@@ -112,16 +113,17 @@ TEST_F(Rider, CoinsRingsAndBalloonsCountUnderTheirCaptions) {
         }
         return std::string("none");
     };
-    const char* captions[] = {"COINS", "ALL-TIME RINGS", "BALLOONS"};
-    struct Case { const char* name; const char* tag; int grows; };
-    const Case cases[] = {{"Coin", "coin", 0}, {"Token", "coins", 1}, {"Balloon", "baloon", 2}};
-    int counts[3] = {0, 0, 0};
+    const char* captions[] = {"COINS", "ALL-TIME RINGS", "BALLOONS", "HEALTH", "LIVES"};
+    int counts[] = {0, 0, 0, 5, 6};
+    struct Case { const char* name; const char* tag; bool mesh; int moves, by; };
+    const Case cases[] = {{"Coin", "coin", false, 0, 1},  {"Token", "coins", false, 1, 1}, {"Balloon", "baloon", false, 2, 1},
+                          {"Barrier", "barrier", true, 3, -1}, {"hurdle", "Untagged", false, 4, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        eng::GameObject& taken = touch(c.name, c.tag);
-        EXPECT_FALSE(taken.activeSelf());
-        ++counts[c.grows];
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(under(captions[i]), std::to_string(counts[i])) << captions[i];
+        touch(c.name, c.tag, c.mesh);
+        cmd("frames 1");
+        counts[c.moves] += c.by;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(under(captions[i]), std::to_string(counts[i])) << captions[i];
     }
     EXPECT_EQ(pc().countcoin, 1);
     EXPECT_EQ(pc().countballoon, 1);
