@@ -11,10 +11,11 @@ using eng::vec2;
 // Where each in-ride control sits (anchors of the full-screen canvas).
 struct Place { vec2 min, max; };
 inline constexpr Place kPause{{0.905f, 0.865f}, {0.99f, 0.985f}};
-inline constexpr Place kSkate{{0.01f, 0.3f}, {0.14f, 0.43f}};
-inline constexpr Place kPose{{0.01f, 0.46f}, {0.14f, 0.58f}};
-inline constexpr Place kBoost{{0.84f, 0.3f}, {0.99f, 0.46f}};
-inline constexpr Place kLook{{0.86f, 0.49f}, {0.99f, 0.6f}};
+// The side buttons all sit about the middle of the height, so that on a taller screen each pair keeps together.
+inline constexpr Place kSkate{{0.01f, 0.34f}, {0.14f, 0.47f}};
+inline constexpr Place kPose{{0.01f, 0.5f}, {0.14f, 0.62f}};
+inline constexpr Place kBoost{{0.84f, 0.34f}, {0.99f, 0.5f}};
+inline constexpr Place kLook{{0.86f, 0.53f}, {0.99f, 0.64f}};
 inline constexpr Place kPickups{{0.01f, 0.89f}, {0.315f, 0.985f}};    // the coins and balloons taken
 inline constexpr Place kRider{{0.685f, 0.89f}, {0.895f, 0.985f}};     // health and lives
 inline constexpr Place kProgress{{0.015f, 0.855f}, {0.31f, 0.875f}};  // how far along the course, under the coins

@@ -52,6 +52,17 @@ bool overlap(const fe::Rect& a, const fe::Rect& b) {
     return a.x < b.x + b.w - 0.5f && b.x < a.x + a.w - 0.5f && a.y < b.y + b.h - 0.5f && b.y < a.y + a.h - 0.5f;
 }
 
+// Widgets that belong together keep the same vertical distance at every shape as at 16:9: how far `b` lies
+// from `a` (their tops), in pixels.
+void expectKeptTogether(eng::Runtime& rt, const std::string& a, const std::string& b) {
+    auto gap = [&](const Shape& s) {
+        auto items = fe::layoutUi(rt, s.w, s.h);
+        const fe::UiItem *p = item(items, a), *q = item(items, b);
+        return p && q ? q->rect.y - p->rect.y : -1e6f;
+    };
+    for (const Shape& s : kShapes) EXPECT_NEAR(gap(s), gap(kShapes[0]), 1.0f) << s.name << ": " << b << " drifts from " << a;
+}
+
 // Every shown label has the size it has at 16:9, and lies on the screen, at every shape.
 void expectLabelsKeepTheirSize(eng::Runtime& rt, const std::string& where) {
     std::map<uint64_t, fe::Rect> design;
@@ -78,14 +89,7 @@ void expectLabelsKeepTheirSize(eng::Runtime& rt, const std::string& where) {
 TEST(ScreenFit, MenuLabelsKeepTheirSizeAt4by3And21by9) {
     auto rt = openScene(1, {{keys::levelcomplete, 3}});
     expectLabelsKeepTheirSize(*rt, "main page");
-    // Shop stays just under Play at every shape.
-    auto under = [&](const Shape& s) {
-        auto items = fe::layoutUi(*rt, s.w, s.h);
-        const fe::UiItem* play = item(items, "Canvas/MainPage/MainButtons/PlayButton");
-        const fe::UiItem* shop = item(items, "Canvas/MainPage/MainButtons/ShopButton");
-        return play && shop ? shop->rect.y - (play->rect.y + play->rect.h) : -1e6f;
-    };
-    for (const Shape& s : kShapes) EXPECT_NEAR(under(s), under(kShapes[0]), 1.0f) << s.name << ": Shop drifts from Play";
+    expectKeptTogether(*rt, "Canvas/MainPage/MainButtons/PlayButton", "Canvas/MainPage/MainButtons/ShopButton");
     const char* path[] = {"PlayBtn", "levelselection", "char_selection", "Mode_Slection"};
     const char* page[] = {"tube page", "rider page", "mode page", "level page"};
     for (int i = 0; i < 4; ++i) {
@@ -184,8 +188,8 @@ TEST(ScreenFit, TheRidesCountersLeaveTheMiddleThirdAndThePanelsTextsClear) {
 }
 
 // The end panels' texts (what the ride paid, the race place, why it failed) keep their distance to the panel's
-// buttons at every shape, instead of drifting off towards an edge.
-TEST(ScreenFit, TheEndPanelsTextsStayWithTheirButtons) {
+// buttons at every shape, instead of drifting off towards an edge, and so do the ride's side buttons in pairs.
+TEST(ScreenFit, TheEndPanelsTextsAndTheSideButtonsStayTogether) {
     auto rt = openScene(2, {{keys::Mode, 2}, {keys::levelrace, 1}});
     struct Text { const char* panel; const char* text; const char* button; };
     const Text texts[] = {{"Complete", "Paid", "Next"},       {"Complete", "Place", "Home"},
@@ -195,15 +199,14 @@ TEST(ScreenFit, TheEndPanelsTextsStayWithTheirButtons) {
         rt->find(std::string("Canvas/") + t.panel)->setActive(true);
         rt->find(std::string("Canvas/") + t.panel + "/" + t.text)->setActive(true);
     }
-    auto gap = [&](const Shape& s, const Text& t) {
-        auto items = fe::layoutUi(*rt, s.w, s.h);
+    for (const Text& t : texts) {
         const std::string at = std::string("Canvas/") + t.panel + "/";
-        const fe::UiItem *text = item(items, at + t.text), *button = item(items, at + t.button);
-        return text && button ? text->rect.y - button->rect.y : -1e6f;
-    };
-    for (const Text& t : texts)
-        for (const Shape& s : kShapes)
-            EXPECT_NEAR(gap(s, t), gap(kShapes[0], t), 1.0f) << s.name << ": " << t.panel << "/" << t.text;
+        expectKeptTogether(*rt, at + t.button, at + t.text);
+    }
+    // The side buttons of the ride: each column's pair stays together.
+    rt->find("Canvas/GameplayUI")->setActive(true);
+    expectKeptTogether(*rt, "Canvas/GameplayUI/StyleButton", "Canvas/GameplayUI/PoseButton");
+    expectKeptTogether(*rt, "Canvas/GameplayUI/RaceButton", "Canvas/GameplayUI/LookButton");
 }
 
 // Runs `body` with the given scene open in a hidden window, on a store in a fresh folder; false (with why) when
