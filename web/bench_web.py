@@ -181,7 +181,7 @@ GL_COUNTER = r"""(function () {
   };
 })();"""
 
-PHONE_W, PHONE_H, PHONE_DPR, PHONE_THROTTLE = 844, 390, 3, 4
+PHONE_W, PHONE_H, PHONE_DPR, PHONE_THROTTLE, PHONE_SECONDS = 844, 390, 3, 4, 10
 
 
 def phone_times(server, scenario, after_start, seconds):
@@ -204,6 +204,10 @@ def phone_times(server, scenario, after_start, seconds):
         time.sleep(3.4)
         run(after_start)
         time.sleep(1.0)
+        # The same ride a little further on, first at the CPU's own speed, for comparison.
+        b.eval("Module.ccall('splash_frame_times', 'string', [], [])")
+        time.sleep(seconds / 2)
+        own = json.loads(b.eval("Module.ccall('splash_frame_times', 'string', [], [])"))["work"]
         b.call("Emulation.setCPUThrottlingRate", rate=PHONE_THROTTLE)
         time.sleep(1.0)
         b.eval("Module.ccall('splash_frame_times', 'string', [], []) && (splashGl.frames = []) && 1")
@@ -212,6 +216,7 @@ def phone_times(server, scenario, after_start, seconds):
         gl = b.eval("splashGl.frames")
         b.call("Emulation.setCPUThrottlingRate", rate=1)
         state = json.loads(b.eval("Module.ccall('splash_inspect', 'string', [], [])"))
+        t["unthrottled"] = own
         return t, gl, state
     finally:
         b.close()
@@ -252,9 +257,9 @@ def main():
         print("== Modern race", file=sys.stderr)
         modern, modern_scene, _ = ride_times(server, MODERN, "press @controlbutton.Select_control(0)", 10)
         print("== phone-class frames: Classic ride", file=sys.stderr)
-        phone_classic = phone_times(server, CLASSIC, "press Canvas/ControlChoice/Buttons", 10)
+        phone_classic = phone_times(server, CLASSIC, "press Canvas/ControlChoice/Buttons", PHONE_SECONDS)
         print("== phone-class frames: Modern race", file=sys.stderr)
-        phone_modern = phone_times(server, MODERN, "press @controlbutton.Select_control(0)", 10)
+        phone_modern = phone_times(server, MODERN, "press @controlbutton.Select_control(0)", PHONE_SECONDS)
         print("== repeat visit", file=sys.stderr)
         first_visit, repeat = visits(server)
     finally:
@@ -283,9 +288,11 @@ def main():
         draws = [f[0] for f in gl] or [0]
         states = [f[1] for f in gl] or [0]
         tris = [f[2] for f in gl] or [0]
-        return ("| %s | %d | %.1f ms | %.1f ms | %d / %d | %d / %d | %d / %d | %.2f |" % (
-            name, len(wk), statistics.median(wk), pct(wk, 99), statistics.median(draws), max(draws),
-            statistics.median(states), max(states), statistics.median(tris), max(tris), state.get("renderScale", 0)),
+        own = t.get("unthrottled") or [0]
+        return ("| %s | %d | %.1f ms | %.1f ms | %.1f ms, %.1f ms | %d / %d | %d / %d | %d / %d | %.2f |" % (
+            name, len(wk), statistics.median(wk), pct(wk, 99), statistics.median(own), pct(own, 99),
+            statistics.median(draws), max(draws), statistics.median(states), max(states), statistics.median(tris),
+            max(tris), state.get("renderScale", 0)),
             pct(wk, 99), max(draws), max(tris))
 
     phone_rows = [phone_row("Classic ride (level 1)", phone_classic), phone_row("Modern race (level 6)", phone_modern)]
@@ -339,9 +346,15 @@ def main():
               "height the 3D scene was drawn at (a software renderer keeps to about a million pixels; a GPU "
               "adapts between 0.5 and 1 to the frame time; labels are drawn at full resolution)." % PHONE_THROTTLE,
               "",
-              "| view (phone-class, CPU 4x slower) | frames | own time median | own time p99 | draw calls | "
-              "state changes | triangles | scale |",
-              "|---|---|---|---|---|---|---|---|"] + [r[0] for r in phone_rows] + [
+              "| view (phone-class, CPU 4x slower) | frames | own time median | own time p99 | unslowed: median, p99 | "
+              "draw calls | state changes | triangles | scale |",
+              "|---|---|---|---|---|---|---|---|---|"] + [r[0] for r in phone_rows] + [
+              "",
+              "*Unslowed*: the own time of the same ride over %.0f s just before, at the CPU's own speed. Chromium "
+              "slows a page by holding its thread for three quarters of each slice of a fraction of a millisecond, "
+              "timed by a thread of its own that sleeps in between; where every core is taken (a load average "
+              "above %d) that thread wakes late and the page's thread is held the longer, so the slowed p99 tells "
+              "more of the machine's load than of the game." % (PHONE_SECONDS / 2, os.cpu_count()),
               "",
               "Downloads, counted at the server: a first visit asked for %s (%.2f MB sent whole, %.2f MB of it "
               "gzip-compressed; the service worker's copies are checked with the server, not fetched again); a repeat "
@@ -360,9 +373,10 @@ def main():
                   first_visit[2] / 1048576, verdict(first_visit[2] <= 4 * 1048576)),
               "| a repeat visit downloads nothing but the service worker's check | %s | %s |" % (
                   ", ".join(repeat) or "nothing", verdict(set(repeat) <= {"/sw.js"})),
-              ] + ["| phone-class %s: own time p99 at most 8 ms, at most 120 draw calls and 60,000 triangles | %.1f ms, "
-                   "%d, %d | %s |" % (n, r[1], r[2], r[3], verdict(r[1] <= 8 and r[2] <= 120 and r[3] <= 60000))
-                   for n, r in zip(("Classic ride", "Modern race"), phone_rows)] + [
+              ] + [row for n, r in zip(("Classic ride", "Modern race"), phone_rows) for row in (
+                  "| phone-class %s: own time p99, CPU 4x slower, at most 8 ms | %.1f ms | %s |" % (n, r[1], verdict(r[1] <= 8)),
+                  "| phone-class %s: at most 120 draw calls a frame | %d | %s |" % (n, r[2], verdict(r[2] <= 120)),
+                  "| phone-class %s: at most 60,000 triangles a frame | %d | %s |" % (n, r[3], verdict(r[3] <= 60000)))] + [
               "", END]
     section = "\n".join(lines) + "\n"
     text = open(out).read() if os.path.exists(out) else "# Benchmarks\n"
