@@ -11,7 +11,7 @@
 #include "menus/shop_marks.h"
 #include "menus/showcase.h"
 #include "promotion/crosspromo.h"
-#include "scenes/menu_scene.h"
+#include "scenes/menu_builder.h"
 
 #include "scenes/level_file.h"
 #include "scenes/widgets.h"
@@ -32,7 +32,6 @@ namespace {
 
 const char* const kModeOps[6] = {"ClassicLevels",           "Level_Selection_Race",   "Level_Selection_boat",
                                  "Level_Selection_Dolphin", "Level_Selection_Modern", "MyLevels"};
-const vec4 kModeColors[6] = {colors::orange, colors::red, colors::green, colors::purple, colors::yellow, colors::deep};
 
 // A level page: a grid of level buttons, all starting not usable (the menu unlocks them at start).
 GameObject& levelPage(eng::Runtime& rt, GameObject& cv, MainMenu& menu, int mode, int count,
@@ -79,352 +78,207 @@ GameObject& showModel(eng::Runtime& rt, const std::string& name, GameObject& par
     return o;
 }
 
-// The steps of buildMenuScene, in the order their objects are made (the order in which they draw and are
-// dumped); what one step makes for a later one is kept here.
-struct MenuBuilder {
-    eng::Runtime& rt;
-    const MenuOptions& options;
-    StoreConfig store;
-    GameObject* musicObj = nullptr;
-    GameObject* tubes = nullptr;          // the showroom's tube displays
-    GameObject* chars = nullptr;          // and its riders
-    GameObject* manager = nullptr;
-    MainMenu* menu = nullptr;
-    menus::Animation_caller* caller = nullptr;
-    menus::carmodel* turn = nullptr;
-    GameObject* cv = nullptr;             // the pages' canvas
-    GameObject* buttons = nullptr;        // the main page's buttons
-    menus::ShopMarks* marks = nullptr;    // the shop pages' price labels and marks
-
-    // Camera, light, music and the 3D showroom.
-    void showroom() {
-        GameObject& cam = rt.create("Main Camera");
-        cam.add<eng::Camera>().clearColor = colors::sky;
-        cam.transform.localPosition = vec3(0, 1.5f, -8);
-        GameObject& sun = rt.create("Sun");
-        sun.add<eng::Light>().kind = eng::Light::Kind::Directional;
-        sun.transform.setLocalEulerAngles(vec3(50, 30, 0));
-
-        musicObj = &rt.create("MenuMusic");
-        auto& music = musicObj->add<eng::AudioSource>();
-        music.clip = "music_menu";
-        music.loop = true;
-        music.playOnAwake = true;
-        music.play();
-
-        // The showroom turns under the player's finger; carmodel locks its tilt while it is held.
-        GameObject& showroom = rt.create("Showroom");
-        showroom.tag = shell::tags::Player;
-        showroom.transform.localPosition = vec3(2.6f, 1.0f, 0);
-        auto& body = showroom.add<eng::Rigidbody>();
-        body.isKinematic = true;
-        body.useGravity = false;
-        tubes = &rt.create("TubeDisplays", &showroom);
-        tubes->transform.setLocalEulerAngles(vec3(-55, 0, 0));
-        chars = &rt.create("CharacterDisplays", &showroom);
-        chars->transform.localPosition = vec3(0, -1.5f, 0);
-        chars->transform.setLocalEulerAngles(vec3(0, 180, 0));
-    }
-
-    // The menu script and the showroom's models it shows.
-    void menuScript() {
-        manager = &rt.create("MenuManager");
-        menu = &manager->add<MainMenu>();
-        caller = &manager->add<menus::Animation_caller>();
-        turn = &manager->add<menus::carmodel>();
-        menu->cube3 = musicObj;
-        menu->rateUsUrl = store.game;
-        menu->moreGamesUrl = store.developer;
-        for (int i = 0; i < shell::kTubes; ++i) {
-            GameObject& t = showModel(rt, "tube" + std::to_string(i), *tubes, "torus", i + 1, vec3(2.2f, 0.7f, 2.2f));
-            menu->tubeDisplay(i) = &t;
-        }
-        // The riders tall enough to read their faces, turning slowly.
-        menu->char0 = &showModel(rt, "char0", *chars, "character", 1, vec3(1, 2.8f, 1));
-        menu->char1 = &showModel(rt, "char1", *chars, "character", 2, vec3(1, 2.8f, 1));
-        menu->char2 = &showModel(rt, "char2", *chars, "character", 3, vec3(1, 2.8f, 1));
-        for (GameObject* c : {menu->char0.get(), menu->char1.get(), menu->char2.get()})
-            c->get<eng::Animator>()->setFloat("speed", 0.35f);
-
-        cv = &canvas(rt, "Canvas", eng::Canvas::RenderMode::Camera);
-        menu->_canvasmode = cv->get<eng::Canvas>();
-    }
-
-    // The mark on the tube or rider the player rides: a white disc with a green tick, in a corner of its button.
-    GameObject& ridingMark(GameObject& button, vec2 mn, vec2 mx) {
-        GameObject& mark = panel(rt, "Riding", button, mn, mx, colors::white, false, "circle");
-        label(rt, "Tick", mark, vec2(0.1f), vec2(0.9f), "\u2713", vec4(0.1f, 0.6f, 0.2f, 1.0f), 0.8f);
-        return mark;
-    }
-
-    // A coin balance in a page's top right corner.
-    eng::Text& coinBar(GameObject& page, const std::string& labelName) {
-        GameObject& bar = panel(rt, "CoinBar", page, vec2(0.78f, 0.88f), vec2(0.98f, 0.98f), colors::deep);
-        panel(rt, "CoinIcon", bar, vec2(0.03f, 0.1f), vec2(0.25f, 0.9f), colors::yellow, true, "coin");
-        return label(rt, labelName, bar, vec2(0.3f, 0.05f), vec2(0.95f, 0.95f), "0", colors::white, 0.7f);
-    }
-
-    // The buttons along the bottom of a shop page: Buy (shown when a locked item is picked) and Select.
-    void shopRow(GameObject& page, const std::string& suffix, const char* buyOp, const char* selectOp,
-                 MainMenu::Obj& buyOut, MainMenu::Obj& selectOut) {
-        eng::Button& buy = button(rt, "BuyBtn" + suffix, page, vec2(0.6f, 0.02f), vec2(0.78f, 0.14f), "Buy", colors::orange);
-        buy.click(*menu, buyOp);
-        buy.gameObject().setActive(false);
-        buyOut = &buy.gameObject();
-        eng::Button& select =
-            button(rt, "Selectbtn" + suffix, page, vec2(0.8f, 0.02f), vec2(0.98f, 0.14f), "Select", colors::green);
-        select.click(*menu, selectOp);
-        selectOut = &select.gameObject();
-    }
-
-    void mainPage() {
-        MainMenu& menu = *this->menu;
-        GameObject& main = panel(rt, "MainPage", *cv, vec2(0), vec2(1), vec4(0, 0, 0, 0));
-        main.add<promotion::Mainpanal>();
-        // Waves along the bottom that scroll for a few seconds each time the main page shows.
-        GameObject& waves = panel(rt, "Waves", main, vec2(0, 0), vec2(1, 0.32f), vec4(0.1f, 0.5f, 0.9f, 0.8f), true, "water");
-        auto& scroll = waves.add<eng::Animator>();
-        scroll.clip = "scroll";
-        main.add<menus::AnimScript>().ScrolAnim = &scroll;
-        menu.MainPage = &main;
-        label(rt, "Title", main, vec2(0.3f, 0.78f), vec2(0.7f, 0.97f), "Splash Ride", colors::white, 0.85f);
-        menu.coin = &coinBar(main, "CoinLabel");
-
-        buttons = &panel(rt, "MainButtons", main, vec2(0), vec2(1), vec4(0, 0, 0, 0));
-        menu.MainButtons = buttons;
-        // Play and Shop both sit about the middle, so that on another screen shape they stay together there.
-        button(rt, "PlayButton", *buttons, vec2(0.38f, 0.495f), vec2(0.62f, 0.695f), "Play", colors::green).click(menu, "PlayBtn");
-        button(rt, "ShopButton", *buttons, vec2(0.4f, 0.35f), vec2(0.6f, 0.47f), "Shop", colors::orange)
-            .click(menu, "ShopBtn")
-            .click(menu, "coinshow");
-        button(rt, "RateButton", *buttons, vec2(0.56f, 0.02f), vec2(0.70f, 0.14f), "Rate us", colors::purple).click(menu, "rateus");
-        button(rt, "MoreGamesButton", *buttons, vec2(0.71f, 0.02f), vec2(0.85f, 0.14f), "More games", colors::purple)
-            .click(menu, "moregames");
-        button(rt, "QuitButton", *buttons, vec2(0.86f, 0.02f), vec2(0.98f, 0.14f), "Quit", colors::red).click(menu, "quitbtn");
-        eng::Button& on = button(rt, "soundOn", *buttons, vec2(0.02f, 0.86f), vec2(0.14f, 0.98f), "Sound on", colors::green, "sound_on");
-        on.click(menu, "soundOnButtonMethod");
-        eng::Button& off = button(rt, "soundOff", *buttons, vec2(0.02f, 0.86f), vec2(0.14f, 0.98f), "Sound off", colors::red, "sound_off");
-        off.click(menu, "soundOffButtonMethod");
-        off.gameObject().setActive(false);
-        menu.soundOn = &on.gameObject();
-        menu.soundOff = &off.gameObject();
-    }
-
-    void crossPromo() {
-        MainMenu& menu = *this->menu;
-        // Cross-promotion: four title cards, one at a time.
-        GameObject& promo = panel(rt, "CrossPromo", *menu.MainPage, vec2(0.02f, 0.02f), vec2(0.3f, 0.3f), colors::card);
-        auto& ads = promo.add<promotion::StaticAds>();
-        GameObject* cards[4];
-        for (int i = 0; i < 4; ++i) {
-            std::string n = std::to_string(i + 1);
-            // The title's poster, its name on a dark strip along the foot.
-            eng::Button& b = button(rt, "AD" + n, promo, vec2(0.04f, 0.04f), vec2(0.96f, 0.96f), store.titles[size_t(i)],
-                                    colors::white, "promo" + n);
-            GameObject& name = *b.gameObject().child(0);
-            name.get<eng::UiRect>()->anchorMin = vec2(0.0f, 0.0f);
-            name.get<eng::UiRect>()->anchorMax = vec2(1.0f, 0.26f);
-            name.get<eng::UiRect>()->color = vec4(0.04f, 0.07f, 0.16f, 0.75f);
-            name.get<eng::Text>()->size = 0.7f;
-            if (store.titles[size_t(i)].empty()) name.setActive(false);
-            b.click(ads, "StaticAd" + n);
-            if (i > 0) b.gameObject().setActive(false);
-            cards[i] = &b.gameObject();
-        }
-        ads.AD1 = cards[0];
-        ads.AD2 = cards[1];
-        ads.AD3 = cards[2];
-        ads.AD4 = cards[3];
-        ads.storeUrl1 = store.promoted[0];
-        ads.storeUrl2 = store.promoted[1];
-        ads.storeUrl3 = store.promoted[2];
-        ads.storeUrl4 = store.promoted[3];
-    }
-
-    void shopPanel() {
-        MainMenu& menu = *this->menu;
-        GameObject& shop = panel(rt, "Shop_pnl", *cv, vec2(0), vec2(1), colors::deep, false);
-        shop.add<promotion::MediumBanner>();
-        menu.Shop_pnl = &shop;
-        label(rt, "Title", shop, vec2(0.2f, 0.82f), vec2(0.8f, 0.97f), "Your treasure", colors::white, 0.8f);
-        label(rt, "CoinsCaption", shop, vec2(0.2f, 0.6f), vec2(0.5f, 0.72f), "Coins", colors::yellow, 0.7f);
-        menu.menucoins = &label(rt, "ShopCoins", shop, vec2(0.5f, 0.6f), vec2(0.8f, 0.72f), "0", colors::white, 0.7f);
-        label(rt, "BalloonsCaption", shop, vec2(0.2f, 0.46f), vec2(0.5f, 0.58f), "Balloons", colors::yellow, 0.7f);
-        menu.balloon = &label(rt, "ShopBalloons", shop, vec2(0.5f, 0.46f), vec2(0.8f, 0.58f), "0", colors::white, 0.7f);
-        label(rt, "RewardCaption", shop, vec2(0.2f, 0.32f), vec2(0.5f, 0.44f), "Reward", colors::yellow, 0.7f);
-        shop.add<menus::money>().moneyReward =
-            &label(rt, "RewardLabel", shop, vec2(0.5f, 0.32f), vec2(0.8f, 0.44f), "", colors::white, 0.7f);
-        label(rt, "ShopInfo", shop, vec2(0.1f, 0.16f), vec2(0.9f, 0.3f),
-              "Earn coins on every ride and spend them on tubes and riders: tap Play.", colors::white, 0.4f);
-        button(rt, "BackButton", shop, vec2(0.02f, 0.02f), vec2(0.18f, 0.14f), "Back", colors::red).click(menu, "ShopBackBtn");
-    }
-
-    void tubePage() {
-        MainMenu& menu = *this->menu;
-        menus::Animation_caller& caller = *this->caller;
-        menus::carmodel& turn = *this->turn;
-        GameObject& tubePage = panel(rt, "Tube_Selection", *cv, vec2(0), vec2(1), vec4(0, 0, 0, 0), false);
-        menu.Tube_Selection = &tubePage;
-        label(rt, "Title", tubePage, vec2(0.02f, 0.88f), vec2(0.5f, 0.98f), "Pick your tube", colors::white, 0.8f);
-        menu.Tubecoin = &coinBar(tubePage, "TubeCoinLabel");
-        marks = &manager->add<menus::ShopMarks>();   // on the manager: it runs whichever page shows
-        GameObject& grid = panel(rt, "TubeButtons", tubePage, vec2(0.02f, 0.16f), vec2(0.52f, 0.86f), colors::dim);
-        for (int i = 0; i < shell::kTubes; ++i) {
-            vec2 mn, mx;
-            cell(i, 5, 5, vec2(0), vec2(1), mn, mx, 0.02f);
-            int price = MainMenu::tubePrice(i + 1);
-            eng::Button& b = button(rt, "TubeButton" + std::to_string(i + 1), grid, mn, mx, std::to_string(i + 1),
-                                    colors::orange, "tube" + std::to_string(i + 1));
-            // The ring shows the tube's look: its number sits small in the cell's corner, its price on a dark
-            // plate across the ring's foot.
-            auto* number = b.gameObject().child(0)->get<eng::UiRect>();
-            number->anchorMin = vec2(0.0f, 0.64f);
-            number->anchorMax = vec2(0.3f, 1.0f);
-            // Drawn over the button: a translucent glow that keeps the number readable.
-            panel(rt, "Highlight", b.gameObject(), vec2(-0.06f), vec2(1.06f), vec4(1.0f, 0.95f, 0.2f, 0.4f), false, "highlight");
-            eng::Text& cost = label(rt, "Price", b.gameObject(), vec2(0.12f, 0.02f), vec2(0.88f, 0.3f),
-                                    menus::ShopMarks::priceText(price, i == 0), colors::yellow, 0.8f);
-            auto* plate = cost.gameObject().get<eng::UiRect>();
-            plate->color = vec4(0.04f, 0.07f, 0.16f, 0.8f);
-            plate->corner = 0.5f;
-            marks->tubePrices.push_back(&cost);
-            marks->tubeMarks.push_back(&ridingMark(b.gameObject(), vec2(0.7f, 0.66f), vec2(1.0f, 1.0f)));
-            b.click(menu, "btnclick", b.gameObject())
-                .click(caller, "onbtnClicked", b.gameObject())
-                .click(menu, MainMenu::kTubeOps[i]);
-        }
-        shopRow(tubePage, "", "PurchaseTube", "levelselection", menu.BuyBtn, menu.Selectbtn);
-        button(rt, "BackButton", tubePage, vec2(0.02f, 0.02f), vec2(0.18f, 0.14f), "Back", colors::red)
-            .click(menu, "TubeSelectionBack")
-            .click(menu, "Offbtn");
-        eng::Button& spin = button(rt, "TurnArea", tubePage, vec2(0.56f, 0.18f), vec2(0.98f, 0.84f), "", vec4(1, 1, 1, 0.05f), "");
-        spin.down(turn, "pointer_down").up(turn, "pointer_up");
-        GameObject& cash = panel(rt, "EnoughCash_pnl", tubePage, vec2(0), vec2(1), colors::dim, false);
-        GameObject& cashCard = panel(rt, "Card", cash, vec2(0.3f, 0.3f), vec2(0.7f, 0.7f), colors::card);
-        label(rt, "Text", cashCard, vec2(0.05f, 0.5f), vec2(0.95f, 0.9f), "Not enough coins yet. Ride to earn more!", colors::ink, 0.35f);
-        button(rt, "OkButton", cashCard, vec2(0.3f, 0.08f), vec2(0.7f, 0.4f), "OK", colors::green).click(menu, "EnoughCashOk");
-        menu.EnoughCash_pnl = &cash;
-    }
-
-    void characterPage() {
-        MainMenu& menu = *this->menu;
-        GameObject& charPage = panel(rt, "Char_Selection", *cv, vec2(0), vec2(1), vec4(0, 0, 0, 0), false);
-        charPage.add<promotion::CharSelectionAds>();
-        menu.Char_Selection = &charPage;
-        label(rt, "Title", charPage, vec2(0.02f, 0.88f), vec2(0.5f, 0.98f), "Pick your rider", colors::white, 0.8f);
-        const char* charOps[3] = {"characterone", "charactertwo", "characterthree"};
-        marks->charCoins = &coinBar(charPage, "CharCoinLabel");
-        for (int c = 1; c <= 3; ++c) {
-            int price = MainMenu::charPrice(c);
-            eng::Button& b = button(rt, "CharacterButton" + std::to_string(c), charPage,
-                                    vec2(0.04f, 0.7f - 0.2f * static_cast<float>(c - 1)),
-                                    vec2(0.4f, 0.84f - 0.2f * static_cast<float>(c - 1)), "Rider " + std::to_string(c),
-                                    kModeColors[c], "rider" + std::to_string(c));
-            b.click(menu, charOps[c - 1]);
-            // The name on the left, the price (or "Owned") on a dark plate on the right, the mark past it.
-            auto* name = b.gameObject().child(0)->get<eng::UiRect>();
-            name->anchorMin = vec2(0.04f, 0.1f);
-            name->anchorMax = vec2(0.5f, 0.9f);
-            eng::Text& cost = label(rt, "Price", b.gameObject(), vec2(0.52f, 0.2f), vec2(0.84f, 0.8f),
-                                    menus::ShopMarks::priceText(price, c == 1), colors::yellow, 0.6f);
-            auto* plate = cost.gameObject().get<eng::UiRect>();
-            plate->color = vec4(0.04f, 0.07f, 0.16f, 0.8f);
-            plate->corner = 0.5f;
-            marks->charPrices.push_back(&cost);
-            marks->charMarks.push_back(&ridingMark(b.gameObject(), vec2(0.86f, 0.2f), vec2(0.98f, 0.8f)));
-        }
-        shopRow(charPage, "_char", "PurchaseChar", "char_selection", menu.BuyBtn_char, menu.Selectbtn_char);
-        button(rt, "BackButton", charPage, vec2(0.02f, 0.02f), vec2(0.18f, 0.14f), "Back", colors::red)
-            .click(menu, "CharSelectionBack");
-        GameObject& cashC = panel(rt, "EnoughCash_pnl_char", charPage, vec2(0.3f, 0.35f), vec2(0.7f, 0.65f), colors::card, false);
-        label(rt, "Text", cashC, vec2(0.05f, 0.2f), vec2(0.95f, 0.8f), "Not enough coins yet. Ride to earn more!", colors::ink, 0.35f);
-        menu.EnoughCash_pnl_char = &cashC;
-    }
-
-    void modePage() {
-        MainMenu& menu = *this->menu;
-        GameObject& modes = panel(rt, "ModeSelection", *cv, vec2(0), vec2(1), colors::sky, false);
-        menu.ModeSelection = &modes;
-        label(rt, "Title", modes, vec2(0.2f, 0.84f), vec2(0.8f, 0.97f), "Choose a mode", colors::white, 0.8f);
-        for (int m = 1; m <= 6; ++m) {
-            vec2 mn, mx;
-            cell(m - 1, 3, 2, vec2(0.1f, 0.22f), vec2(0.9f, 0.8f), mn, mx, 0.04f);
-            static const char* const objNames[6] = {"ClassicMode", "RaceMode",   "BoatMode",
-                                                    "DolphinMode", "ModernMode", "MyLevelsMode"};
-            button(rt, objNames[m - 1], modes, mn, mx, shell::modeInfo(m)->name, kModeColors[m - 1], "mode" + std::to_string(m))
-                .click(menu, "Mode_Slection", m);
-        }
-        button(rt, "BackButton", modes, vec2(0.02f, 0.02f), vec2(0.18f, 0.14f), "Back", colors::red).click(menu, "BackToMenuPage");
-
-        // A quick panel to the Classic page or home; no page opens it in the normal path.
-        GameObject& modeLevel = panel(rt, "ModeLevel", *cv, vec2(0.3f, 0.3f), vec2(0.7f, 0.7f), colors::deep, false);
-        menu.ModeLevel = &modeLevel;
-        button(rt, "ClassicButton", modeLevel, vec2(0.1f, 0.55f), vec2(0.9f, 0.9f), "Classic levels", colors::orange)
-            .click(menu, "select_mode", 0);
-        button(rt, "HomeButton", modeLevel, vec2(0.1f, 0.1f), vec2(0.9f, 0.45f), "Home", colors::red).click(menu, "menuu");
-    }
-
-    void levelPages() {
-        MainMenu& menu = *this->menu;
-        std::vector<MainMenu::Obj>* arrays[6] = {&menu.levels, &menu.levels2, &menu.levels3,
-                                                 &menu.levels4, &menu.levels5, &menu.levels6};
-        MainMenu::Obj* pages[6] = {&menu.LevelSelection, &menu.LevelSelection2, &menu.LevelSelection3,
-                                   &menu.LevelSelection4, &menu.LevelSelection5, &menu.LevelSelection6};
-        for (int m = 1; m <= 6; ++m) {
-            int count = m == 6 ? static_cast<int>(options.myLevels.size()) : shell::modeInfo(m)->levels;
-            *pages[m - 1] = &levelPage(rt, *cv, menu, m, count, m == 6 ? &options.myLevels : nullptr, *arrays[m - 1]);
-        }
-        // A My levels button also records its file, so that the ride loads that file whatever the list is by then.
-        auto& pick = manager->add<menus::MyLevelPick>();
-        pick.files = options.myLevelFiles;
-        pick.custom = options.myLevelCustom;
-        for (size_t i = 0; i < menu.levels6.size(); ++i)
-            if (auto* b = menu.levels6[i]->get<eng::Button>()) b->click(pick, "choose", int(i) + 1);
-        // The slide maker, to make a slide or to add one shared by a code.
-        button(rt, "MakeSlide", *menu.LevelSelection6, vec2(0.81f, 0.86f), vec2(0.99f, 0.97f), "Make a slide", colors::green)
-            .click(pick, "make");
-        button(rt, "AddShared", *menu.LevelSelection6, vec2(0.01f, 0.86f), vec2(0.19f, 0.97f), "Add a shared slide", colors::purple)
-            .click(pick, "addShared");
-        // Level files of the player's that could not be used: each is named with what is wrong with it.
-        if (!options.myLevelErrors.empty() || !options.myLevelProblem.empty()) {
-            std::string note = options.myLevelProblem.empty() ? "" : "That level could not be ridden: " + options.myLevelProblem;
-            if (!options.myLevelErrors.empty()) note += std::string(note.empty() ? "" : "\n") + "Some level files were left out:";
-            for (const std::string& e : options.myLevelErrors) note += "\n" + e;
-            for (const std::string& e : options.myLevelErrors) rt.log.write("My levels: left out " + e);
-            label(rt, "LevelFileErrors", *menu.LevelSelection6, vec2(0.2f, 0.02f), vec2(0.98f, 0.18f), note, colors::ink, 0.25f);
-        }
-    }
-
-    // The quit dialog, over the main page.
-    void quitDialog() {
-        MainMenu& menu = *this->menu;
-        GameObject& quit = panel(rt, "QuitPanel", *cv, vec2(0), vec2(1), colors::dim, false);
-        menu.QuitPanel = &quit;
-        quit.add<promotion::QuitStting>();
-        quit.add<promotion::DISABLEALL>().controls = {buttons};
-        GameObject& quitCard = panel(rt, "Card", quit, vec2(0.3f, 0.3f), vec2(0.7f, 0.7f), colors::card);
-        label(rt, "Text", quitCard, vec2(0.05f, 0.55f), vec2(0.95f, 0.9f), "Leave Splash Ride?", colors::ink, 0.5f);
-        button(rt, "YesButton", quitCard, vec2(0.08f, 0.1f), vec2(0.46f, 0.42f), "Yes", colors::red).click(menu, "yes");
-        button(rt, "NoButton", quitCard, vec2(0.54f, 0.1f), vec2(0.92f, 0.42f), "No", colors::green).click(menu, "No");
-        // Above the card: the main page's buttons along the bottom ("Rate us" among them) stay in sight.
-        GameObject& banner = panel(rt, "QuitBanner", quit, vec2(0.3f, 0.74f), vec2(0.7f, 0.9f), colors::purple, false, "banner");
-        banner.add<promotion::MediumBanner>();
-        label(rt, "Text", banner, vec2(0.05f, 0.1f), vec2(0.95f, 0.9f), "Thanks for riding!", colors::white, 0.5f);
-        quit.add<promotion::showpanel>().popup = &banner;
-    }
-
-    // The loading panel, over everything.
-    void loadingPanel() {
-        MainMenu& menu = *this->menu;
-        GameObject& loading = panel(rt, "LoadingPanel", *cv, vec2(0), vec2(1), colors::deep, false);
-        menu.LoadingPanel = &loading;
-        label(rt, "Title", loading, vec2(0.2f, 0.6f), vec2(0.8f, 0.8f), "Get ready to splash!", colors::white, 0.7f);
-        LoadingBar bar = loadingBar(rt, loading, vec2(0.15f, 0.4f), vec2(0.85f, 0.5f), vec2(0.35f, 0.26f), vec2(0.65f, 0.38f));
-        fillBar<shell::NewLOad>(loading, bar, 55);   // full in about 1.8 s
-    }
-};
-
 }  // namespace
+
+// Camera, light, music and the 3D showroom.
+void MenuBuilder::showroom() {
+    GameObject& cam = rt.create("Main Camera");
+    cam.add<eng::Camera>().clearColor = colors::sky;
+    cam.transform.localPosition = vec3(0, 1.5f, -8);
+    GameObject& sun = rt.create("Sun");
+    sun.add<eng::Light>().kind = eng::Light::Kind::Directional;
+    sun.transform.setLocalEulerAngles(vec3(50, 30, 0));
+
+    musicObj = &rt.create("MenuMusic");
+    auto& music = musicObj->add<eng::AudioSource>();
+    music.clip = "music_menu";
+    music.loop = true;
+    music.playOnAwake = true;
+    music.play();
+
+    // The showroom turns under the player's finger; carmodel locks its tilt while it is held.
+    GameObject& showroom = rt.create("Showroom");
+    showroom.tag = shell::tags::Player;
+    showroom.transform.localPosition = vec3(2.6f, 1.0f, 0);
+    auto& body = showroom.add<eng::Rigidbody>();
+    body.isKinematic = true;
+    body.useGravity = false;
+    tubes = &rt.create("TubeDisplays", &showroom);
+    tubes->transform.setLocalEulerAngles(vec3(-55, 0, 0));
+    chars = &rt.create("CharacterDisplays", &showroom);
+    chars->transform.localPosition = vec3(0, -1.5f, 0);
+    chars->transform.setLocalEulerAngles(vec3(0, 180, 0));
+}
+
+// The menu script and the showroom's models it shows.
+void MenuBuilder::menuScript() {
+    manager = &rt.create("MenuManager");
+    menu = &manager->add<MainMenu>();
+    caller = &manager->add<menus::Animation_caller>();
+    turn = &manager->add<menus::carmodel>();
+    menu->cube3 = musicObj;
+    menu->rateUsUrl = store.game;
+    menu->moreGamesUrl = store.developer;
+    for (int i = 0; i < shell::kTubes; ++i) {
+        GameObject& t = showModel(rt, "tube" + std::to_string(i), *tubes, "torus", i + 1, vec3(2.2f, 0.7f, 2.2f));
+        menu->tubeDisplay(i) = &t;
+    }
+    // The riders tall enough to read their faces, turning slowly.
+    menu->char0 = &showModel(rt, "char0", *chars, "character", 1, vec3(1, 2.8f, 1));
+    menu->char1 = &showModel(rt, "char1", *chars, "character", 2, vec3(1, 2.8f, 1));
+    menu->char2 = &showModel(rt, "char2", *chars, "character", 3, vec3(1, 2.8f, 1));
+    for (GameObject* c : {menu->char0.get(), menu->char1.get(), menu->char2.get()})
+        c->get<eng::Animator>()->setFloat("speed", 0.35f);
+
+    cv = &canvas(rt, "Canvas", eng::Canvas::RenderMode::Camera);
+    menu->_canvasmode = cv->get<eng::Canvas>();
+}
+
+void MenuBuilder::mainPage() {
+    MainMenu& menu = *this->menu;
+    GameObject& main = panel(rt, "MainPage", *cv, vec2(0), vec2(1), vec4(0, 0, 0, 0));
+    main.add<promotion::Mainpanal>();
+    // Waves along the bottom that scroll for a few seconds each time the main page shows.
+    GameObject& waves = panel(rt, "Waves", main, vec2(0, 0), vec2(1, 0.32f), vec4(0.1f, 0.5f, 0.9f, 0.8f), true, "water");
+    auto& scroll = waves.add<eng::Animator>();
+    scroll.clip = "scroll";
+    main.add<menus::AnimScript>().ScrolAnim = &scroll;
+    menu.MainPage = &main;
+    label(rt, "Title", main, vec2(0.3f, 0.78f), vec2(0.7f, 0.97f), "Splash Ride", colors::white, 0.85f);
+    menu.coin = &coinBar(main, "CoinLabel");
+
+    buttons = &panel(rt, "MainButtons", main, vec2(0), vec2(1), vec4(0, 0, 0, 0));
+    menu.MainButtons = buttons;
+    // Play and Shop both sit about the middle, so that on another screen shape they stay together there.
+    button(rt, "PlayButton", *buttons, vec2(0.38f, 0.495f), vec2(0.62f, 0.695f), "Play", colors::green).click(menu, "PlayBtn");
+    button(rt, "ShopButton", *buttons, vec2(0.4f, 0.35f), vec2(0.6f, 0.47f), "Shop", colors::orange)
+        .click(menu, "ShopBtn")
+        .click(menu, "coinshow");
+    button(rt, "RateButton", *buttons, vec2(0.56f, 0.02f), vec2(0.70f, 0.14f), "Rate us", colors::purple).click(menu, "rateus");
+    button(rt, "MoreGamesButton", *buttons, vec2(0.71f, 0.02f), vec2(0.85f, 0.14f), "More games", colors::purple)
+        .click(menu, "moregames");
+    button(rt, "QuitButton", *buttons, vec2(0.86f, 0.02f), vec2(0.98f, 0.14f), "Quit", colors::red).click(menu, "quitbtn");
+    eng::Button& on = button(rt, "soundOn", *buttons, vec2(0.02f, 0.86f), vec2(0.14f, 0.98f), "Sound on", colors::green, "sound_on");
+    on.click(menu, "soundOnButtonMethod");
+    eng::Button& off = button(rt, "soundOff", *buttons, vec2(0.02f, 0.86f), vec2(0.14f, 0.98f), "Sound off", colors::red, "sound_off");
+    off.click(menu, "soundOffButtonMethod");
+    off.gameObject().setActive(false);
+    menu.soundOn = &on.gameObject();
+    menu.soundOff = &off.gameObject();
+}
+
+void MenuBuilder::crossPromo() {
+    MainMenu& menu = *this->menu;
+    // Cross-promotion: four title cards, one at a time.
+    GameObject& promo = panel(rt, "CrossPromo", *menu.MainPage, vec2(0.02f, 0.02f), vec2(0.3f, 0.3f), colors::card);
+    auto& ads = promo.add<promotion::StaticAds>();
+    GameObject* cards[4];
+    for (int i = 0; i < 4; ++i) {
+        std::string n = std::to_string(i + 1);
+        // The title's poster, its name on a dark strip along the foot.
+        eng::Button& b = button(rt, "AD" + n, promo, vec2(0.04f, 0.04f), vec2(0.96f, 0.96f), store.titles[size_t(i)],
+                                colors::white, "promo" + n);
+        GameObject& name = *b.gameObject().child(0);
+        name.get<eng::UiRect>()->anchorMin = vec2(0.0f, 0.0f);
+        name.get<eng::UiRect>()->anchorMax = vec2(1.0f, 0.26f);
+        name.get<eng::UiRect>()->color = vec4(0.04f, 0.07f, 0.16f, 0.75f);
+        name.get<eng::Text>()->size = 0.7f;
+        if (store.titles[size_t(i)].empty()) name.setActive(false);
+        b.click(ads, "StaticAd" + n);
+        if (i > 0) b.gameObject().setActive(false);
+        cards[i] = &b.gameObject();
+    }
+    ads.AD1 = cards[0];
+    ads.AD2 = cards[1];
+    ads.AD3 = cards[2];
+    ads.AD4 = cards[3];
+    ads.storeUrl1 = store.promoted[0];
+    ads.storeUrl2 = store.promoted[1];
+    ads.storeUrl3 = store.promoted[2];
+    ads.storeUrl4 = store.promoted[3];
+}
+
+void MenuBuilder::modePage() {
+    MainMenu& menu = *this->menu;
+    GameObject& modes = panel(rt, "ModeSelection", *cv, vec2(0), vec2(1), colors::sky, false);
+    menu.ModeSelection = &modes;
+    label(rt, "Title", modes, vec2(0.2f, 0.84f), vec2(0.8f, 0.97f), "Choose a mode", colors::white, 0.8f);
+    for (int m = 1; m <= 6; ++m) {
+        vec2 mn, mx;
+        cell(m - 1, 3, 2, vec2(0.1f, 0.22f), vec2(0.9f, 0.8f), mn, mx, 0.04f);
+        static const char* const objNames[6] = {"ClassicMode", "RaceMode",   "BoatMode",
+                                                "DolphinMode", "ModernMode", "MyLevelsMode"};
+        button(rt, objNames[m - 1], modes, mn, mx, shell::modeInfo(m)->name, kModeColors[m - 1], "mode" + std::to_string(m))
+            .click(menu, "Mode_Slection", m);
+    }
+    button(rt, "BackButton", modes, vec2(0.02f, 0.02f), vec2(0.18f, 0.14f), "Back", colors::red).click(menu, "BackToMenuPage");
+
+    // A quick panel to the Classic page or home; no page opens it in the normal path.
+    GameObject& modeLevel = panel(rt, "ModeLevel", *cv, vec2(0.3f, 0.3f), vec2(0.7f, 0.7f), colors::deep, false);
+    menu.ModeLevel = &modeLevel;
+    button(rt, "ClassicButton", modeLevel, vec2(0.1f, 0.55f), vec2(0.9f, 0.9f), "Classic levels", colors::orange)
+        .click(menu, "select_mode", 0);
+    button(rt, "HomeButton", modeLevel, vec2(0.1f, 0.1f), vec2(0.9f, 0.45f), "Home", colors::red).click(menu, "menuu");
+}
+
+void MenuBuilder::levelPages() {
+    MainMenu& menu = *this->menu;
+    std::vector<MainMenu::Obj>* arrays[6] = {&menu.levels, &menu.levels2, &menu.levels3,
+                                             &menu.levels4, &menu.levels5, &menu.levels6};
+    MainMenu::Obj* pages[6] = {&menu.LevelSelection, &menu.LevelSelection2, &menu.LevelSelection3,
+                               &menu.LevelSelection4, &menu.LevelSelection5, &menu.LevelSelection6};
+    for (int m = 1; m <= 6; ++m) {
+        int count = m == 6 ? static_cast<int>(options.myLevels.size()) : shell::modeInfo(m)->levels;
+        *pages[m - 1] = &levelPage(rt, *cv, menu, m, count, m == 6 ? &options.myLevels : nullptr, *arrays[m - 1]);
+    }
+    // A My levels button also records its file, so that the ride loads that file whatever the list is by then.
+    auto& pick = manager->add<menus::MyLevelPick>();
+    pick.files = options.myLevelFiles;
+    pick.custom = options.myLevelCustom;
+    for (size_t i = 0; i < menu.levels6.size(); ++i)
+        if (auto* b = menu.levels6[i]->get<eng::Button>()) b->click(pick, "choose", int(i) + 1);
+    // The slide maker, to make a slide or to add one shared by a code.
+    button(rt, "MakeSlide", *menu.LevelSelection6, vec2(0.81f, 0.86f), vec2(0.99f, 0.97f), "Make a slide", colors::green)
+        .click(pick, "make");
+    button(rt, "AddShared", *menu.LevelSelection6, vec2(0.01f, 0.86f), vec2(0.19f, 0.97f), "Add a shared slide", colors::purple)
+        .click(pick, "addShared");
+    // Level files of the player's that could not be used: each is named with what is wrong with it.
+    if (!options.myLevelErrors.empty() || !options.myLevelProblem.empty()) {
+        std::string note = options.myLevelProblem.empty() ? "" : "That level could not be ridden: " + options.myLevelProblem;
+        if (!options.myLevelErrors.empty()) note += std::string(note.empty() ? "" : "\n") + "Some level files were left out:";
+        for (const std::string& e : options.myLevelErrors) note += "\n" + e;
+        for (const std::string& e : options.myLevelErrors) rt.log.write("My levels: left out " + e);
+        label(rt, "LevelFileErrors", *menu.LevelSelection6, vec2(0.2f, 0.02f), vec2(0.98f, 0.18f), note, colors::ink, 0.25f);
+    }
+}
+
+// The quit dialog, over the main page.
+void MenuBuilder::quitDialog() {
+    MainMenu& menu = *this->menu;
+    GameObject& quit = panel(rt, "QuitPanel", *cv, vec2(0), vec2(1), colors::dim, false);
+    menu.QuitPanel = &quit;
+    quit.add<promotion::QuitStting>();
+    quit.add<promotion::DISABLEALL>().controls = {buttons};
+    GameObject& quitCard = panel(rt, "Card", quit, vec2(0.3f, 0.3f), vec2(0.7f, 0.7f), colors::card);
+    label(rt, "Text", quitCard, vec2(0.05f, 0.55f), vec2(0.95f, 0.9f), "Leave Splash Ride?", colors::ink, 0.5f);
+    button(rt, "YesButton", quitCard, vec2(0.08f, 0.1f), vec2(0.46f, 0.42f), "Yes", colors::red).click(menu, "yes");
+    button(rt, "NoButton", quitCard, vec2(0.54f, 0.1f), vec2(0.92f, 0.42f), "No", colors::green).click(menu, "No");
+    // Above the card: the main page's buttons along the bottom ("Rate us" among them) stay in sight.
+    GameObject& banner = panel(rt, "QuitBanner", quit, vec2(0.3f, 0.74f), vec2(0.7f, 0.9f), colors::purple, false, "banner");
+    banner.add<promotion::MediumBanner>();
+    label(rt, "Text", banner, vec2(0.05f, 0.1f), vec2(0.95f, 0.9f), "Thanks for riding!", colors::white, 0.5f);
+    quit.add<promotion::showpanel>().popup = &banner;
+}
+
+// The loading panel, over everything.
+void MenuBuilder::loadingPanel() {
+    MainMenu& menu = *this->menu;
+    GameObject& loading = panel(rt, "LoadingPanel", *cv, vec2(0), vec2(1), colors::deep, false);
+    menu.LoadingPanel = &loading;
+    label(rt, "Title", loading, vec2(0.2f, 0.6f), vec2(0.8f, 0.8f), "Get ready to splash!", colors::white, 0.7f);
+    LoadingBar bar = loadingBar(rt, loading, vec2(0.15f, 0.4f), vec2(0.85f, 0.5f), vec2(0.35f, 0.26f), vec2(0.65f, 0.38f));
+    fillBar<shell::NewLOad>(loading, bar, 55);   // full in about 1.8 s
+}
 
 MenuOptions defaultMenuOptions() {
     MenuOptions o;
