@@ -277,6 +277,7 @@ def main():
         g.wait_scene(1, 20)
         check(True, "Play again starts the game again")
         phone_and_old_browser(server)
+        share_a_slide(server, shots)
     except Exception as e:  # noqa: BLE001 - every failure is reported with the page's console
         check(False, "%s: %s" % (type(e).__name__, e))
         try:
@@ -616,6 +617,91 @@ def phone_and_old_browser(server):
         check("WebGL 2" in why and not old.eval("!!window.Module"), "without WebGL 2 the page says so and loads nothing")
     finally:
         old.close()
+
+
+INSPECT = "JSON.parse(Module.ccall('splash_inspect', 'string', [], []))"
+
+
+def scenario(browser, commands):
+    return browser.eval("Module.ccall('splash_scenario', 'string', ['string'], [%s])" % json.dumps(commands))
+
+
+def share_a_slide(server, shots):
+    """A slide built by touch at a phone's size, shared as a link, opened in a second browser profile (its own
+    IndexedDB), checked by the bot there, added to My levels and ridden to its finish."""
+    phone = Browser(844, 390)
+    link = None
+    try:
+        phone.call("Emulation.setDeviceMetricsOverride", width=844, height=390, deviceScaleFactor=2, mobile=True)
+        phone.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        phone.navigate(server.url)
+        g = Game(phone)
+        g.wait_running()
+        g.tap("AdsManager.accept", timeout=20)
+        g.wait_scene(1, 20)
+        g.control("MainMenu.PlayBtn")
+        # Straight to the My levels page (the way there through the menu is the menu's own test); touch from here.
+        scenario(phone, "pref Mode 6\npref myselectionopen 1\nopen 1")
+        g.tap("MyLevelPick.make")
+        g.wait_scene(6, 20)
+        # A curve right, a drop, a tunnel; a coin on the drop; the next park.
+        for op in ("SlideMaker.addPiece(2)", "SlideMaker.addPiece(3)", "SlideMaker.prevPiece", "SlideMaker.place",
+                   "SlideMaker.nextPiece", "SlideMaker.addPiece(5)", "SlideMaker.nextScenery"):
+            g.tap(op)
+            time.sleep(0.4)
+        labels = g.state()["labels"]
+        check("Tunnel  4/4" in labels and "evening" in labels and "coin 1/1" in labels,
+              "a slide built by touch at 844x390: four pieces, a coin, the evening park (labels: %s)" % labels[:12])
+        phone.screenshot(os.path.join(shots, "web-maker-phone.png"))
+        g.tap("SlideMaker.share")
+        link = phone.wait_for("Module.splashShared || null", 10, "the share link")
+        check(link.startswith(server.url) and "#slide=SR1" in link, "Share gives a link to the page with the code (%d characters)" % len(link))
+    finally:
+        phone.close()
+    friend = Browser(W, H)
+    try:
+        friend.navigate(link)
+        f = Game(friend)
+        f.wait_running()
+        check(friend.eval("location.hash") == "", "the page takes the code from its address and clears the fragment")
+        f.tap("AdsManager.accept", timeout=20)
+        f.wait_scene(6, 30)
+        check(f.control("SlideMaker.paste") is not None and
+              any("shared with you" in l for l in f.state()["labels"]), "opened by the link, the game offers the slide")
+        f.tap("SlideMaker.paste")
+        added = friend.wait_for("(function () { var s = %s; return s.labels.filter(function (l) { "
+                                "return l.indexOf('Added to My levels') === 0; })[0] || null; })()" % INSPECT, 60,
+                                "the slide to be checked and added")
+        check("My slide" in added, "in a second browser profile the bot rides the slide and it is added: %s" % added)
+        friend.screenshot(os.path.join(shots, "web-shared-slide.png"))
+        stored = friend.eval("""(function () { try { return FS.readdir("/save/levels").filter(function (n) {
+            return n.slice(-5) === ".json"; }); } catch (e) { return []; } })()""")
+        check(stored == ["my-slide.json"], "the slide is a file of the save's levels folder (%s)" % stored)
+        friend.wait_for("!Module.splashSave.busy", 10, "the write-back to IndexedDB")
+        # Back to My levels, as a player who has ridden the bundled ones (the player's own files open after them).
+        f.tap("SlideMaker.back")
+        f.wait_scene(1, 20)
+        s = f.state()
+        count = len([c for c in s["controls"] if "/LevelSelection6/Level" in c["path"]])
+        scenario(friend, "pref Mode 6\npref Mylevelcomplete %d\npref myselectionopen 1\nopen 1" % (count - 1))
+        f.tap("MyLevelPick.choose(%d)" % count)
+        f.wait_scene(5, 30)
+        f.tap("Canvas/HUD/StartButton", timeout=20)
+        deadline = time.time() + 120
+        while time.time() < deadline:
+            s = f.state()
+            if complete_home(s):
+                break
+            choice = next((c for c in s["controls"] if c["path"] == "Canvas/ControlChoice/Buttons" and c["reachable"]), None)
+            if choice:
+                x, y = centre(choice)
+                friend.touch("touchStart", [(x, y, 1)])
+                friend.touch("touchEnd", [])
+            time.sleep(0.3)
+        check(complete_home(f.state()) is not None, "the shared slide is ridden to its finish in the second profile")
+        friend.screenshot(os.path.join(shots, "web-shared-slide-finish.png"))
+    finally:
+        friend.close()
 
 
 def check_menu(path, s):
