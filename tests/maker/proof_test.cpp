@@ -1,7 +1,6 @@
 // The proof of a slide: the loader's checks, then the bot's ride; a slide it cannot finish says where and why.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -22,7 +21,7 @@ Slide gentle() {
     return s;
 }
 
-TEST(MakerProof, TheBotRidesAGentleSlideToItsFinishFasterThanRealTime) {
+TEST(MakerProof, TheBotRidesAGentleSlideToItsFinishBetweenTheMakersFrames) {
     char tmpl[] = "/tmp/maker_proof_XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     eng::Runtime game(dir + "/prefs.sqlite");   // the maker's own world stays current between the proof's frames
@@ -30,18 +29,15 @@ TEST(MakerProof, TheBotRidesAGentleSlideToItsFinishFasterThanRealTime) {
     ASSERT_FALSE(p.done()) << p.why();
     EXPECT_EQ(&eng::rt(), &game);
     float last = 0;
-    auto t0 = std::chrono::steady_clock::now();
     while (!p.done()) {
         p.advance(30);
         EXPECT_GE(p.progress(), last);
         last = p.progress();
         EXPECT_EQ(&eng::rt(), &game);
     }
-    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_TRUE(p.rideable()) << p.why();
     EXPECT_FLOAT_EQ(p.progress(), 1);
     EXPECT_GT(p.rideSeconds(), 10);
-    EXPECT_LT(real, p.rideSeconds()) << "the proof rides faster than real time";
     std::filesystem::remove_all(dir);
 }
 
