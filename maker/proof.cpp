@@ -26,7 +26,9 @@ namespace {
 constexpr int kMyLevels = 6;
 
 std::string scratchDir() {
-    std::string base = fs::temp_directory_path().string();
+    std::error_code ec;
+    std::string base = fs::temp_directory_path(ec).string();
+    if (ec || base.empty()) base = "/tmp";
     std::string tmpl = base + "/splashride_proof_XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back(0);

@@ -384,7 +384,8 @@ void SlideMaker::ride(bool fromHere) {
     const Layout l = layout(ed().slide());
     float start = fromHere ? l.pieceStart[size_t(ed().selected())] : 0;
     start = std::min(start, std::max(0.0f, l.length - 25));   // the loader wants 20 ahead of the start
-    const std::string dir = scenes::userDataDir().empty() ? fs::temp_directory_path().string() : scenes::userDataDir();
+    std::error_code ec;
+    const std::string dir = scenes::userDataDir().empty() ? fs::temp_directory_path(ec).string() : scenes::userDataDir();
     const std::string file = dir + "/maker/ride.json";
     if (std::string err = writeAtomically(file, levelText(ed().slide(), start)); !err.empty()) {
         say("The slide could not be ridden: " + err);

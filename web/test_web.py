@@ -681,6 +681,7 @@ def share_a_slide(server, shots):
         # Back to My levels, as a player who has ridden the bundled ones (the player's own files open after them).
         f.tap("SlideMaker.back")
         f.wait_scene(1, 20)
+        f.control("MyLevelPick.make")   # the My levels page is shown
         s = f.state()
         count = len([c for c in s["controls"] if "/LevelSelection6/Level" in c["path"]])
         scenario(friend, "pref Mode 6\npref Mylevelcomplete %d\npref myselectionopen 1\nopen 1" % (count - 1))
