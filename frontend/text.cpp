@@ -71,9 +71,6 @@ std::vector<unsigned char> bake(const unsigned char* coverage, int w, int h, int
     const size_t N = static_cast<size_t>(W) * H;
     std::vector<unsigned char> a(N, 0);
     for (int y = 0; y < h; ++y) std::copy(coverage + y * w, coverage + (y + 1) * w, &a[static_cast<size_t>(y + pad) * W + pad]);
-    auto at = [&](const std::vector<unsigned char>& m, int x, int y) -> int {
-        return x < 0 || y < 0 || x >= W || y >= H ? 0 : m[y * W + x];
-    };
     // The outline: a maximum over a disc, from maxima along rows of every half width the disc needs. rows[k]
     // holds the maximum over the 2k + 1 pixels of a row centred on each pixel (nothing beyond the edges).
     const int r = std::max(1, static_cast<int>(std::lround(TextCache::outlineWidth(float(h)))));
@@ -84,12 +81,9 @@ std::vector<unsigned char> bake(const unsigned char* coverage, int w, int h, int
         for (int y = 0; y < H; ++y) {
             const unsigned char* p = &rows[k - 1][static_cast<size_t>(y) * W];
             unsigned char* q = &rows[k][static_cast<size_t>(y) * W];
-            for (int x = 0; x < W; ++x) {
-                unsigned char m = p[x];
-                if (x > 0) m = std::max(m, p[x - 1]);
-                if (x + 1 < W) m = std::max(m, p[x + 1]);
-                q[x] = m;
-            }
+            q[0] = W > 1 ? std::max(p[0], p[1]) : p[0];
+            for (int x = 1; x + 1 < W; ++x) q[x] = std::max({p[x - 1], p[x], p[x + 1]});
+            if (W > 1) q[W - 1] = std::max(p[W - 2], p[W - 1]);
         }
     }
     // Each row of the disc, over whole rows of pixels at once: a label's texture can be a thousand pixels wide at
@@ -107,16 +101,26 @@ std::vector<unsigned char> bake(const unsigned char* coverage, int w, int h, int
     const float off = TextCache::shadowOffset(float(h)), sx = off * 0.6f, sy = off;
     const int ix = static_cast<int>(std::floor(sx)), iy = static_cast<int>(std::floor(sy));
     const float fx = sx - float(ix), fy = sy - float(iy);
-    for (int y = 0; y < H; ++y)
+    // The shadow reads the coverage up and to the left (ix, iy >= 0): from a copy with that margin of nothing, so
+    // that no read needs a bounds check.
+    const int mx = ix + 1, my = iy + 1, SW = W + mx;
+    std::vector<unsigned char> shifted(static_cast<size_t>(SW) * (H + my), 0);
+    for (int y = 0; y < H; ++y) std::copy(&a[static_cast<size_t>(y) * W], &a[static_cast<size_t>(y) * W] + W,
+                                          &shifted[static_cast<size_t>(y + my) * SW + mx]);
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* near = &shifted[static_cast<size_t>(y - iy + my) * SW + mx - ix];   // (x - ix, y - iy)
+        const unsigned char* above = near - SW;                                                   // one row up
         for (int x = 0; x < W; ++x) {
-            float s = (1 - fy) * ((1 - fx) * at(a, x - ix, y - iy) + fx * at(a, x - ix - 1, y - iy)) +
-                      fy * ((1 - fx) * at(a, x - ix, y - iy - 1) + fx * at(a, x - ix - 1, y - iy - 1));
+            float s = (1 - fy) * ((1 - fx) * near[x] + fx * near[x - 1]) +
+                      fy * ((1 - fx) * above[x] + fx * above[x - 1]);
             unsigned char* o = &out[(static_cast<size_t>(y) * W + x) * 4];
             o[0] = a[y * W + x];
             o[1] = std::max(ring[static_cast<size_t>(y) * W + x], o[0]);
-            o[2] = static_cast<unsigned char>(std::lround(std::clamp(s, 0.0f, 255.0f)));
+            // Rounded half up, as lround does for a value that is not negative (exact in double), without its call.
+            o[2] = static_cast<unsigned char>(static_cast<int>(double(std::clamp(s, 0.0f, 255.0f)) + 0.5));
             o[3] = 255;
         }
+    }
     return out;
 }
 
