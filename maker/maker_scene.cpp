@@ -32,6 +32,7 @@ void piecePanel(eng::Runtime& rt, GameObject& cv, SlideMaker& m);
 void itemPanel(eng::Runtime& rt, GameObject& cv, SlideMaker& m);
 void bottomBar(eng::Runtime& rt, GameObject& cv, SlideMaker& m);
 void overlays(eng::Runtime& rt, GameObject& cv, SlideMaker& m);
+void keyboard(eng::Runtime& rt, GameObject& cv, SlideMaker& m);
 
 }  // namespace
 
@@ -74,7 +75,7 @@ void topBar(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
         b.click(m, op);
         return b.gameObject().find("Label")->get<eng::Text>();
     };
-    m.nameText = topButton("Name", vec2(0.12f, 0.1f), vec2(0.42f, 0.9f), colors::deep, "nextName");
+    m.nameText = topButton("Name", vec2(0.12f, 0.1f), vec2(0.42f, 0.9f), colors::deep, "typeName");
     m.sceneryText = topButton("Scenery", vec2(0.43f, 0.1f), vec2(0.6f, 0.9f), colors::green, "nextScenery");
     m.modeText = topButton("Mode", vec2(0.61f, 0.1f), vec2(0.76f, 0.9f), colors::purple, "nextMode");
     m.viewText = topButton("View", vec2(0.77f, 0.1f), vec2(0.99f, 0.9f), colors::orange, "toggleView");
@@ -170,6 +171,42 @@ void overlays(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
     m.progressPanel = &progress;
     share.setActive(session.sharing);
     import.setActive(session.importing);
+    keyboard(rt, cv, m);
+}
+
+// The name's keyboard: the name as typed, the keys in four rows, and a row of space, back, a suggestion, Cancel
+// and Done. Big enough for a thumb at a phone's size.
+void keyboard(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
+    GameObject& kb = panel(rt, "Keyboard", cv, vec2(0.1f, 0.14f), vec2(0.9f, 0.86f), colors::card, false);
+    m.keyboard = &kb;
+    m.typedText = &label(rt, "Typed", kb, vec2(0.03f, 0.84f), vec2(0.97f, 0.98f), "", colors::ink, 0.6f);
+    const char* rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL'", "ZXCVBNM-!?"};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; rows[r][c]; ++c) {
+            const char ch = rows[r][c];
+            vec2 mn, mx;
+            cell(c, 10, 1, vec2(0.02f, 0.66f - 0.16f * float(r)), vec2(0.98f, 0.81f - 0.16f * float(r)), mn, mx, 0.01f);
+            button(rt, std::string("Key") + (ch == '\'' ? std::string("Quote") : std::string(1, ch)), kb, mn, mx,
+                   std::string(1, ch), colors::deep)
+                .click(m, "typeKey", int(ch));
+        }
+    struct K {
+        const char* name;
+        const char* text;
+        const char* op;
+        int arg;
+        vec4 color;
+        float from, to;
+    } keys[] = {{"KeySpace", "Space", "typeKey", ' ', colors::deep, 0.02f, 0.3f},
+                {"KeyBack", "Back", "typeKey", 8, colors::orange, 0.31f, 0.45f},
+                {"Idea", "Idea", "nameIdea", -1, colors::purple, 0.46f, 0.6f},
+                {"Cancel", "Cancel", "nameCancel", -1, colors::red, 0.61f, 0.79f},
+                {"Done", "Done", "nameDone", -1, colors::green, 0.8f, 0.98f}};
+    for (const K& k : keys) {
+        eng::Button& b = button(rt, k.name, kb, vec2(k.from, 0.03f), vec2(k.to, 0.17f), k.text, k.color);
+        if (k.arg >= 0) b.click(m, k.op, k.arg);
+        else b.click(m, k.op);
+    }
 }
 
 }  // namespace

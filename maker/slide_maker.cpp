@@ -60,7 +60,11 @@ ENG_REFLECT(SlideMaker, r) {
     r.op("removeItem", &SlideMaker::removeItem);
     r.op("nextScenery", &SlideMaker::nextScenery);
     r.op("nextMode", &SlideMaker::nextMode);
-    r.op("nextName", &SlideMaker::nextName);
+    r.op("typeName", &SlideMaker::typeName);
+    r.op("typeKey", &SlideMaker::typeKey);
+    r.op("nameIdea", &SlideMaker::nameIdea);
+    r.op("nameDone", &SlideMaker::nameDone);
+    r.op("nameCancel", &SlideMaker::nameCancel);
     r.op("wider", &SlideMaker::wider);
     r.op("narrower", &SlideMaker::narrower);
     r.op("undo", &SlideMaker::undo);
@@ -188,6 +192,8 @@ void SlideMaker::refresh() {
         else itemText->setText(s.items[size_t(selectedItem)].kind + " " + std::to_string(selectedItem + 1) + "/" + std::to_string(items));
     }
     if (nameText) nameText->setText(s.name);
+    if (keyboard) keyboard->setActive(session.typing);
+    if (typedText) typedText->setText(session.typed + "_");
     if (sceneryText) sceneryText->setText(s.scenery);
     if (modeText) modeText->setText(modeName(s.mode));
     if (viewText) viewText->setText(session.flyAlong ? "Fly along" : "Orbit");
@@ -359,11 +365,49 @@ void SlideMaker::nextScenery() {
     MAKER_STEP(setScenery(parks[i]));
 }
 void SlideMaker::nextMode() { MAKER_STEP(setMode(RideMode((int(ed().slide().mode) + 1) % 3))); }
-void SlideMaker::nextName() {
-    const std::string& now = ed().slide().name;
+void SlideMaker::typeName() {
+    if (proving) return;
+    session.typing = true;
+    session.typed = ed().slide().name;
+    session.typedWhole = true;
+    refresh();
+}
+
+void SlideMaker::typeKey(int code) {
+    if (!session.typing) return;
+    std::string& t = session.typed;
+    if (std::exchange(session.typedWhole, false) && code != 8) t.clear();
+    if (code == 8) {   // back: the last whole character
+        while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
+        if (!t.empty()) t.pop_back();
+    } else if (code >= 0x20 && code < 0x7f && t.size() < 60) {
+        char c = char(code);
+        const bool wordStart = t.empty() || t.back() == ' ';
+        if (c >= 'a' && c <= 'z' && wordStart) c = char(c - 'a' + 'A');
+        if (c >= 'A' && c <= 'Z' && !wordStart) c = char(c - 'A' + 'a');
+        if (!(c == ' ' && wordStart)) t += c;   // no leading or double spaces
+    }
+    refresh();
+}
+
+void SlideMaker::nameIdea() {
+    if (!session.typing) return;
     size_t i = 0;
-    while (i < std::size(kNames) && now != kNames[i]) ++i;
-    MAKER_STEP(setName(kNames[(i + 1) % std::size(kNames)]));
+    while (i < std::size(kNames) && session.typed != kNames[i]) ++i;
+    session.typed = kNames[(i + 1) % std::size(kNames)];
+    session.typedWhole = true;
+    refresh();
+}
+
+void SlideMaker::nameCancel() {
+    session.typing = false;
+    refresh();
+}
+
+void SlideMaker::nameDone() {
+    if (!session.typing) return;
+    session.typing = false;
+    MAKER_STEP(setName(session.typed));
 }
 
 #undef MAKER_STEP

@@ -29,6 +29,9 @@ struct Session {
     int selectedItem = -1;
     float orbit = 0;             // the orbiting camera's angle
     bool sharing = false;        // the share panel is open
+    bool typing = false;         // the name's keyboard is open
+    std::string typed;           // the name as typed so far
+    bool typedWhole = false;     // the name is as it was: a first character typed replaces it, as a chosen text
     std::string notice;          // the line shown under the slide
     std::unique_ptr<Editor> editor;   // the slide and its history, for the launch
 };
@@ -61,6 +64,8 @@ public:
     eng::Ref<eng::Text> progressText;
     eng::Ref<eng::GameObject> sharePanel, importPanel;
     eng::Ref<eng::Text> shareText, importText;
+    eng::Ref<eng::GameObject> keyboard;
+    eng::Ref<eng::Text> typedText;
 
     // What the dump shows.
     int pieces = 0, items = 0, selected = 0, selectedItem = -1;
@@ -103,7 +108,13 @@ public:
     // The slide's park, mode, name and width.
     void nextScenery();
     void nextMode();
-    void nextName();
+    // The name, on the maker's own keyboard (touch, mouse or keys alike): open it, type a key (a character's
+    // code; 8 takes the last character back), take a suggestion, keep the name (one step) or leave it as it was.
+    void typeName();
+    void typeKey(int code);
+    void nameIdea();
+    void nameDone();
+    void nameCancel();
     void wider();
     void narrower();
     // History, view, ride, save, share, import.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Redraws the game's pictures in docs/screenshots/ (1-consent .. 13-tutorial-buttons, the slide maker's 14-17, the
+# Redraws the game's pictures in docs/screenshots/ (1-consent .. 13-tutorial-buttons, the slide maker's 14-18, the
 # main ones again at 4:3,
 # 4x3-*.png, and the six moments of the comparison sheet, game-*.png) from scenario scripts on a fresh data folder, under Xvfb with Mesa's software
 # renderer. Usage: scripts/screenshots.sh [BUILD_DIR, default build] [OUT_DIR, default docs/screenshots] [NAME...]
@@ -175,6 +175,9 @@ frames 1
 press Canvas/Top/Scenery
 frames 1
 press Canvas/Top/Name
+frames 1
+press Canvas/Keyboard/Idea
+press Canvas/Keyboard/Done
 frames 1'
 shot 14-maker 40 "$maker"
 shot 14-maker-phone 40 "$maker" 844x390
@@ -203,6 +206,21 @@ shot 15-maker-not-finished 40 "$maker
 $barriers
 press Canvas/Bottom/Save
 frames 30" 844x390
+shot 18-maker-name-phone 10 "$maker
+press Canvas/Top/Name
+frames 1
+press Canvas/Keyboard/KeyBack
+press Canvas/Keyboard/KeyBack
+press Canvas/Keyboard/KeyBack
+press Canvas/Keyboard/KeyBack
+press Canvas/Keyboard/KeyBack
+press Canvas/Keyboard/KeyBack
+press Canvas/Keyboard/KeySpace
+press Canvas/Keyboard/KeyW
+press Canvas/Keyboard/KeyA
+press Canvas/Keyboard/KeyV
+press Canvas/Keyboard/KeyE
+frames 2" 844x390
 shot 16-maker-share 10 "$maker
 press Canvas/Bottom/Share
 frames 2"

@@ -87,7 +87,10 @@ void buildGentleSlide(MakerGame& g) {
     g.press("Items/LaneM");
     g.press("Items/Place");
     g.press("Top/Scenery", 2);
+    // The name on the maker's keyboard: words start with a capital, a typo taken back.
     g.press("Top/Name");
+    for (const char* key : {"B", "I", "G", "Space", "S", "P", "L", "Q", "Back", "A", "S", "H"}) g.press(std::string("Keyboard/Key") + key);
+    g.press("Keyboard/Done");
 }
 
 TEST(MakerScene, ASlideBuiltByItsButtonsIsPublishedListedAndRiddenToItsFinish) {
@@ -106,6 +109,13 @@ TEST(MakerScene, ASlideBuiltByItsButtonsIsPublishedListedAndRiddenToItsFinish) {
     EXPECT_EQ(s.scenery, "sunset");
     EXPECT_EQ(s.name, "Big Splash");
     EXPECT_EQ(g.text("Canvas/Top/Name/Label"), "Big Splash");
+    EXPECT_FALSE(g.shown("Canvas/Keyboard"));
+    // Cancel leaves the name as it was; a suggestion is kept by Done.
+    g.press("Top/Name");
+    g.press("Keyboard/KeyBack", 3);
+    EXPECT_EQ(g.text("Canvas/Keyboard/Typed"), "Big Spl_");
+    g.press("Keyboard/Cancel");
+    EXPECT_EQ(maker::session.editor->slide().name, "Big Splash");
     // Undo and redo, by their buttons.
     g.press("Bottom/Undo");
     EXPECT_EQ(maker::session.editor->slide().name, "My slide");
