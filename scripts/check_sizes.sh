@@ -10,7 +10,7 @@ max_bytes=25600 max_lines=60
 mapfile -t files < <(find . \( -path ./tests -o -path './build*' -o -path ./.git -o -path ./docs -o -path ./data \) -prune \
                        -o \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
 # Files still waiting to be split along their seams; each leaves this list when it is.
-pending=" engine/prefs.cpp scenes/level_file.cpp scenes/track_pieces.cpp "
+pending=" engine/prefs.cpp "
 status=0
 for f in "${files[@]}"; do
   size=$(stat -c %s "$f")
