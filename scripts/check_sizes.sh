@@ -9,19 +9,17 @@ max_bytes=25600 max_lines=60
 # Every folder of the game's own code; the tests and build folders are not read.
 mapfile -t files < <(find . \( -path ./tests -o -path './build*' -o -path ./.git -o -path ./docs -o -path ./data \) -prune \
                        -o \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
-# Files still waiting to be split along their seams; each leaves this list when it is.
-pending=" engine/prefs.cpp "
 status=0
 for f in "${files[@]}"; do
   size=$(stat -c %s "$f")
-  if [ "$size" -gt "$max_bytes" ] && [[ "$pending" != *" $f "* ]]; then
+  if [ "$size" -gt "$max_bytes" ]; then
     echo "$f: $size bytes (at most $max_bytes)"
     status=1
   fi
 done
 # A function is a brace opened at namespace level after a closing parenthesis; it ends where that brace closes.
 # Comments, string and character literals and raw strings are blanked first so that their braces do not count.
-long=$(awk -v max="$max_lines" -v pending="$pending" '
+long=$(awk -v max="$max_lines" '
 FNR == 1 { depth = 0; ns = 0; infn = 0; head = ""; comment = 0; raw = 0 }
 {
   s = $0
@@ -53,7 +51,7 @@ FNR == 1 { depth = 0; ns = 0; infn = 0; head = ""; comment = 0; raw = 0 }
       if (depth < ns) ns = depth
       if (infn && depth == fdepth) {
         infn = 0
-        if (FNR - start + 1 > max && index(pending, " " FILENAME " ") == 0) print FILENAME ":" start ": a function of " FNR - start + 1 " lines (at most " max ")"
+        if (FNR - start + 1 > max) print FILENAME ":" start ": a function of " FNR - start + 1 " lines (at most " max ")"
       }
     }
   }
