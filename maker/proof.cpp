@@ -1,5 +1,6 @@
 #include "maker/proof.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,8 @@ Proof::Proof(const std::string& levelText, const bot::Options& opt) : opt_(opt) 
         end(State::Refused, e.what());
         return;
     }
+    // A long slide takes long to ride: the time limit grows with it (the rider goes at 7 a second, faster on pads).
+    opt_.timeLimit = std::max(opt_.timeLimit, double(length_) / 5.0 + 60.0);
     // The bot rides it as one of the player's own My levels, on a scratch store and data folder.
     rt_ = std::make_unique<eng::Runtime>(dir_ + "/prefs.sqlite");
     eng::standBack(*rt_);   // current only while it runs

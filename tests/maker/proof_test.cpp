@@ -55,6 +55,16 @@ TEST(MakerProof, ASlideTheBotCannotFinishSaysWhereAndWhy) {
     EXPECT_LE(p.failedAt(), l.pieceStart[4] + 1) << p.why();
 }
 
+// A slide that takes longer to ride than the bot's usual time limit is still proven, not refused as too slow.
+TEST(MakerProof, ALongSlideIsRiddenToItsEnd) {
+    Slide s;
+    s.pieces.assign(28, {PieceKind::Straight, 200, 0});   // the longest the maker makes, nearly
+    Proof p(levelText(s));
+    p.finish();
+    EXPECT_TRUE(p.rideable()) << p.why();
+    EXPECT_GT(p.rideSeconds(), bot::Options().timeLimit);
+}
+
 TEST(MakerProof, AFileTheLoaderRefusesIsNeverRidden) {
     nlohmann::json j = levelJson(gentle());
     j["items"].push_back({{"kind", "coin"}, {"at", 99999}});
