@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -168,7 +169,23 @@ void Frontend::Impl::drawScene(int w, int h, bool withSky) {
 
 Frontend::Frontend(eng::Runtime& rt) : d_(std::make_unique<Impl>(rt)) {}
 
+void Frontend::Impl::presented() {
+    if (frameTimesPath.empty()) return;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (lastPresent) frameTimes.push_back(double(now - lastPresent) * 1e3 / double(SDL_GetPerformanceFrequency()));
+    lastPresent = now;
+}
+
+void Frontend::Impl::writeFrameTimes() const {
+    if (frameTimesPath.empty()) return;
+    if (std::FILE* f = std::fopen(frameTimesPath.c_str(), "w")) {
+        for (double ms : frameTimes) std::fprintf(f, "%.3f\n", ms);
+        std::fclose(f);
+    }
+}
+
 Frontend::~Frontend() {
+    d_->writeFrameTimes();
     if (d_->rt.audio == &d_->audio) d_->rt.audio = nullptr;
     d_->rt.urls.handler = nullptr;
     d_->audio.close();
@@ -235,6 +252,7 @@ bool Frontend::open(const WindowOptions& o, std::string& error) {
     }
     d_->readRefreshRate();
     d_->readRenderer(rendererName());
+    if (const char* v = std::getenv("SPLASH_FRAME_TIMES"); v && !o.hidden) d_->frameTimesPath = v;
     d_->lastCounter = SDL_GetPerformanceCounter();
     return true;
 }
@@ -295,7 +313,10 @@ bool Frontend::frame(float fixed) {
     int w, h;
     d.drawableSize(w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (d.renderShown(w, h)) SDL_GL_SwapWindow(d.window);
+    if (d.renderShown(w, h)) {
+        SDL_GL_SwapWindow(d.window);
+        d.presented();
+    }
     d.rt.endFrame();   // a scene asked for during the frame loads after it was drawn
 #ifndef __EMSCRIPTEN__
     if (fixed <= 0) d.pace();   // a browser paces its own animation frames

@@ -7,6 +7,7 @@
 #include "frontend/gl_api.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/runtime.h"
@@ -95,6 +96,14 @@ struct Frontend::Impl {
     // vsync in effect the swap has already waited and the frame is not held further.
     void pace();
     void readRefreshRate();
+
+    // $SPLASH_FRAME_TIMES=FILE: the time between presented frames is kept and written to FILE, one interval in
+    // milliseconds a line, when the window closes (scripts/bench.sh measures the window's pacing with it).
+    std::string frameTimesPath;
+    std::vector<double> frameTimes;
+    Uint64 lastPresent = 0;
+    void presented();
+    void writeFrameTimes() const;
 
     // Away from the player (minimised, hidden): no steps, nothing drawn, the sound held.
     bool away = false;

@@ -120,6 +120,7 @@ void Frontend::Impl::comeBack() {
     away = false;
     audio.hold(false);
     lastCounter = SDL_GetPerformanceCounter();   // the time away is no frame's time
+    lastPresent = 0;
     frameEnd = 0;
     scaler.reset();
     canvasValid = false;

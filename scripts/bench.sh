@@ -2,8 +2,9 @@
 # Builds Release (build-bench/), runs every benchmark and writes BENCHMARKS.md: the in-process figures of
 # Google Benchmark (bench/), the whole-process ones measured here (peak resident memory of a headless and of
 # a windowed ride and of a trivial GL program at the same size (the driver's floor), render frame time at
-# 1280x720 under Mesa's software renderer on every core and pinned to two, the CPU the idle menu's window takes, the
-# executable's size), the machine, the date, and each budget with "pass" or "falls short".
+# 1280x720 under Mesa's software renderer on every core and pinned to two, the frame and the memory of a shown
+# window pinned to two (scripts/window_pacing.sh), the CPU the idle menu's window takes, the executable's size),
+# the machine, the date, and each budget with "pass" or "falls short".
 # Usage: scripts/bench.sh [OUTPUT, default BENCHMARKS.md]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +50,7 @@ sampled() {
 printf 'pref PolicyAccepted 1\nopen 1\nframes 30\n' >"$work/menu.txt"
 floor_kb="" floor3_kb="" idle_cpu=""
 windowed_kb="" render_ride="" render_menu="" render_race="" render_race2="" render_race2free="" renderer_note="the build has no front end"
-census=""
+census="" window_rows=""
 if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make" 2>/dev/null; then
   run_x() { if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x720x24" "$@"; fi; }
   export LIBGL_ALWAYS_SOFTWARE=1
@@ -102,6 +103,10 @@ if grep -q "SPLASH_HAVE_FRONTEND=1" "$build/CMakeFiles/splashride.dir/flags.make
        --script "$work/menu.txt" >"$work/menu.out" 2>/dev/null; then
     render_menu="$(grep '^render' "$work/menu.out" | tail -1)"
   fi
+  # The frame in a real window against the same view drawn off screen, pinned to two CPUs, and the window's memory
+  # against the one-triangle floor run the same way.
+  echo "== the window, pinned to two CPUs" >&2
+  window_rows="$(bash scripts/window_pacing.sh "$build" 15 2>/dev/null || true)"
   echo "== tree walks and allocations of a steady frame" >&2
   if [ -x "$build/frame_census" ] && run_x "$build/frame_census" 120 >"$work/census.md" 2>/dev/null; then
     census="$(cat "$work/census.md")"
@@ -164,6 +169,17 @@ fi
   echo "| the same trivial GL program drawing one triangle a frame with the plainest shaders (\`gl_floor 300 1280x720 triangle\`: the driver's shader compiler loaded and run) | ${floor3_kb:+$(mb "$floor3_kb")} |"
   echo "| the idle main menu in a window for 10 s (share of one core, the X server's work apart) | ${idle_cpu:+$idle_cpu %} |"
   echo "| executable size | $(awk -v b="$exe_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') ($(awk -v b="$stripped_bytes" 'BEGIN { printf "%.1f MB", b / 1048576 }') stripped) |"
+  echo
+  echo "### The frame in a real window"
+  echo
+  echo "\`scripts/window_pacing.sh\`: a shown 1280x720 window under Xvfb, pinned to 2 CPUs with the renderer on 2 threads"
+  echo "(\`taskset -c 0,1\`, \`LP_NUM_THREADS=2\`), 15 s of a ride's opening view drawn whole every frame; the time between"
+  echo "presented frames (\`SPLASH_FRAME_TIMES\`), the same view's \`--bench-render\` drawing time run the same way, and"
+  echo "the window's peak resident memory above \`gl_floor 300 1280x720 triangle\` run the same way (budget 12 MB)."
+  echo
+  echo "| view | window: between presented frames | off screen: drawing | peak memory above the floor |"
+  echo "|---|---|---|---|"
+  echo "${window_rows:-| not measured | | | |}"
   echo
   echo "### Tree walks and heap allocations of a steady frame"
   echo
