@@ -19,14 +19,6 @@
 
 namespace scenes::pieces {
 
-using namespace track;   // the track's scripts that these pieces carry
-using eng::GameObject;
-using eng::vec2;
-using eng::vec3;
-using eng::vec4;
-using widgets::flatButton;
-using widgets::rect;
-
 using namespace parts;
 
 namespace {

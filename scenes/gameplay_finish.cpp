@@ -30,19 +30,7 @@
 #include "track/steering.h"
 #include "scenes/track_pieces.h"
 
-namespace tags = shell::tags;
-namespace names = shell::names;
-
 namespace scenes {
-
-using namespace ride;   // the ride's scripts that these scenes carry
-
-using eng::GameObject;
-using eng::vec2;
-using eng::vec3;
-using eng::vec4;
-using widgets::flatButton;
-using widgets::rect;
 
 using namespace gameplay;
 

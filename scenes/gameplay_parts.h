@@ -6,13 +6,30 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 
-namespace eng { class Runtime; class Script; class AudioSource; }
+#include "scenes/widgets.h"
+#include "shell/names.h"
 
-namespace scenes::gameplay {
+namespace eng { class Runtime; class Script; class AudioSource; }
+namespace ride {}
+
+// The names the gameplay scene's files use unqualified.
+namespace tags = shell::tags;
+namespace names = shell::names;
+
+namespace scenes {
+
+using namespace ride;   // the ride's scripts that these scenes carry
 
 using eng::GameObject;
 using eng::vec2;
 using eng::vec3;
+using eng::vec4;
+using widgets::flatButton;
+using widgets::rect;
+
+}  // namespace scenes
+
+namespace scenes::gameplay {
 
 // The ride's text: white at half the rectangle's height.
 eng::Text& label(eng::Runtime& rt, const std::string& name, GameObject& parent, vec2 mn, vec2 mx, const std::string& text);

@@ -5,12 +5,24 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "scenes/track_pieces.h"
+#include "scenes/widgets.h"
 
-namespace scenes::pieces::parts {
+namespace track {}
 
+// The names the track pieces' files use unqualified.
+namespace scenes::pieces {
+
+using namespace track;   // the track's scripts that these pieces carry
 using eng::GameObject;
+using eng::vec2;
 using eng::vec3;
 using eng::vec4;
+using widgets::flatButton;
+using widgets::rect;
+
+}  // namespace scenes::pieces
+
+namespace scenes::pieces::parts {
 
 inline GameObject& child(GameObject& parent, const std::string& name, vec3 local = vec3(0.0f)) {
     GameObject& o = parent.runtime().create(name, &parent);
