@@ -68,8 +68,18 @@ struct Time {
 
 enum class Key { Escape, Left, Right, Up, Down, Enter, Space, A, D, Count };
 
+// A pointer on the scene itself, not on a control (a finger or the mouse dragging over the 3D view): where it
+// is, from 0 to 1 across and up the screen, whether it is held, and the screen's width over its height. The
+// front end sets it; a scenario's `point`, `drag` and `release` do the same.
+struct ScenePointer {
+    bool held = false;
+    vec2 at{0.5f};
+    float aspect = 16.0f / 9.0f;
+};
+
 class Input {
 public:
+    ScenePointer scene;
     bool keyDown(Key k) const { return down_[idx(k)]; }   // went down this frame
     bool key(Key k) const { return held_[idx(k)]; }       // held
     bool keyUp(Key k) const { return up_[idx(k)]; }       // went up this frame

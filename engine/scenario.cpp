@@ -131,7 +131,8 @@ bool ScenarioRunner::runLine(const std::string& raw, int lineNo) {
         {"launch", &ScenarioRunner::runLaunch}, {"open", &ScenarioRunner::runOpen},     {"frames", &ScenarioRunner::runFrames},
         {"seconds", &ScenarioRunner::runFrames}, {"press", &ScenarioRunner::runPress},  {"down", &ScenarioRunner::runPress},
         {"up", &ScenarioRunner::runPress},      {"call", &ScenarioRunner::runCall},     {"key", &ScenarioRunner::runKey},
-        {"tilt", &ScenarioRunner::runTilt}};
+        {"tilt", &ScenarioRunner::runTilt},     {"point", &ScenarioRunner::runPoint},   {"drag", &ScenarioRunner::runPoint},
+        {"release", &ScenarioRunner::runPoint}};
     for (auto& [name, step] : commands)
         if (l.cmd == name) return (this->*step)(l);
     return fail("unknown command " + l.cmd, lineNo);
@@ -279,6 +280,25 @@ bool ScenarioRunner::runTilt(const Line& l) {
     for (size_t i = 0; i < l.args.size(); ++i)   // bounded: a double beyond a float's range has no float value
         if (!parseFloat(l.args[i], v[i]) || std::fabs(v[i]) > 1000) return fail("tilt needs numbers from -1000 to 1000", l.no);
     rt_.input.acceleration = vec3(float(v[0]), float(v[1]), float(v[2]));
+    return true;
+}
+
+// The pointer on the scene: `point X Y` puts it down, `drag X Y` moves it held, `release` lifts it (X and Y
+// from 0 to 1 across and up the screen).
+bool ScenarioRunner::runPoint(const Line& l) {
+    ScenePointer& p = rt_.input.scene;
+    if (l.cmd == "release") {
+        if (!l.args.empty()) return fail("release takes no arguments", l.no);
+        p.held = false;
+        return true;
+    }
+    double v[2] = {0, 0};
+    if (l.args.size() != 2) return fail(l.cmd + " needs X Y", l.no);
+    for (size_t i = 0; i < 2; ++i)
+        if (!parseFloat(l.args[i], v[i]) || v[i] < 0 || v[i] > 1) return fail(l.cmd + " needs X and Y from 0 to 1", l.no);
+    if (l.cmd == "drag" && !p.held) return fail("drag needs a pointer put down by point", l.no);
+    p.held = true;
+    p.at = vec2(float(v[0]), float(v[1]));
     return true;
 }
 

@@ -35,6 +35,7 @@ private:
     bool runCall(const Line& l);
     bool runKey(const Line& l);
     bool runTilt(const Line& l);
+    bool runPoint(const Line& l);
     bool fail(const std::string& msg, int lineNo);
     Runtime& rt_;
     std::ostream& out_;

@@ -147,12 +147,14 @@ struct Frontend::Impl {
     // Input: window coordinates (points, y down) to drawable pixels (y up), pointers, keys, the pad and the tilt.
     void toPixels(float wx, float wy, float& px, float& py) const;
     eng::Button* hit(float px, float py);
-    void pointerDown(long id, float px, float py) { router.down(id, hit(px, py)); }
-    void pointerUp(long id, float px, float py) {
-        if (router.holding(id)) router.up(id, hit(px, py));
-    }
+    // A pointer that goes down on no control is the scene's (the runtime's ScenePointer) until it lifts.
+    void pointerDown(long id, float px, float py);
+    void pointerUp(long id, float px, float py);
+    void pointerMoved(long id, float px, float py);
+    long scenePointer = 0;    // the pointer held on the scene (0: none; the mouse is -1)
     void mouseButton(const SDL_MouseButtonEvent& e, bool down);
     void finger(const SDL_TouchFingerEvent& e, bool down);
+    void fingerPixels(const SDL_TouchFingerEvent& e, float& px, float& py, long& id);
     void padAdded(int which);
     void padRemoved(SDL_JoystickID which);
     void padButton(Uint8 button, bool down);

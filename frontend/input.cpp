@@ -22,6 +22,20 @@ void Frontend::handleEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP: d.mouseButton(e.button, e.type == SDL_MOUSEBUTTONDOWN); break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP: d.finger(e.tfinger, e.type == SDL_FINGERDOWN); break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK)) {
+                float px, py;
+                d.toPixels(float(e.motion.x), float(e.motion.y), px, py);
+                d.pointerMoved(-1, px, py);
+            }
+            break;
+        case SDL_FINGERMOTION: {
+            float px, py;
+            long id;
+            d.fingerPixels(e.tfinger, px, py, id);
+            d.pointerMoved(id, px, py);
+            break;
+        }
         case SDL_CONTROLLERDEVICEADDED: d.padAdded(e.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: d.padRemoved(e.cdevice.which); break;
         case SDL_CONTROLLERAXISMOTION:
@@ -42,13 +56,46 @@ void Frontend::Impl::mouseButton(const SDL_MouseButtonEvent& e, bool down) {
     else pointerUp(-1, px, py);
 }
 
-void Frontend::Impl::finger(const SDL_TouchFingerEvent& e, bool down) {
+void Frontend::Impl::fingerPixels(const SDL_TouchFingerEvent& e, float& px, float& py, long& id) {
     int w, h;
     drawableSize(w, h);
-    float px = e.x * w, py = (1.0f - e.y) * h;
-    long id = static_cast<long>(e.fingerId & 0x7FFFFFFF);
+    px = e.x * w;
+    py = (1.0f - e.y) * h;
+    id = static_cast<long>(e.fingerId & 0x7FFFFFFF) + 1;   // never 0, the id of no pointer
+}
+
+void Frontend::Impl::finger(const SDL_TouchFingerEvent& e, bool down) {
+    float px, py;
+    long id;
+    fingerPixels(e, px, py, id);
     if (down) pointerDown(id, px, py);
     else pointerUp(id, px, py);
+}
+
+void Frontend::Impl::pointerDown(long id, float px, float py) {
+    eng::Button* b = hit(px, py);
+    router.down(id, b);
+    if (b || scenePointer != 0) return;
+    scenePointer = id;
+    pointerMoved(id, px, py);
+}
+
+void Frontend::Impl::pointerUp(long id, float px, float py) {
+    if (router.holding(id)) router.up(id, hit(px, py));
+    if (id != scenePointer) return;
+    pointerMoved(id, px, py);
+    scenePointer = 0;
+    rt.input.scene.held = false;
+}
+
+void Frontend::Impl::pointerMoved(long id, float px, float py) {
+    if (id != scenePointer) return;
+    int w, h;
+    drawableSize(w, h);
+    if (w <= 0 || h <= 0) return;
+    rt.input.scene.held = true;
+    rt.input.scene.at = {px / float(w), py / float(h)};
+    rt.input.scene.aspect = float(w) / float(h);
 }
 
 void Frontend::Impl::padAdded(int which) {
@@ -176,6 +223,8 @@ void Frontend::Impl::key(SDL_Keycode k, bool down, bool repeat) {
 
 void Frontend::Impl::releaseEverything() {
     router.releaseAll();
+    scenePointer = 0;
+    rt.input.scene.held = false;
     for (int k = 0; k < static_cast<int>(eng::Key::Count); ++k) rt.input.setKey(static_cast<eng::Key>(k), false);
     left = right = keyA = keyD = padLeft = padRight = false;
     stick = 0;

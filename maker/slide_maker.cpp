@@ -15,8 +15,6 @@
 #include "menus/my_level_pick.h"
 #include "scenes/course.h"
 #include "scenes/level_file.h"
-#include "scenes/scenery.h"
-#include "scenes/track_pieces.h"
 #include "shell/keys.h"
 
 namespace maker {
@@ -112,26 +110,6 @@ Editor& sessionEditor() {
     return *session.editor;
 }
 
-void buildSlideView(eng::Runtime& rt, eng::GameObject& parent, const Slide& s) {
-    try {
-        scenes::LevelData d = scenes::parseLevel(levelJson(s), "slide");
-        eng::GameObject& root = rt.create("Built", &parent);
-        scenes::BuiltCourse b = scenes::buildCourse(rt, d.course, root, {false, true}, "coin");
-        if (auto* m = b.slide->get<eng::MeshRenderer>()) {
-            m->texture = d.look;
-            if (d.look == "channel") m->color = {0.35f, 0.55f, 0.45f, 1};
-        }
-        // The tunnels, which the ride's track pieces would add: the arch alone, its lights left off.
-        const float len = std::max(1.0f, b.length);
-        for (const scenes::TrackItem& t : d.track)
-            if (t.kind == scenes::TrackItem::Kind::Tunnel)
-                scenes::pieces::tunnel(root, {b.path, std::clamp(t.at / len, 0.0f, 1.0f), 0, 0}, t.length, {}, d.course.width);
-        scenes::addPark(rt, root, d);
-    } catch (const std::exception& e) {
-        rt.log.write(std::string("Maker: the slide could not be built: ") + e.what());
-    }
-}
-
 void offerSharedSlide(const std::string& code) {
     offeredCode = code;
     menus::MyLevelPick::askForCode = true;
@@ -206,32 +184,8 @@ void SlideMaker::refresh() {
     session.selectedItem = selectedItem;
 }
 
-void SlideMaker::lateUpdate() {
-    if (!camera || !course) return;
-    eng::GameObject* slide = course->find("Built/Slide");
-    eng::SplinePath* path = slide ? slide->get<eng::SplinePath>() : nullptr;
-    if (!path || path->length() <= 0) return;
-    const float len = path->length();
-    const float dt = rt().time.unscaledDeltaTime > 0 ? rt().time.unscaledDeltaTime : rt().fixedDt;
-    if (session.flyAlong) {
-        fly_ = std::fmod(fly_ + 9.0f * dt, std::max(1.0f, len - 10));
-        const float t = fly_ / len;
-        vec3 at = path->point(t), ahead = path->point(std::min(1.0f, t + 12.0f / len));
-        camera->transform.setPosition(at - path->tangent(t) * 7.0f + vec3(0, 3.5f, 0));
-        camera->transform.lookAt(ahead + vec3(0, 0.5f, 0));
-        return;
-    }
-    const Layout l = layout(ed().slide());
-    const int sel = ed().selected();
-    const float a = l.pieceStart[size_t(sel)], b = l.pieceStart[size_t(sel) + 1];
-    const vec3 centre = path->point(((a + b) * 0.5f) / len);
-    session.orbit += 0.25f * dt;
-    const float r = std::clamp((b - a) * 0.7f + 22.0f, 26.0f, 110.0f);
-    camera->transform.setPosition(centre + vec3(std::sin(session.orbit) * r, r * 0.55f, std::cos(session.orbit) * r));
-    camera->transform.lookAt(centre);
-}
-
 void SlideMaker::update() {
+    followPointer();
     if (!proof_) return;
     proof_->advance(kProofFramesPerFrame);
     progress = proof_->progress();

@@ -14,6 +14,10 @@
 #include "maker/editor.h"
 #include "maker/proof.h"
 
+namespace eng {
+class SplinePath;
+}
+
 namespace maker {
 
 // What the maker keeps across its scene's loads for the launch: the piece being edited, the view, and how it
@@ -80,6 +84,9 @@ public:
 
     void start() override;
     void refresh();              // labels and the dump's fields from the slide (the scene calls it once built)
+    // Where item `index` shows on the screen (0..1 across and up) for a screen of that shape; false when it is
+    // behind the camera. A pointer put down there and lifted takes the item away; dragged, it moves the item.
+    bool screenOf(size_t index, float aspect, eng::vec2& out);
     void update() override;
     void lateUpdate() override;
 
@@ -135,6 +142,10 @@ public:
 private:
     void changed();              // after a step: the scene again, the slide built anew
     void moveBy(float along, float side);   // the item chosen: along the slide (a share of its piece) and across
+    void followPointer();        // the scene pointer: a tap on an item takes it away, a drag moves it
+    int itemAt(eng::vec2 at, float aspect);
+    void dropAt(size_t index, eng::vec2 at, float aspect);
+    eng::SplinePath* builtPath();
     void ride(bool fromHere);
     void prove(const std::string& text, bool importing);
     void finishProof();
@@ -145,6 +156,9 @@ private:
     std::string provingText_;
     bool provingImport_ = false;
     float fly_ = 0;
+    bool pointerHeld_ = false, pointerMoved_ = false;
+    eng::vec2 pressedAt_{0.0f};
+    int grabbed_ = -1;           // the item under the pointer when it went down
 };
 
 }  // namespace maker

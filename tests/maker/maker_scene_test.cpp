@@ -203,6 +203,40 @@ TEST(MakerScene, ASharedCodeAddsTheSameFileInAFreshDataFolderAndADamagedOneChang
     EXPECT_EQ(readAll(fs::path(fresh.dir()) / "levels/big-splash.json"), file) << "byte for byte";
 }
 
+// On the 3D view: an item dragged across the slide lands where the pointer lets go; a tap on one takes it away.
+TEST(MakerScene, ItemsAreDraggedAndTappedAwayOnTheSlideItself) {
+    MakerGame g;
+    g.toMaker();
+    buildGentleSlide(g);   // the coin on the left and the one on the right of the drop, the view on the drop
+    g.frames(2);
+    const float aspect = g.rt().input.scene.aspect;
+    const auto& items = maker::session.editor->slide().items;
+    ASSERT_LT(items[0].side, 0);
+    eng::vec2 from, to;
+    ASSERT_TRUE(g.maker().screenOf(0, aspect, from));
+    ASSERT_TRUE(g.maker().screenOf(1, aspect, to));
+    auto xy = [](eng::vec2 v) { return std::to_string(v.x) + " " + std::to_string(v.y); };
+    g.run("point " + xy(from) + "\nframes 1\ndrag " + xy((from + to) * 0.5f) + "\nframes 1\ndrag " + xy(to) +
+          "\nframes 1\nrelease\nframes 2");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_GT(items[0].side, 0) << "dragged from the left of the slide to the right";
+    EXPECT_NEAR(items[0].side, items[1].side, 0.6f);
+    EXPECT_EQ(items[0].piece, items[1].piece);
+    EXPECT_NEAR(items[0].along, items[1].along, 0.15f);
+    g.press("Bottom/Undo");
+    EXPECT_LT(items[0].side, 0) << "a drag is one step";
+    // A tap on the hurdle takes it away; a tap beside every item takes nothing.
+    g.frames(2);
+    eng::vec2 hurdle;
+    ASSERT_TRUE(g.maker().screenOf(2, aspect, hurdle));
+    g.run("point 0.5 0.2\nframes 1\nrelease\nframes 2");
+    EXPECT_EQ(items.size(), 3u);
+    g.run("point " + xy(hurdle) + "\nframes 1\nrelease\nframes 2");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].kind, "coin");
+    EXPECT_EQ(items[1].kind, "coin");
+}
+
 TEST(MakerScene, ARideFromThePieceOnScreenComesBackToTheMakerWhereItWas) {
     MakerGame g;
     g.toMaker();
