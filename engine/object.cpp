@@ -17,9 +17,15 @@ std::shared_ptr<Transform> sharedOf(Transform* t) {
 
 // ---- Transform
 
+// Translation times rotation times scale, composed column by column: the rotation's columns scaled, the position
+// as the last column (the same matrix as translate(I, p) * mat4_cast(q) * scale(s), without the full products).
 glm::mat4 Transform::localMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation);
-    return glm::scale(m, localScale);
+    glm::mat4 m = glm::mat4_cast(localRotation);
+    m[0] *= localScale.x;
+    m[1] *= localScale.y;
+    m[2] *= localScale.z;
+    m[3] = vec4(localPosition, 1.0f);
+    return m;
 }
 
 glm::mat4 Transform::worldMatrix() const {
