@@ -260,13 +260,16 @@ void MeshBatch::finish() {
     meshes_.clear();
 }
 
-void GpuMesh::draw(GLsizei first, GLsizei n, bool bind) const {
+void GpuMesh::draw(GLsizei first, GLsizei n, bool bind, GLsizei instances) const {
     if (n < 0) n = count - first;
     if (n <= 0) return;
     if (bind) glBindVertexArray(vao);
     const size_t size = shortIndices ? sizeof(uint16_t) : sizeof(uint32_t);
-    glDrawElements(GL_TRIANGLES, n, shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<size_t>(start + first) * size));
+    const void* at = reinterpret_cast<const void*>(static_cast<size_t>(start + first) * size);
+    if (instances > 1)
+        glDrawElementsInstanced(GL_TRIANGLES, n, shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, at, instances);
+    else
+        glDrawElements(GL_TRIANGLES, n, shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, at);
 }
 
 void GpuMesh::release() {

@@ -60,7 +60,8 @@ struct GpuMesh {
     void upload(const MeshData& m, const MeshBox& box);  // across a box shared with other pieces
     // n indices from index `first` on (-1: to the end); n may reach past the mesh's own into those of the meshes
     // after it in a batch's shared index buffer. bind false: its vertex array is bound already.
-    void draw(GLsizei first = 0, GLsizei n = -1, bool bind = true) const;
+    // instances: copies drawn at once (an instanced draw; the program places each).
+    void draw(GLsizei first = 0, GLsizei n = -1, bool bind = true, GLsizei instances = 1) const;
     void release();   // of a batch's meshes, release them all together
 };
 

@@ -59,7 +59,9 @@ glm::mat4 SceneRenderer::viewProjection(eng::Runtime& rt, int width, int height)
 // keeps its code and compiles variants from it), and a scene may never show some of the patterns, or no light.
 bool SceneRenderer::meshProgram(int k, std::string* error) {
     if (meshProgs_[k] || meshFailed_[k]) return meshProgs_[k] != 0;
-    const std::string vs = std::string("#define POINT_LIGHTS ") + (k >= kPatterns ? "1" : "0") + "\n" + kMeshVs;
+    const bool lights = k >= kPatterns && k < kPrograms;
+    const std::string vs = std::string("#define POINT_LIGHTS ") + (lights ? "1" : "0") + "\n#define INSTANCES " +
+                           std::to_string(k >= kPrograms ? kInstances : 0) + "\n" + kMeshVs;
     GLuint p = meshProgs_[k] = buildVariant("PATTERN", k % kPatterns, true, vs.c_str(), kMeshFs,
                                             {"aPos", "aNormal", "aColor", "aUV", "aKind"}, meshFailed_[k], error);
     if (!p) return false;
@@ -67,7 +69,8 @@ bool SceneRenderer::meshProgram(int k, std::string* error) {
     meshLocs_[k] = {at("uViewProj"), at("uCamPos"), at("uFogColor"), at("uFog"), at("uSunDir"), at("uSunColor"),
                     at("uAmbient"), at("uTime"), at("uModel"), at("uNormalMat"), at("uColor"), at("uTexture"),
                     at("uTexOffset"), at("uTexScale"), at("uUnlit"), at("uLightCount"), at("uLightPos"),
-                    at("uLightColor"), at("uLightRange"), at("uUvMap")};
+                    at("uLightColor"), at("uLightRange"), at("uUvMap"), at("uModels"), at("uNormals"),
+                    at("uColors")};
     if (frame_) frameUniforms(k);
     return true;
 }
@@ -77,6 +80,7 @@ bool SceneRenderer::init(std::string& error) {
     // The water's, which every ride draws, is built now too, while little else is in memory: what its linking
     // leaves behind in the heap is then taken up by what comes later instead of adding to the ride's peak.
     meshProgram(1);
+    meshProgram(kPrograms);   // the plain instanced one: coins and the like, in every ride
     const std::string skyVs = "#define SKY_COLS_1 " + std::to_string(kSkyCols + 1) + "\n#define SKY_ROWS_1 " +
                               std::to_string(kSkyRows + 1) + "\n#define SUN_RINGS " + std::to_string(kSunRings) +
                               "\n#define SUN_SECTORS " + std::to_string(kSunSectors) + "\n" + kSkyVs;
@@ -234,7 +238,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     gatherLights(rt, v);
     frame_ = &v;
     frameSeconds_ = t;
-    for (int k = 0; k < kPrograms; ++k)
+    for (int k = 0; k < kAllPrograms; ++k)
         if (meshProgs_[k]) frameUniforms(k);
     Frustum frustum(v.viewProj);
     opaque_.clear();
@@ -247,7 +251,7 @@ void SceneRenderer::drawScene(eng::Runtime& rt, int width, int height, bool with
     // Near to far for the opaque ones (hidden pixels are then rejected before shading), far to near for the rest.
     std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
     std::sort(blended_.begin(), blended_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-    drawItems(opaque_);
+    drawItems(opaque_, true);
     // No flush here: waking a software renderer's threads (one a CPU) to start on the opaque models takes the
     // drawing thread's CPU from it while the rest is sent (docs/performance.md).
     opaqueSent_ = std::chrono::steady_clock::now();
@@ -292,36 +296,91 @@ void SceneRenderer::frameUniforms(int k) {
 
 // ---- drawing
 
-void SceneRenderer::drawItems(const std::vector<Item>& items) {
+// The material's values, sent only where they differ from the program's last draw's: every call costs a
+// browser's page its time. withColor false: the colour goes with the instances.
+void SceneRenderer::sendMaterial(int k, const Item& it, bool withColor) {
+    const MeshLocs& L = meshLocs_[k];
+    SentMaterial& was = sent_[k];
+    const SentMaterial now{it.color, it.mesh->uvMap, it.off, it.scale, it.tex, it.unlit ? 1 : 0, true};
+    if (withColor && (!was.valid || now.color != was.color))
+        glUniform4f(L.color, now.color.x, now.color.y, now.color.z, now.color.w);
+    if (!was.valid || now.tex != was.tex) glUniform1i(L.tex, now.tex);
+    if (!was.valid || now.off != was.off) glUniform2f(L.off, now.off.x, now.off.y);
+    if (!was.valid || now.scale != was.scale) glUniform2f(L.scale, now.scale.x, now.scale.y);
+    if (!was.valid || now.uvMap != was.uvMap) glUniform4f(L.uvMap, now.uvMap.x, now.uvMap.y, now.uvMap.z, now.uvMap.w);
+    if (!was.valid || now.unlit != was.unlit) glUniform1i(L.unlit, now.unlit);
+    was = now;
+}
+
+// The placements, normal matrices and colours of items[first] and of the items marked to go with it (2), which
+// are then marked drawn (1).
+void SceneRenderer::sendInstances(int k, const std::vector<Item>& items, size_t first, int copies) {
+    models_.clear();
+    normals_.clear();
+    colors_.clear();
+    for (size_t j = first; j < items.size(); ++j) {
+        if (j > first && drawnAlong_[j] != 2) continue;
+        if (j > first) drawnAlong_[j] = 1;
+        const Item& c = items[j];
+        const glm::mat4 placed = c.model * c.mesh->decode;
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(c.model)));
+        models_.insert(models_.end(), &placed[0][0], &placed[0][0] + 16);
+        normals_.insert(normals_.end(), &nm[0][0], &nm[0][0] + 9);
+        colors_.insert(colors_.end(), &c.color.x, &c.color.x + 4);
+    }
+    const MeshLocs& L = meshLocs_[k];
+    glUniformMatrix4fv(L.models, copies, GL_FALSE, models_.data());
+    glUniformMatrix3fv(L.normals, copies, GL_FALSE, normals_.data());
+    glUniform4fv(L.colors, copies, colors_.data());
+}
+
+bool SceneRenderer::alike(const Item& a, const Item& b) const {
+    return a.mesh == b.mesh && a.firstIndex == b.firstIndex && a.indexCount == b.indexCount && a.tex == b.tex &&
+           a.off == b.off && a.scale == b.scale && a.unlit == b.unlit && a.water == b.water &&
+           (!a.mesh->oneSided ||
+            (glm::determinant(glm::mat3(a.model)) > 0.0f) == (glm::determinant(glm::mat3(b.model)) > 0.0f));
+}
+
+void SceneRenderer::drawItems(const std::vector<Item>& items, bool instanced) {
     GLuint bound = 0;   // the vertex array bound by the last draw here
-    for (auto& it : items) {
-        triangles_ += (it.indexCount >= 0 ? it.indexCount : it.mesh->count - it.firstIndex) / 3;
+    drawnAlong_.assign(items.size(), 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (drawnAlong_[i]) continue;
+        const Item& it = items[i];
+        const GLsizei indices = it.indexCount >= 0 ? it.indexCount : it.mesh->count - it.firstIndex;
         int near[kMaxLights];
         const int lights = it.unlit ? 0 : lightsReaching(it, near);
-        const int k = programFor(it.water ? 1 : (it.tex >= 0 && it.tex < kPatterns ? it.tex : 0), lights > 0);
+        const int pattern = it.water ? 1 : (it.tex >= 0 && it.tex < kPatterns ? it.tex : 0);
+        // The items further on that look the same (the coins of a course): drawn now, as copies of this one.
+        int copies = 1;
+        if (instanced && lights == 0 && meshProgram(kPrograms + pattern)) {
+            for (size_t j = i + 1; j < items.size() && copies < kInstances; ++j) {
+                if (drawnAlong_[j] || !alike(it, items[j])) continue;
+                int other[kMaxLights];
+                if (!items[j].unlit && lightsReaching(items[j], other) > 0) continue;
+                drawnAlong_[j] = 2;   // marked for this draw
+                ++copies;
+            }
+        }
+        const int k = copies > 1 ? kPrograms + pattern : programFor(pattern, lights > 0);
         if (k != current_) glUseProgram(meshProgs_[current_ = k]);
-        const MeshLocs& L = meshLocs_[k];
-        const glm::mat4 placed = it.model * it.mesh->decode;   // from the mesh's stored steps to the world
-        glUniformMatrix4fv(L.model, 1, GL_FALSE, &placed[0][0]);
-        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-        glUniformMatrix3fv(L.normal, 1, GL_FALSE, &nm[0][0]);
-        // The material's values, sent only where they differ from the program's last draw's: every call costs
-        // a browser's page its time.
-        SentMaterial& was = sent_[k];
-        const SentMaterial now{it.color, it.mesh->uvMap, it.off, it.scale, it.tex, it.unlit ? 1 : 0, true};
-        if (!was.valid || now.color != was.color) glUniform4f(L.color, now.color.x, now.color.y, now.color.z, now.color.w);
-        if (!was.valid || now.tex != was.tex) glUniform1i(L.tex, now.tex);
-        if (!was.valid || now.off != was.off) glUniform2f(L.off, now.off.x, now.off.y);
-        if (!was.valid || now.scale != was.scale) glUniform2f(L.scale, now.scale.x, now.scale.y);
-        if (!was.valid || now.uvMap != was.uvMap) glUniform4f(L.uvMap, now.uvMap.x, now.uvMap.y, now.uvMap.z, now.uvMap.w);
-        if (!was.valid || now.unlit != was.unlit) glUniform1i(L.unlit, now.unlit);
-        was = now;
-        if (k >= kPatterns) setLights(k, near, lights);
+        sendMaterial(k, it, copies == 1);
+        if (copies == 1) {
+            const MeshLocs& L = meshLocs_[k];
+            const glm::mat4 placed = it.model * it.mesh->decode;   // from the mesh's stored steps to the world
+            glUniformMatrix4fv(L.model, 1, GL_FALSE, &placed[0][0]);
+            glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+            glUniformMatrix3fv(L.normal, 1, GL_FALSE, &nm[0][0]);
+            if (k >= kPatterns) setLights(k, near, lights);
+        } else {
+            sendInstances(k, items, i, copies);
+        }
+        triangles_ += static_cast<long>(indices / 3) * copies;
         // A one-sided mesh is drawn without the triangles that face away. The view is left-handed, so a triangle
         // that turns counter-clockwise around its normal shows clockwise on the screen, unless its placement
         // mirrors it.
         setCulling(!it.mesh->oneSided ? 0 : glm::determinant(glm::mat3(it.model)) > 0.0f ? 1 : 2);
-        it.mesh->draw(it.firstIndex, it.indexCount, it.mesh->vao != bound);
+        it.mesh->draw(it.firstIndex, it.indexCount, it.mesh->vao != bound, copies);
         bound = it.mesh->vao;
     }
     setCulling(0);

@@ -80,7 +80,7 @@ private:
     // The uniforms of a mesh program, looked up once when it is built.
     struct MeshLocs {
         GLint viewProj, camPos, fogColor, fog, sunDir, sunColor, ambient, time, model, normal, color, tex, off, scale,
-            unlit, lightCount, lightPos, lightColor, lightRange, uvMap;
+            unlit, lightCount, lightPos, lightColor, lightRange, uvMap, models, normals, colors;
     };
     struct SkyLocs { GLint invViewProj, camPos, horizon, zenith, sunDir, sun, half; };
 
@@ -96,7 +96,9 @@ private:
     void place(std::vector<Item>& out, const std::vector<Part>& parts, const Item& base, const View& v,
                const Frustum& frustum);
     static bool joinRun(Item& r, const Item& it);   // a far part into the draw before it
-    void drawItems(const std::vector<Item>& items);
+    // instanced: copies of one mesh alike in their material and lit by no point light go in one draw (opaque
+    // items only: the blended ones keep their order).
+    void drawItems(const std::vector<Item>& items, bool instanced = false);
     // The park around the slides: laid out and uploaded again only when the slides change.
     struct Park {
         ParkLayout layout;
@@ -116,10 +118,13 @@ private:
 
     // The mesh programs: one for each pattern (none, water, stripes, checks), and each again with the point
     // lights' loop (pattern + kPatterns).
-    static constexpr int kPatterns = 4, kPrograms = kPatterns * 2, kMaxLights = 8;
-    GLuint meshProgs_[kPrograms] = {};
-    bool meshFailed_[kPrograms] = {};
-    MeshLocs meshLocs_[kPrograms] = {};
+    // Then each pattern's instanced program without the lights (kPrograms + pattern): up to kInstances copies of
+    // one mesh in one draw.
+    static constexpr int kPatterns = 4, kPrograms = kPatterns * 2, kAllPrograms = kPrograms + kPatterns,
+                         kMaxLights = 8, kInstances = 16;
+    GLuint meshProgs_[kAllPrograms] = {};
+    bool meshFailed_[kAllPrograms] = {};
+    MeshLocs meshLocs_[kAllPrograms] = {};
     GLuint skyProg_ = 0;
     SkyLocs skyLocs_ = {};
     GLuint skyVao_ = 0, skyIbo_ = 0;   // the sky's and the sun's indices (their vertices come from the indices alone)
@@ -141,7 +146,7 @@ private:
     Effects effects_;
     void collectGhosts(const View& v, const Frustum& frustum);
     void addStreaks(const View& v, float seconds);
-    std::vector<int> litBy_[kPrograms];   // the lights last set on each program ({-1}: none set yet)
+    std::vector<int> litBy_[kAllPrograms];   // the lights last set on each program ({-1}: none set yet)
     int current_ = -1;                    // the program in use
     int culling_ = 0;                     // 0 none, 1 clockwise triangles in front, 2 counter-clockwise ones
     GLenum front_ = GL_CCW;               // the winding set as the front one
@@ -152,7 +157,15 @@ private:
         int tex = 0, unlit = 0;
         bool valid = false;
     };
-    SentMaterial sent_[kPrograms];
+    SentMaterial sent_[kAllPrograms];
+    // The opaque items of a frame drawn with another's instances already (reused between frames).
+    std::vector<char> drawnAlong_;
+    // The instances of one draw: placements, normal matrices and colours, in the layout glUniform*fv takes.
+    std::vector<float> models_, normals_, colors_;
+    // How an item is drawn besides its placement and colour: items alike in it can share an instanced draw.
+    bool alike(const Item& a, const Item& b) const;
+    void sendMaterial(int program, const Item& it, bool withColor);
+    void sendInstances(int program, const std::vector<Item>& items, size_t first, int copies);
     std::chrono::steady_clock::time_point opaqueSent_{};
     int drawn_ = 0;
     long triangles_ = 0;

@@ -14,13 +14,22 @@ namespace fe {
 // costs it there even when no light is set, as its count is only known when it runs.
 const char* const kMeshVs = R"(
 in vec3 aPos; in vec3 aNormal; in vec4 aColor; in vec2 aUV; in float aKind;
-uniform mat4 uModel; uniform mat4 uViewProj; uniform mat3 uNormalMat;
+#if INSTANCES
+// Copies of one mesh in one draw, each with its own placement and colour.
+uniform mat4 uModels[INSTANCES]; uniform mat3 uNormals[INSTANCES]; uniform vec4 uColors[INSTANCES];
+#define uModel uModels[gl_InstanceID]
+#define uNormalMat uNormals[gl_InstanceID]
+#define uColor uColors[gl_InstanceID]
+#else
+uniform mat4 uModel; uniform mat3 uNormalMat; uniform vec4 uColor;
+#endif
+uniform mat4 uViewProj;
 uniform int uUnlit; uniform vec3 uCamPos; uniform vec2 uFog; uniform vec3 uFogColor; uniform vec3 uSunDir;
 uniform vec3 uSunColor; uniform vec3 uAmbient;
 #if POINT_LIGHTS
 uniform int uLightCount; uniform vec3 uLightPos[8]; uniform vec3 uLightColor[8]; uniform float uLightRange[8];
 #endif
-uniform vec4 uColor; uniform int uTexture; uniform vec2 uTexOffset; uniform vec2 uTexScale; uniform float uTime;
+uniform int uTexture; uniform vec2 uTexOffset; uniform vec2 uTexScale; uniform float uTime;
 uniform vec4 uUvMap;   // the mesh's stored texture coordinates (0..1 across its box) to its own: scale, offset
 out vec3 vBase; out float vAlpha;
 #if PATTERN

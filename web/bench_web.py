@@ -121,6 +121,14 @@ def visits(server):
         b.close()
 
 
+def accept_consent(b, run):
+    """A fresh profile starts on the consent panel, which would stay over the ride: it is accepted first."""
+    b.wait_for("""(function () { var s = JSON.parse(Module.ccall('splash_inspect', 'string', [], []));
+        return s.controls.some(function (c) { return c.reachable && c.path.indexOf('AcceptButton') >= 0; }); })()""",
+               20, "the consent button")
+    run("press AdsManager/AdsCanvas/ConsentPanel/ConsentCard/AcceptButton")
+
+
 def ride_times(server, scenario, after_start, seconds):
     """Frame times of a ride opened by scenario commands, started, its control choice made, then `seconds` long."""
     b = Browser()
@@ -128,6 +136,7 @@ def ride_times(server, scenario, after_start, seconds):
         b.navigate(server.url)
         b.wait_for("window.Module && Module.gameState === 'running'", 30, "the game")
         run = lambda cmds: b.eval("Module.ccall('splash_scenario', 'string', ['string'], [%s])" % json.dumps(cmds))
+        accept_consent(b, run)
         run(scenario)
         time.sleep(0.3)
         out = run("press Canvas/HUD/StartButton")
@@ -181,7 +190,8 @@ GL_COUNTER = r"""(function () {
   };
 })();"""
 
-PHONE_W, PHONE_H, PHONE_DPR, PHONE_THROTTLE, PHONE_SECONDS = 844, 390, 3, 4, 10
+# Slowed frames are counted over 20 s (some 200 of them), so that the 99th percentile is not just the slowest one.
+PHONE_W, PHONE_H, PHONE_DPR, PHONE_THROTTLE, PHONE_SECONDS, PHONE_UNSLOWED = 844, 390, 3, 4, 20, 5
 
 
 def phone_times(server, scenario, after_start, seconds):
@@ -196,6 +206,7 @@ def phone_times(server, scenario, after_start, seconds):
         b.navigate(server.url)
         b.wait_for("window.Module && Module.gameState === 'running'", 60, "the game")
         run = lambda cmds: b.eval("Module.ccall('splash_scenario', 'string', ['string'], [%s])" % json.dumps(cmds))
+        accept_consent(b, run)
         run(scenario)
         time.sleep(0.5)
         out = run("press Canvas/HUD/StartButton")
@@ -206,7 +217,7 @@ def phone_times(server, scenario, after_start, seconds):
         time.sleep(1.0)
         # The same ride a little further on, first at the CPU's own speed, for comparison.
         b.eval("Module.ccall('splash_frame_times', 'string', [], [])")
-        time.sleep(seconds / 2)
+        time.sleep(PHONE_UNSLOWED)
         own = json.loads(b.eval("Module.ccall('splash_frame_times', 'string', [], [])"))["work"]
         b.call("Emulation.setCPUThrottlingRate", rate=PHONE_THROTTLE)
         time.sleep(1.0)
@@ -338,13 +349,13 @@ def main():
               "",
               "A phone-class frame: the same rides at 844x390 CSS pixels, device pixel ratio 3 (a drawable of "
               "2532x1170), touch, the page's CPU slowed %dx (`Emulation.setCPUThrottlingRate`) as a stand-in for a "
-              "phone's processor, over 10 s each. *Own time* is the game's time inside a frame on the page's thread "
+              "phone's processor, over %d s each. *Own time* is the game's time inside a frame on the page's thread "
               "(its step, culling, sending the draws; SwiftShader's rasterising runs in the GPU process and is not "
               "in it). Draw calls, state changes (program, vertex array, buffer, texture, framebuffer, capability, "
               "blend, depth, face, mask, viewport and scissor calls) and triangles are counted per frame at the "
               "WebGL calls, interface included, as median / most. *Scale*: the share of the drawable's width and "
               "height the 3D scene was drawn at (a software renderer keeps to about a million pixels; a GPU "
-              "adapts between 0.5 and 1 to the frame time; labels are drawn at full resolution)." % PHONE_THROTTLE,
+              "adapts between 0.5 and 1 to the frame time; labels are drawn at full resolution)." % (PHONE_THROTTLE, PHONE_SECONDS),
               "",
               "| view (phone-class, CPU 4x slower) | frames | own time median | own time p99 | unslowed: median, p99 | "
               "draw calls | state changes | triangles | scale |",
@@ -354,7 +365,7 @@ def main():
               "slows a page by holding its thread for three quarters of each slice of a fraction of a millisecond, "
               "timed by a thread of its own that sleeps in between; where every core is taken (a load average "
               "above %d) that thread wakes late and the page's thread is held the longer, so the slowed p99 tells "
-              "more of the machine's load than of the game." % (PHONE_SECONDS / 2, os.cpu_count()),
+              "more of the machine's load than of the game." % (PHONE_UNSLOWED, os.cpu_count()),
               "",
               "Downloads, counted at the server: a first visit asked for %s (%.2f MB sent whole, %.2f MB of it "
               "gzip-compressed; the service worker's copies are checked with the server, not fetched again); a repeat "
