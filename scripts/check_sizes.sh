@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Checks that the game's sources stay readable: no source file over 25 KB and no function over 60 lines.
-# Reflection tables (ENG_REFLECT bodies) are lists of fields, not logic, and are left out; so are shader
-# sources in raw strings and the tests. Prints every file or function over the limit and exits 1 if any is.
+# Reflection tables (ENG_REFLECT bodies) are lists of fields, not logic, and are left out of the function rule; so
+# are shader sources in raw strings and the tests (a test that walks a whole journey reads best in one piece).
+# Prints every file or function over the limit and exits 1 if any is.
 # Usage: scripts/check_sizes.sh [SOURCE_DIR, default the repository]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 max_bytes=25600 max_lines=60
-# Every folder of the game's own code; the tests and build folders are not read.
+# Every folder of the game's own code (the build folders are not read); the tests are held to the file size only.
 mapfile -t files < <(find . \( -path ./tests -o -path './build*' -o -path ./.git -o -path ./docs -o -path ./data \) -prune \
                        -o \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
+mapfile -t tests < <(find tests \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 status=0
-for f in "${files[@]}"; do
+for f in "${files[@]}" "${tests[@]}"; do
   size=$(stat -c %s "$f")
   if [ "$size" -gt "$max_bytes" ]; then
     echo "$f: $size bytes (at most $max_bytes)"
