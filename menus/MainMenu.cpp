@@ -192,8 +192,8 @@ void MainMenu::start() {
     applySavedSound();
 }
 
-// The My levels buttons: by the completion counter, and the player's own files also by file (MyLevelPick on
-// the same object), so that a file added before a completed one never locks it.
+// The My levels buttons: the bundled ones by the completion counter; the player's own files are always open
+// (MyLevelPick on the same object).
 void MainMenu::unlockMyLevels() {
     unlock(levels6, shell::get(rt(), keys::Mylevelcomplete));
     const auto* pick = gameObject().get<MyLevelPick>();

@@ -43,9 +43,7 @@ bool MyLevelPick::completed(eng::Runtime& rt, const std::string& file) {
 }
 
 bool MyLevelPick::openByFile(size_t i) const {
-    auto mine = [&](size_t k) { return k < files.size() && k < custom.size() && custom[k]; };
-    if (!mine(i)) return false;
-    return completed(rt(), files[i]) || (i > 0 && mine(i - 1) && completed(rt(), files[i - 1]));
+    return i < files.size() && i < custom.size() && custom[i];
 }
 
 void MyLevelDone::update() {

@@ -30,9 +30,9 @@ public:
     static inline bool askForCode = false;   // the maker opens on its "Add a shared slide" panel (set at launch
                                              // when the game was opened with a shared slide)
 
-    // Whether button i (from 0) is open by the player's own completions, whatever their place in the list:
-    // one of the player's files once completed, or the player's file after one that was. The completion
-    // counter opens the bundled levels (and the first of the player's after them), as for every mode.
+    // Whether button i (from 0) is open whatever the completion counter says: every one of the player's own
+    // files is, so that a slide just made or shared rides at once. The counter opens the bundled levels one
+    // after another, as for every mode; a player's file keeps its completion mark by file.
     bool openByFile(size_t i) const;
     // The stored mark of a player's file once completed: "Mylevelcomplete:" and the file's name.
     static std::string completionKey(const std::string& file);

@@ -1,5 +1,5 @@
-// The player's own level files keep their completion by file: a file ridden to its end stays open on the My
-// levels page wherever it sorts once other files are added, and opens the one after it.
+// The player's own level files keep their completion by file, wherever they sort once other files are added,
+// and every one of them is open on the My levels page at once: a slide made or shared rides straight away.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -66,14 +66,23 @@ TEST(MyLevels, APlayersFileKeepsItsCompletionWhereverItSorts) {
         const std::vector<bool> usable = usableMyLevels(rt);
         ASSERT_EQ(usable.size(), size_t(bundled + 4));
         const size_t a0 = size_t(bundled), a1 = a0 + 1, b = a0 + 2, c = a0 + 3;
-        EXPECT_TRUE(usable[a0]) << "opened by the counter";
-        EXPECT_TRUE(usable[a1]) << "opened by the counter";
-        EXPECT_TRUE(usable[b]) << "completed: open wherever it sorts";
-        EXPECT_TRUE(usable[c]) << "after a completed file";
+        for (size_t i : {a0, a1, b, c}) EXPECT_TRUE(usable[i]) << "the player's file " << i;
         for (size_t i = 0; i < a0; ++i) EXPECT_TRUE(usable[i]) << "bundled " << i;
-        // and a file that was never completed, after one that was not, stays shut
-        std::ofstream(dir + "/levels/d.json") << shortLevel("Delta").dump();
-        EXPECT_FALSE(usableMyLevels(rt).back());
+        EXPECT_EQ(shell::get(rt, shell::IntKey{"Mylevelcomplete:b.json"}), 1) << "b.json keeps its mark";
+    }
+    {
+        // A fresh player: the bundled levels open one after another, the player's own files all at once.
+        std::filesystem::remove(dir + "/prefs.sqlite");
+        eng::Runtime rt(dir + "/prefs.sqlite");
+        scenes::registerGame(rt);
+        shell::set(rt, shell::keys::PolicyAccepted, 1);
+        shell::set(rt, shell::keys::Tutorial, 1);
+        shell::set(rt, shell::keys::Mode, 6);
+        const std::vector<bool> usable = usableMyLevels(rt);
+        ASSERT_EQ(usable.size(), size_t(bundled + 4));
+        EXPECT_TRUE(usable[0]);
+        for (int i = 1; i < bundled; ++i) EXPECT_FALSE(usable[size_t(i)]) << "bundled " << i << " waits its turn";
+        for (int i = bundled; i < bundled + 4; ++i) EXPECT_TRUE(usable[size_t(i)]) << "the player's file " << i;
     }
     scenes::setUserDataDir("");
     std::error_code ec;
