@@ -129,22 +129,29 @@ def accept_consent(b, run):
     run("press AdsManager/AdsCanvas/ConsentPanel/ConsentCard/AcceptButton")
 
 
+def start_ride(b, server, scenario, after_start, load_seconds, settle):
+    """Opens the game, accepts the consent, opens a ride by scenario commands, presses START and, once the
+    control choice shows, runs `after_start`; returns when the ride is under way."""
+    b.navigate(server.url)
+    b.wait_for("window.Module && Module.gameState === 'running'", load_seconds, "the game")
+    run = lambda cmds: b.eval("Module.ccall('splash_scenario', 'string', ['string'], [%s])" % json.dumps(cmds))
+    accept_consent(b, run)
+    run(scenario)
+    time.sleep(settle)
+    out = run("press Canvas/HUD/StartButton")
+    if "error" in out:
+        raise RuntimeError("cannot start the ride: " + out)
+    time.sleep(3.4)
+    run(after_start)
+    time.sleep(1.0)
+    return run
+
+
 def ride_times(server, scenario, after_start, seconds):
     """Frame times of a ride opened by scenario commands, started, its control choice made, then `seconds` long."""
     b = Browser()
     try:
-        b.navigate(server.url)
-        b.wait_for("window.Module && Module.gameState === 'running'", 30, "the game")
-        run = lambda cmds: b.eval("Module.ccall('splash_scenario', 'string', ['string'], [%s])" % json.dumps(cmds))
-        accept_consent(b, run)
-        run(scenario)
-        time.sleep(0.3)
-        out = run("press Canvas/HUD/StartButton")
-        if "error" in out:
-            raise RuntimeError("cannot start the ride: " + out)
-        time.sleep(3.4)
-        run(after_start)
-        time.sleep(1.0)
+        start_ride(b, server, scenario, after_start, 30, 0.3)
         b.eval("Module.ccall('splash_frame_times', 'string', [], [])")
         time.sleep(seconds)
         t = json.loads(b.eval("Module.ccall('splash_frame_times', 'string', [], [])"))
@@ -203,18 +210,7 @@ def phone_times(server, scenario, after_start, seconds):
                mobile=True)
         b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         b.call("Page.addScriptToEvaluateOnNewDocument", source=GL_COUNTER)
-        b.navigate(server.url)
-        b.wait_for("window.Module && Module.gameState === 'running'", 60, "the game")
-        run = lambda cmds: b.eval("Module.ccall('splash_scenario', 'string', ['string'], [%s])" % json.dumps(cmds))
-        accept_consent(b, run)
-        run(scenario)
-        time.sleep(0.5)
-        out = run("press Canvas/HUD/StartButton")
-        if "error" in out:
-            raise RuntimeError("cannot start the ride: " + out)
-        time.sleep(3.4)
-        run(after_start)
-        time.sleep(1.0)
+        start_ride(b, server, scenario, after_start, 60, 0.5)
         # The same ride a little further on, first at the CPU's own speed, for comparison.
         b.eval("Module.ccall('splash_frame_times', 'string', [], [])")
         time.sleep(PHONE_UNSLOWED)
