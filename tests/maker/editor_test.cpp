@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,35 +189,55 @@ TEST(MakerDraft, TheDraftIsReadBackAndADamagedOneIsKeptAside) {
     EXPECT_EQ(readAll(draft + ".damaged-1"), damaged);
 }
 
-// A process editing the draft without pause is killed at a random moment, again and again: each time the draft
-// left is a whole one, read without a notice, holding all but at most the step being written.
+// A process editing the draft without pause is killed mid-edit, again and again: each time the draft left is a
+// whole one, read without a notice, holding all but at most the step being written. The child reports each
+// step's piece count down a pipe once the draft holds it; each round runs to a different number of reported
+// steps (a count, not a time, which a loaded machine stretches) and is killed at once, in the next step.
 TEST(MakerDraft, SurvivesASigkillMidEdit) {
     TempDir dir;
     const std::string draft = (dir.path / "maker/draft.json").string();
-    const std::string progress = (dir.path / "steps").string();
     for (int round = 0; round < 8; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(fds[0]);
             Editor e(draft);
             for (int i = 0;; ++i) {
-                // Grow the slide and its items; say how many pieces the draft holds once it is written.
+                // Grow the slide and its items to a cap, then take a piece away and put one back.
                 if (e.slide().pieces.size() < 250) e.addPiece(i % 3 ? PieceKind::Straight : PieceKind::CurveRight);
                 else e.removePiece();
                 e.placeItem({"coin", int(e.slide().pieces.size()) - 1, 0.5f, 0});
-                std::ofstream(progress, std::ios::trunc) << e.slide().pieces.size();
+                const int32_t n = int32_t(e.slide().pieces.size());
+                if (write(fds[1], &n, sizeof n) != sizeof n) _exit(1);
             }
         }
-        usleep(useconds_t(30000 + round * 17000));
+        close(fds[1]);
+        const int steps = 3 + round * 11;
+        int32_t last = 0;
+        int reported = 0;
+        bool stalled = false;
+        auto readReport = [&](int timeoutMs) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, timeoutMs) <= 0) return false;
+            int32_t n = 0;
+            if (read(fds[0], &n, sizeof n) != sizeof n) return false;
+            last = n;
+            ++reported;
+            return true;
+        };
+        while (reported < steps && !stalled) stalled = !readReport(120000);
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        while (readReport(0)) {}   // reports written before the kill landed
+        close(fds[0]);
+        ASSERT_FALSE(stalled) << "round " << round << ": the child stopped reporting after " << reported << " steps";
         ASSERT_TRUE(WIFSIGNALED(status));
         Editor back(draft);
         EXPECT_TRUE(back.notice().empty()) << back.notice();
-        int written = 0;
-        std::ifstream(progress) >> written;
-        EXPECT_GE(int(back.slide().pieces.size()), std::min(written, 250) - 1) << "round " << round;
+        EXPECT_GE(int(back.slide().pieces.size()), std::min(int(last), 250) - 1) << "round " << round;
         EXPECT_GT(back.slide().pieces.size(), 1u) << "the editing got under way";
     }
 }
