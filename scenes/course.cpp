@@ -264,7 +264,7 @@ void placeItem(eng::Runtime& rt, const Course& c, GameObject& items, const Frame
     }
     case K::Checkpoint: {
         GameObject& o = place(rt, shell::names::Checkpoint, items, fr, 0, 1.0f);
-        mesh(o, "arch", vec3(c.width + 1, 3, 0.3f), {1, 1, 1, 1});
+        mesh(o, "arch", vec3(c.width + 1, 3, 0.3f), {1, 1, 1, 1}).variant = 1;   // striped: not the finish
         scenes::pieces::archCameraBlocks(o, vec3(c.width + 1, 3, 0.3f));
         o.add<eng::BoxCollider>(vec3(c.width, 3, 0.5f), true);
         break;

@@ -351,7 +351,7 @@ GameObject& checkpointMarker(GameObject& parent, const Spot& at, float width) {
     GameObject& m = child(parent, "CheckpointMarker");
     place(m, at);
     const vec3 size{std::max(5.0f, width), 4.0f, 0.5f};   // its posts beside the slide, not in the rider's way
-    mesh(m, "arch", size, {0.2f, 0.8f, 0.3f, 1});
+    mesh(m, "arch", size, {0.2f, 0.8f, 0.3f, 1}).variant = 1;   // striped: not the finish
     archCameraBlocks(m, size);
     // The turning ring and flag on top: solid to the chase camera, which comes in short of them.
     cameraBlock(m, {0, 4.55f, 0}, {1.8f, 2.3f, 1.8f});
