@@ -373,25 +373,16 @@ void makeTunnel(Builder& b, vec3 s, int /*variant*/) {
     b.loft(rings, [&](size_t i, float) { return static_cast<int>(v[i] * 0.5f + 100) % 2 ? rgb(0x7E57C2) : rgb(0x9575CD); }, &v);
 }
 
-// Variant 0 is the finish: a chequered band of two rows over white posts. Variant 1 is a gate on the way (a
-// checkpoint): blue posts under one row of yellow and blue stripes, so that no gate mid-slide passes for the end.
+// Variant 0, the finish: two chequered rows over white posts; 1, a gate on the way: one row of stripes.
 void makeArch(Builder& b, vec3 s, int variant) {
     b.kind = kFixed;
+    const bool gate = variant == 1;
     float t = std::max(0.2f, s.x * 0.06f);
-    const vec4 post = variant == 1 ? rgb(0x1E88E5) : kWhite;
-    b.box({-s.x * 0.5f, s.y * 0.5f, 0}, {t, s.y, t}, post);
-    b.box({s.x * 0.5f, s.y * 0.5f, 0}, {t, s.y, t}, post);
-    int cols = 12;
-    if (variant == 1) {
-        for (int i = 0; i < cols / 2; ++i)
-            b.box({-s.x * 0.5f + s.x * (i + 0.5f) / (cols / 2), s.y - t, 0}, {s.x / (cols / 2), t * 2, t * 0.6f},
-                  i % 2 ? rgb(0x29B6F6) : kGold);
-        return;
-    }
+    for (float x : {-0.5f, 0.5f}) b.box({s.x * x, s.y * 0.5f, 0}, {t, s.y, t}, gate ? rgb(0x1E88E5) : kWhite);
+    int cols = gate ? 6 : 12, rows = gate ? 1 : 2;
     for (int i = 0; i < cols; ++i)
-        for (int j = 0; j < 2; ++j)
-            b.box({-s.x * 0.5f + s.x * (i + 0.5f) / cols, s.y - t * (0.5f + j), 0}, {s.x / cols, t, t * 0.6f},
-                  (i + j) % 2 ? kWhite : kDark);
+        for (int j = 0; j < rows; ++j)
+            b.box({-s.x * 0.5f + s.x * (i + 0.5f) / cols, s.y - t * (0.5f + j), 0}, {s.x / cols, t, t * 0.6f}, gate ? (i % 2 ? rgb(0x29B6F6) : kGold) : (i + j) % 2 ? kWhite : kDark);
 }
 
 void makePool(Builder& b, vec3 s, int /*variant*/) {
