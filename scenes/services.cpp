@@ -19,8 +19,8 @@ void startServices(eng::Runtime& rt) {
     cv.add<eng::UiRect>(vec2(0), vec2(1));
 
     eng::GameObject& consent = panel(rt, "ConsentPanel", cv, vec2(0), vec2(1), colors::dim, false);
-    // Below the start-up page's title, which stays in sight over it.
-    eng::GameObject& card = panel(rt, "ConsentCard", consent, vec2(0.2f, 0.05f), vec2(0.8f, 0.6f), colors::card);
+    // Below the start-up page's title and its tagline, which stay in sight over it.
+    eng::GameObject& card = panel(rt, "ConsentCard", consent, vec2(0.2f, 0.04f), vec2(0.8f, 0.5f), colors::card);
     label(rt, "ConsentTitle", card, vec2(0.05f, 0.72f), vec2(0.95f, 0.92f), "Before you ride", colors::ink, 0.7f);
     label(rt, "ConsentText", card, vec2(0.06f, 0.52f), vec2(0.94f, 0.68f), "Splash Ride shows a few ads to stay free.",
           colors::ink, 0.7f);

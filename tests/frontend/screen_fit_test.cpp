@@ -136,6 +136,27 @@ TEST(ScreenFit, TheQuitDialogsBannerLeavesTheMainButtonsInSight) {
     }
 }
 
+TEST(ScreenFit, TheConsentCardLeavesTheTitleAndTaglineInSight) {
+    eng::Runtime rt;
+    scenes::registerGame(rt);
+    shell::set(keys::PolicyAccepted, 0);
+    rt.ensureServices();
+    ASSERT_TRUE(rt.loadSceneNow(0));
+    for (int i = 0; i < 30; ++i) rt.step(1.0f / 60);
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({844, 390, "phone"});
+    for (const Shape& s : shapes) {
+        auto items = fe::layoutUi(rt, s.w, s.h);
+        const fe::UiItem* card = item(items, "AdsManager/AdsCanvas/ConsentPanel/ConsentCard");
+        ASSERT_TRUE(card) << s.name << ": no consent card shown";
+        for (const char* t : {"Canvas/SplashPanel/Title", "Canvas/SplashPanel/Subtitle"}) {
+            const fe::UiItem* it = item(items, t);
+            ASSERT_TRUE(it) << s.name << " " << t;
+            EXPECT_FALSE(overlap(card->rect, it->rect)) << s.name << ": the consent card covers " << t;
+        }
+    }
+}
+
 bool underHudCounters(const fe::UiItem& it) {
     const std::string p = it.obj->path();
     if (!it.obj->get<eng::UiRect>()) return false;   // a group of them, drawn as its members
