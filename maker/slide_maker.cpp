@@ -390,6 +390,9 @@ void SlideMaker::ride(bool fromHere) {
         refresh();
         return;
     }
+    // The line under the slide spoke of the last step; back from the ride it would be stale.
+    say("");
+    session.sharing = false;
     session.riding = true;
     session.savedMylevel = shell::get(rt(), keys::Mylevel);
     const int level = int(scenes::myLevels().levels.size()) + 1;   // past the page's own levels
@@ -484,6 +487,8 @@ void SlideMaker::share() {
 void SlideMaker::closeShare() {
     session.sharing = false;
     if (sharePanel) sharePanel->setActive(false);
+    say("");   // the code's line goes with its panel
+    refresh();
 }
 
 void SlideMaker::openImport() {
