@@ -5,7 +5,9 @@
 
 namespace ride {
 
-ENG_REFLECT(FailPauseComp, r) { r.field("LoadingScreen", &FailPauseComp::LoadingScreen); }
+ENG_REFLECT(FailPauseComp, r) {
+    r.field("LoadingScreen", &FailPauseComp::LoadingScreen).field("interstitial", &FailPauseComp::interstitial);
+}
 
 void FailPauseComp::onEnable() {
     LoadingScreen->setActive(true);
@@ -14,7 +16,7 @@ void FailPauseComp::onEnable() {
 
 eng::Task FailPauseComp::TimeDelay() {
     co_await eng::waitReal(2);
-    shell::showInterstitial(rt());
+    if (interstitial) shell::showInterstitial(rt());
     co_await eng::waitReal(0.5);
     LoadingScreen->setActive(false);
 }

@@ -23,7 +23,8 @@ ENG_REFLECT(GameManagerSlide, r) {
         .field("Levels_Dolphin", &GameManagerSlide::Levels_Dolphin)
         .field("LevelsModernn", &GameManagerSlide::LevelsModernn)
         .field("CoinsText", &GameManagerSlide::CoinsText)
-        .field("HealthText", &GameManagerSlide::HealthText);
+        .field("HealthText", &GameManagerSlide::HealthText)
+        .field("trial", &GameManagerSlide::trial);
 #define GMS_REFLECT(n) r.field(#n, &GameManagerSlide::n);
     GMS_TUBES(GMS_REFLECT)
 #undef GMS_REFLECT
@@ -116,7 +117,7 @@ void GameManagerSlide::OnResumebtClik() {
 
 void GameManagerSlide::CompleteLevel() {
     startSequence("Congrats", Congrats());
-    if (const shell::ModeInfo* m = shell::currentMode(rt())) {
+    if (const shell::ModeInfo* m = trial ? nullptr : shell::currentMode(rt())) {
         int level = shell::get(rt(), m->levelCounter);
         int done = shell::get(rt(), m->completion);
         if (level > done) shell::set(rt(), m->completion, done + 1);
@@ -153,7 +154,7 @@ void GameManagerSlide::OnNextbtnclick() {
     // loads 3 seconds later) would pay again and skip a level.
     if (nextTaken_) return;
     nextTaken_ = true;
-    shell::add(rt(), coinscore, 500);
+    if (!trial) shell::add(rt(), coinscore, 500);
     int mode = shell::get(rt(), Mode);
     switch (mode) {
     case 1:

@@ -30,6 +30,7 @@ public:
     std::vector<eng::Ref<eng::GameObject>> LevelsModernn;   // mode 5
     eng::Ref<eng::Text> CoinsText;    // may be absent
     eng::Ref<eng::Text> HealthText;   // may be absent
+    bool trial = false;               // a test ride (the slide maker's): no completion recorded, no reward paid
 #define GMS_DECLARE(n) eng::Ref<eng::GameObject> n;
     GMS_TUBES(GMS_DECLARE)
 #undef GMS_DECLARE

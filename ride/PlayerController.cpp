@@ -18,6 +18,7 @@ using namespace shell::keys;
 ENG_REFLECT(PlayerController, r) {
     r.field("countballoon", &PlayerController::countballoon)
         .field("countcoin", &PlayerController::countcoin)
+        .field("trial", &PlayerController::trial)
         .field("hurdlecount", &PlayerController::hurdlecount)
         .field("waterspeed", &PlayerController::waterspeed)
         .field("playerindex", &PlayerController::playerindex)
@@ -121,7 +122,7 @@ void PlayerController::start() {
     shell::set(rt(), selectionopen, 0);
     shell::set(rt(), myselectionopen, 0);
     sethurdleText();
-    shell::add(rt(), balloonscore, 1);
+    if (!trial) shell::add(rt(), balloonscore, 1);
 
     int level = shell::get(rt(), shell::keys::level);
     if (level >= 1 && level <= 10) {
@@ -228,10 +229,12 @@ void PlayerController::levelcomplete() {
     if (paid_) return;
     paid_ = true;
     pos->gameObject().setActive(false);
-    shell::add(rt(), coinscore, countcoin + 500);
-    shell::add(rt(), balloonscore, countballoon);
+    if (!trial) {
+        shell::add(rt(), coinscore, countcoin + 500);
+        shell::add(rt(), balloonscore, countballoon);
+    }
     int level = shell::get(rt(), shell::keys::level);
-    if (shell::get(rt(), shell::keys::levelcomplete) < level && level != 10) shell::set(rt(), shell::keys::levelcomplete, level);
+    if (!trial && shell::get(rt(), shell::keys::levelcomplete) < level && level != 10) shell::set(rt(), shell::keys::levelcomplete, level);
     startSequence("completed", completed());
     GamePlayButtons->setActive(false);
 }

@@ -22,6 +22,7 @@ public:
     // Ride state
     int countballoon = 0;
     int countcoin = 0;
+    bool trial = false;   // a test ride (the slide maker's): no balloon for the start, nothing paid at the finish
     int hurdlecount = 6;
     float waterspeed = 0.9f;
     int playerindex = 0;

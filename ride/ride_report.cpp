@@ -20,6 +20,7 @@ ENG_REFLECT(CompleteReport, r) {
     r.field("paidLabel", &CompleteReport::paidLabel).field("placeLabel", &CompleteReport::placeLabel);
     r.field("rewardOnNext", &CompleteReport::rewardOnNext);
 }
+ENG_REFLECT(TrialEnd, r) { r.field("panels", &TrialEnd::panels); }
 ENG_REFLECT(FailReport, r) {
     r.field("rider", &FailReport::rider).field("reasonLabel", &FailReport::reasonLabel).field("health", &FailReport::health);
 }
@@ -75,6 +76,17 @@ void FailReport::onEnable() {
     else if (rider->hurdlecount <= 0) why = "Out of lives: every hurdle you hit took one";
     else why = "You fell off the slide";
     reasonLabel->setText(why);
+}
+
+void TrialEnd::update() {
+    if (left_) return;
+    for (const auto& p : panels) {
+        if (!p || !p->activeInHierarchy()) continue;
+        left_ = true;
+        rt().setTimeScale(1);
+        rt().loadScene(1);
+        return;
+    }
 }
 
 }  // namespace ride

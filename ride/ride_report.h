@@ -9,6 +9,8 @@
 //   CompleteReport on a completion panel: when it shows, its labels say what the ride paid (coins taken, the
 //                  finish reward, the balance) and, in a race, the rider's place
 //   FailReport     on a failure panel: when it shows, its label says why the ride ended
+//   TrialEnd       in a test ride: as soon as one of its end panels shows (after the banner), goes back to the
+//                  menu, which hands the ride back to whoever started it
 #pragma once
 #include <string>
 #include <vector>
@@ -59,5 +61,15 @@ public:
 
 std::string ordinal(int n);   // "1st", "2nd", "3rd", "4th", ..., "11th", "12th", "13th", "21st"
 inline constexpr int kFinishReward = 500;
+
+class TrialEnd : public eng::Script {
+    ENG_SCRIPT(TrialEnd)
+public:
+    std::vector<eng::Ref<eng::GameObject>> panels;
+    void update() override;
+
+private:
+    bool left_ = false;
+};
 
 }  // namespace ride

@@ -8,6 +8,7 @@
 #include "menus/my_level_pick.h"
 #include "menus/showcase.h"
 #include "ride/ChangeControl.h"
+#include "ride/FailPauseComp.h"
 #include "ride/GameManagerSlide.h"
 #include "ride/PlayerController.h"
 #include "ride/levelsScript_Race_multi.h"
@@ -209,6 +210,20 @@ void buildGameplayModern(eng::Runtime& rt) {
     g.finishPlace->race = true;
 }
 
+// A test ride from the slide maker pays nothing and records nothing: no coins or balloons, no completion, no
+// interstitial; the end panels, once shown, send the player back (through the menu) to the maker.
+namespace {
+void makeTrialRide(eng::Runtime& rt, GameManagerSlide& gm) {
+    gm.trial = true;
+    for (RidePays* p : rt.findAll<RidePays>()) p->paid = true;
+    for (PlayerController* pc : rt.findAll<PlayerController>()) pc->trial = true;
+    for (FailPauseComp* f : rt.findAll<FailPauseComp>()) f->interstitial = false;
+    auto& end = gm.gameObject().add<TrialEnd>();
+    for (CompleteReport* c : rt.findAll<CompleteReport>()) end.panels.push_back(&c->gameObject());
+    for (FailReport* f : rt.findAll<FailReport>()) end.panels.push_back(&f->gameObject());
+}
+}  // namespace
+
 // My levels: the bundled ones, then the player's own files; finish through the level manager; the tube is
 // drawn at random. The level ridden is the file the menu's button named (by file, not by place in the list),
 // else the entry at "Mylevel". A file that has gone or turned bad since the menu sends the player back to the
@@ -236,7 +251,8 @@ void buildMyGamePlay(eng::Runtime& rt) {
         }
     }
     GameplayOptions opt;
-    opt.randomTube = !(pick.fromMaker && file == pick.file);   // the maker's rides are in the player's own tube
+    const bool trial = pick.fromMaker && file == pick.file;
+    opt.randomTube = !trial;   // the maker's rides are in the player's own tube
     Gameplay g = beginGameplay(rt, opt);
     const int chosen = file.empty() ? 0 : saved;
     const int count = std::max(int(cat.levels.size()), chosen);
@@ -254,6 +270,7 @@ void buildMyGamePlay(eng::Runtime& rt) {
     }
     g.gm->Levels = refs(roots);
     finishGameplay(g, {});
+    if (trial) makeTrialRide(rt, *g.gm);
     // One of the player's own files keeps its completion by file.
     if (chosen >= 1 && isUserLevel(file)) {
         auto& done = roots[size_t(chosen - 1)]->add<menus::MyLevelDone>();

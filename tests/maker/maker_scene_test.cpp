@@ -12,6 +12,7 @@
 #include "maker/share.h"
 #include "maker/slide_maker.h"
 #include "menus/my_level_pick.h"
+#include "ride/PlayerController.h"
 #include "scenes/level_file.h"
 
 namespace {
@@ -252,13 +253,51 @@ TEST(MakerScene, ARideFromThePieceOnScreenComesBackToTheMakerWhereItWas) {
     EXPECT_EQ(shell::get(shell::keys::SelectTube), 4);
     const bot::Result r = bot::ride(g.rt(), {});
     EXPECT_TRUE(r.finished) << r.json();
-    // Home, as the end panel's button does: the menu hands back to the maker, on the same piece.
-    ASSERT_TRUE(g.rt().loadSceneNow(1));
-    g.frames(2);
+    g.frames(3);   // the end panel hands the ride back through the menu
     ASSERT_EQ(g.rt().sceneName(), "Maker");
     EXPECT_EQ(g.maker().selected, here);
     EXPECT_EQ(shell::get(shell::keys::Mylevel), 1) << "the My levels choice of before the ride";
     EXPECT_TRUE(g.rt().find("Canvas/Bottom/Undo")->get<eng::Button>()->interactable) << "the history outlives the ride";
+}
+
+// A test ride, finished or fallen off, pays nothing, records nothing, asks for no interstitial and ends back in
+// the maker, without the message of the step before it.
+TEST(MakerScene, ATestRidePaysAndRecordsNothingAndEndsInTheMaker) {
+    struct Case {
+        const char* name;
+        bool fall;
+    };
+    for (const Case c : {Case{"to its finish", false}, Case{"fallen off", true}}) {
+        SCOPED_TRACE(c.name);
+        MakerGame g;
+        g.toMaker();
+        buildGentleSlide(g);
+        g.run("pref coinscore 40\npref balloonscore 3\npref Mylevel 1\npref Mylevelcomplete 0");
+        g.press("Bottom/Share");
+        ASSERT_NE(g.maker().notice, "");
+        g.press("Bottom/Ride");
+        ASSERT_EQ(g.rt().sceneName(), "MyGamePlay");
+        const int ads = g.rt().ads.interstitials;
+        bot::Options opt;
+        int frames = 0;
+        if (c.fall) opt.watch = [&](eng::Runtime& rt) {   // out of lives a few seconds in, as after the hurdles
+            if (++frames == 200)
+                for (ride::PlayerController* pc : rt.findAll<ride::PlayerController>()) pc->hurdlecount = 0;
+        };
+        const bot::Result r = bot::ride(g.rt(), opt);
+        EXPECT_EQ(r.finished, !c.fall) << r.json();
+        EXPECT_EQ(r.failed, c.fall) << r.json();
+        if (!c.fall) EXPECT_GT(r.coins, 0) << "the slide's coins were taken, so a payment would show";
+        g.frames(3);
+        EXPECT_EQ(shell::get(shell::keys::coinscore), 40);
+        EXPECT_EQ(shell::get(shell::keys::balloonscore), 3);
+        EXPECT_EQ(shell::get(shell::keys::Mylevelcomplete), 0);
+        EXPECT_EQ(g.rt().ads.interstitials, ads);
+        ASSERT_EQ(g.rt().sceneName(), "Maker");
+        EXPECT_EQ(shell::get(shell::keys::Mylevel), 1);
+        EXPECT_FALSE(g.shown("Canvas/Notice")) << g.maker().notice;
+        EXPECT_EQ(g.maker().notice, "");
+    }
 }
 
 }  // namespace
