@@ -140,7 +140,7 @@ void Effects::watch(eng::Runtime& rt, float now) {
     }
 }
 
-// The particles of an event at `age` seconds: gold sparkles for a coin, confetti for a balloon, a splash of
+// The particles of an event at `age` seconds: gold sparkles for a coin (silver for a ring), confetti for a balloon, a splash of
 // water for a hit.
 void Effects::burst(const Event& e, float age) {
     vec3 at(e.world[3]);
@@ -152,7 +152,9 @@ void Effects::burst(const Event& e, float age) {
         vec3 dir(std::cos(a) * (1 - up * 0.5f), 0.4f + up, std::sin(a) * (1 - up * 0.5f));
         vec3 p = at + dir * speed * age + vec3(0, -4.5f * age * age, 0);
         vec4 c;
-        if (e.kind == Kind::Coin) c = hash01(i + 300, salt) < 0.5f ? vec4(1, 0.85f, 0.2f, 1) : vec4(1, 1, 0.75f, 1);
+        if (e.kind == Kind::Coin && e.variant == 1)   // a silver ring: silver sparkles
+            c = hash01(i + 300, salt) < 0.5f ? vec4(0.8f, 0.84f, 0.9f, 1) : vec4(1);
+        else if (e.kind == Kind::Coin) c = hash01(i + 300, salt) < 0.5f ? vec4(1, 0.85f, 0.2f, 1) : vec4(1, 1, 0.75f, 1);
         else if (e.kind == Kind::Balloon) c = glm::mix(e.color, vec4(1), hash01(i + 300, salt) * 0.5f);
         else c = hash01(i + 300, salt) < 0.6f ? vec4(0.85f, 0.95f, 1, 1) : vec4(0.5f, 0.8f, 1, 1);
         drops_.push_back({p, (e.kind == Kind::Coin ? 0.09f : 0.12f) * (1.2f - k), c});

@@ -294,22 +294,14 @@ void makeSkateboard(Builder& b, vec3 s, int variant) {
     }
 }
 
-// Variant 0 is a coin that pays; variant 1 a token that only counts, told apart at a glance: a ring of four
-// studs round a hole instead of a raised face.
+// Variant 0 is a coin that pays: a gold disc with a raised face; variant 1 a token that only counts: a silver
+// ring, open in the middle, told apart from a coin at a glance.
 void makeCoin(Builder& b, vec3 s, int variant) {
-    b.kind = kTinted;   // the material's gold over a light paint: a rim a shade darker than the face
+    b.kind = kTinted;   // the material's colour over a light paint: a rim a shade darker than the face
     mat4 save = b.xf;
     b.xf = glm::rotate(b.xf, kPi / 2, vec3(1, 0, 0));   // face +Z
     if (variant == 1) {
-        for (int i = 0; i < 4; ++i) {
-            float a = kPi / 2 * float(i);
-            vec3 at(std::cos(a) * s.x * 0.33f, 0, std::sin(a) * s.x * 0.33f);
-            b.cylinder(at, s.x * 0.16f, s.x * 0.16f, -s.z * 0.08f, s.z * 0.08f, vec4(1.0f, 1.0f, 1.0f, 1), 10);
-        }
-        b.kind = kFixed;   // the hole: the sky-dark centre shows whatever the tint
-        b.cylinder({0, 0, 0}, s.x * 0.17f, s.x * 0.17f, -s.z * 0.07f, s.z * 0.07f, vec4(0.08f, 0.12f, 0.2f, 1), 12);
-        b.kind = kTinted;
-        b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.z * 0.05f, s.z * 0.05f, vec4(0.8f, 0.82f, 0.86f, 1), 16);
+        b.torus({0, 0, 0}, s.x * 0.36f, s.x * 0.12f, [](float, float) { return vec4(1); }, 24, 10);
     } else {
         b.cylinder({0, 0, 0}, s.x * 0.5f, s.x * 0.5f, -s.z * 0.06f, s.z * 0.06f, vec4(0.86f, 0.8f, 0.78f, 1), 16);
         b.cylinder({0, 0, 0}, s.x * 0.36f, s.x * 0.36f, -s.z * 0.09f, s.z * 0.09f, vec4(1.0f, 1.0f, 0.92f, 1), 16);

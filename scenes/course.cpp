@@ -227,9 +227,11 @@ void placeItem(eng::Runtime& rt, const Course& c, GameObject& items, const Frame
     case K::Coin:
     case K::Token: {
         const bool coin = it.kind == K::Coin;
-        GameObject& o = place(rt, coin ? "Coin" : "Token", items, fr, it.side, 0.3f);
+        // A ring rides a little higher than a coin: its open middle and its lower rim stay above the water where
+        // the trough rises towards the wall.
+        GameObject& o = place(rt, coin ? "Coin" : "Token", items, fr, it.side, coin ? 0.3f : 0.45f);
         o.tag = coin ? coinTag : std::string(shell::tags::Coins);
-        auto& m = mesh(o, "coin", vec3(0.6f), coin ? eng::vec4{1, 0.85f, 0.1f, 1} : eng::vec4{0.75f, 0.88f, 1.0f, 1});
+        auto& m = mesh(o, "coin", vec3(0.6f), coin ? eng::vec4{1, 0.85f, 0.1f, 1} : eng::vec4{0.8f, 0.84f, 0.9f, 1});
         if (!coin) m.variant = 1;
         o.add<eng::SphereCollider>(0.45f, true);
         b.coins.push_back(&o);

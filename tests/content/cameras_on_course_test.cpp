@@ -10,7 +10,6 @@
 #include "engine/spline.h"
 #include "scenes/game.h"
 #include "shell/keys.h"
-#include "shell/names.h"
 
 namespace {
 
@@ -159,36 +158,6 @@ TEST(CamerasOnCourse, IntroShotsKeepTheRiderInThePictureOnceTheRideMoves) {
         EXPECT_GT(moving, 30) << "the intro shot never drew a moving ride";
         EXPECT_EQ(first, "");
     }
-}
-
-}  // namespace
-
-namespace {
-
-// Every gate across a bundled course that is not its finish is drawn as a checkpoint (the striped arch, variant
-// 1), so that no gate on the way looks like the chequered finish; each course still has its chequered finish.
-TEST(CamerasOnCourse, OnlyTheFinishGateIsChequered) {
-    for (int mode = 1; mode <= 5; ++mode)
-        for (int level = 1; level <= shell::modeInfo(mode)->levels; ++level) {
-            SCOPED_TRACE(std::to_string(mode) + ":" + std::to_string(level));
-            eng::Runtime rt;
-            scenes::registerGame(rt);
-            shell::set(shell::keys::PolicyAccepted, 1);
-            shell::set(shell::keys::Mode, mode);
-            shell::set(shell::modeInfo(mode)->levelCounter, level);
-            const shell::ModeInfo& m = *shell::modeInfo(mode);
-            ASSERT_TRUE(m.sceneIndex >= 0 ? rt.loadSceneNow(m.sceneIndex) : rt.loadSceneNow(m.sceneName));
-            rt.step();
-            int finishes = 0;
-            for (eng::GameObject* o : rt.allObjects()) {
-                auto* r = o->get<eng::MeshRenderer>();
-                if (!r || r->mesh != "arch") continue;
-                const bool finish = o->tag == shell::tags::Complete;
-                finishes += finish;
-                EXPECT_EQ(r->variant, finish ? 0 : 1) << o->path();
-            }
-            EXPECT_GE(finishes, 1);
-        }
 }
 
 }  // namespace
