@@ -113,8 +113,12 @@ TEST(Sound, PlayedSoundsAreMixedIntoTheDevicesStream) {
     rt.find("Coin")->get<eng::AudioSource>()->play();
     rt.find("Hurdle")->get<eng::AudioSource>()->play();
     EXPECT_EQ(audio.voices(), 2u);
-    SDL_Delay(700);   // the disk driver writes at the device's pace
-    audio.update(false);
+    // The disk driver writes at the device's pace, and on a busy machine its thread may fall behind: the
+    // sounds get up to 20 s to end by themselves (they are well under a second long).
+    for (int waited = 0; waited < 20000 && audio.voices() > 0; waited += 50) {
+        SDL_Delay(50);
+        audio.update(false);
+    }
     EXPECT_EQ(audio.voices(), 0u) << "short sounds end by themselves";
     rt.audio = nullptr;
     audio.close();
