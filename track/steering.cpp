@@ -38,7 +38,7 @@ void rotationplayer::update() {
     // Step 1: the left button, or the return towards the right when nothing holds the lean.
     if (leftturn) {
         float a = leanAngle();
-        if (a > kLeftTo || a < kLeftFrom) roll(kLeftRate);
+        if (a > 300 || a < 295) roll(kLeftRate);
     } else if (!rightturn && !testing) {
         float a = leanAngle();
         if (a < 359 || a > 295) roll(kBackRight);
@@ -46,7 +46,7 @@ void rotationplayer::update() {
     // Step 2: the right button, or the return towards the left. Reads the angle step 1 left.
     if (rightturn) {
         float a = leanAngle();
-        if (a > kRightTo || a < kRightFrom) {
+        if (a > 65 || a < 60) {
             roll(kRightRate);
             testing = true;
         }

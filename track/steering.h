@@ -20,9 +20,6 @@ public:
     eng::Ref<eng::VehicleController> vehicle;   // may be absent: then the buttons only lean
 
     static constexpr float kLeftRate = -80, kRightRate = 80, kBackRight = 50, kBackLeft = -50;
-    // Where a held button's lean stops: a window either side of upright, 20 to 25 degrees, so that the tube
-    // tips into the lean and stays a tube under the rider (a steeper lean stands it on its edge).
-    static constexpr float kLeftFrom = 335, kLeftTo = 340, kRightFrom = 20, kRightTo = 25;
 
     void left_Down();
     void left_up();

@@ -43,9 +43,9 @@ struct LeanCase {
 
 TEST_F(Lean, FollowsTheTwoStepRule) {
     const LeanCase cases[] = {
-        {"left from rest ends in the left window", 0, Hold::Left, 3, 0, 337.5f, 2.5f, false},
-        {"right from rest ends in the right window", 0, Hold::Right, 3, 0, 22.5f, 2.5f, true},
-        {"right while leaned left rolls through 0", 300, Hold::Right, 3, 0, 22.5f, 2.5f, true},
+        {"left from rest ends in the left window", 0, Hold::Left, 3, 0, 297.5f, 2.5f, false},
+        {"right from rest ends in the right window", 0, Hold::Right, 3, 0, 62.5f, 2.5f, true},
+        {"right while leaned left rolls through 0", 300, Hold::Right, 3, 0, 62.5f, 2.5f, true},
         {"released at 320 rolls back right to about 359", 320, Hold::None, 0, 3, 358.7f, 1.2f, false},
         {"released right rolls back left through 0 to about 359", 0, Hold::Right, 3, 3, 358.7f, 1.2f, false},
         {"short right press latches testing and returns past 0", 0, Hold::Right, 0.3, 3, 358.7f, 1.2f, false},
@@ -71,7 +71,7 @@ TEST_F(Lean, FollowsTheTwoStepRule) {
 TEST_F(Lean, TestingLatchHoldsUntilTheLeanIsBack) {
     setAngle(0);
     lean->right_Down();
-    run(0.2);   // about 16 degrees, short of the window
+    run(0.3);   // about 24 degrees, short of the window
     lean->right_up();
     rt.step();
     EXPECT_TRUE(lean->testing);
