@@ -2,6 +2,7 @@
 // the sparkles of particle effects and drops, the ghosts of taken objects and the streaks of a boost.
 #include <cmath>
 #include <string>
+#include "engine/math.h"
 #include "engine/runtime.h"
 #include "engine/spline.h"
 #include "frontend/figures.h"
@@ -45,6 +46,21 @@ int posedCharacter(const eng::GameObject& o, int who, float seconds) {
 }
 }  // namespace
 
+glm::mat4 leanDrawn(const eng::GameObject& o, const std::string& mesh, const glm::mat4& world) {
+    constexpr float kLeanFree = 15.0f, kLeanShare = 1.0f / 3.0f;
+    if (mesh != "torus" && mesh != "boat" && mesh != "dolphin" && mesh != "skateboard") return world;
+    const eng::GameObject* m = o.parent();
+    while (m && m->name != shell::names::Model) m = m->parent();
+    if (!m) return world;
+    float roll = eng::wrapDegrees(m->transform.localEulerAngles().z);
+    if (roll > 180.0f) roll -= 360.0f;
+    const float over = std::fabs(roll) - kLeanFree;
+    if (over <= 0.0f) return world;
+    const float back = std::copysign(over * (1.0f - kLeanShare), roll);   // the part of the roll the vehicle skips
+    const glm::mat4 wm = m->transform.worldMatrix();
+    return wm * glm::rotate(glm::mat4(1.0f), glm::radians(-back), vec3(0, 0, 1)) * glm::inverse(wm) * world;
+}
+
 void SceneRenderer::collectMeshes(eng::Runtime& rt, const View& v, const Frustum& frustum) {
     MeshKey key;
     for (auto* mr : rt.renderLists().meshes) {
@@ -69,7 +85,7 @@ void SceneRenderer::collectMeshes(eng::Runtime& rt, const View& v, const Frustum
         }
         if (mr->mesh == "character") key.variant = posedCharacter(o, mr->variant, static_cast<float>(rt.time.realtime));
         Item it;
-        it.model = animated(o, mr->mesh, o.transform.worldMatrix());
+        it.model = animated(o, mr->mesh, leanDrawn(o, mr->mesh, o.transform.worldMatrix()));
         if (o.tag == shell::tags::Barrier) effects_.knocked(o, it.model);   // hit: lying aside, not in the rider's way
         it.color = mr->color;
         it.tex = textureCode(mr->texture.empty() && mr->mesh == "water" ? std::string("water") : mr->texture);

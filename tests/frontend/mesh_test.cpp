@@ -7,6 +7,7 @@
 
 #include "engine/runtime.h"
 #include "engine/spline.h"
+#include "frontend/figures.h"
 #include "frontend/gl.h"
 #include "frontend/meshes.h"
 #include "frontend/park.h"
@@ -273,6 +274,37 @@ TEST(Meshes, OneSidedMeshesFaceEveryEyeThatSeesThem) {
 TEST(Meshes, AnUnknownNameStillShowsWhereTheObjectIs) {
     EXPECT_FALSE(fe::knownMesh("cubee"));
     EXPECT_FALSE(fe::buildMesh("cubee", vec3(1), 0, nullptr).empty());
+}
+
+// The rider's "Model" rolled by a held lean: the tube keeps only part of a hard roll, the rider all of it, and a
+// small roll leaves both as the runtime placed them.
+TEST(Meshes, AHardLeanDrawsTheTubeInTheTroughAndTheRiderLeaning) {
+    eng::Runtime rt;
+    eng::GameObject& root = rt.create("Player");
+    root.transform.localPosition = {3, 1, -2};
+    root.transform.setLocalEulerAngles({0, 40, 0});
+    eng::GameObject& model = rt.create("Model", &root);
+    eng::GameObject& tube = rt.create("Tube1", &rt.create("Tubes", &model));
+    eng::GameObject& rider = rt.create("Char1", &model);
+    rider.transform.localPosition = {0, 0.1f, -0.3f};
+    eng::GameObject& loose = rt.create("Spare");   // a tube outside any rider
+    // The roll of a drawn placement about the rider's forward axis, in degrees.
+    auto rollOf = [&](const glm::mat4& m) {
+        const vec3 up = glm::normalize(vec3(m[1])), side = root.transform.right();
+        return glm::degrees(std::atan2(-glm::dot(up, side), glm::dot(up, root.transform.up())));
+    };
+    const struct { float roll, tube; } cases[] = {{0, 0}, {10, 10}, {-15, -15}, {62, 15 + 47 / 3.0f}, {-62, -15 - 47 / 3.0f}};
+    for (auto c : cases) {
+        model.transform.setLocalEulerAngles({0, 0, c.roll});
+        const glm::mat4 tw = tube.transform.worldMatrix(), rw = rider.transform.worldMatrix();
+        const glm::mat4 drawn = fe::leanDrawn(tube, "torus", tw);
+        EXPECT_NEAR(rollOf(drawn), c.tube, 0.05f) << c.roll;
+        EXPECT_NEAR(glm::length(vec3(drawn[3]) - vec3(tw[3])), 0.0f, 1e-4f) << c.roll;   // it stays where it rides
+        EXPECT_EQ(fe::leanDrawn(rider, "character", rw), rw) << c.roll;
+        EXPECT_NEAR(rollOf(rw), c.roll, 0.05f) << c.roll;
+        loose.transform.setLocalEulerAngles({0, 0, c.roll});
+        EXPECT_EQ(fe::leanDrawn(loose, "torus", loose.transform.worldMatrix()), loose.transform.worldMatrix());
+    }
 }
 
 }  // namespace
