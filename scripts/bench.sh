@@ -222,6 +222,7 @@ fi
     echo "|---|---|"
     while read -r kb name; do
       [ "$name" = TOTAL ] && name="all mappings"
+      name="${name#"$PWD"/}"   # the game's own file by its place in the tree, not on this machine
       echo "| \`$name\` | $(mb "$kb") |"
     done <"$work/windowed.maps"
   fi
