@@ -26,6 +26,7 @@ ENG_REFLECT(ChangeControl, r) {
         .field("particalEffect", &ChangeControl::particalEffect)
         .field("GameplayUIPannal", &ChangeControl::GameplayUIPannal)
         .field("Tutorial", &ChangeControl::Tutorial)
+        .field("trial", &ChangeControl::trial)
         .field("tube1", &ChangeControl::tube1)
         .field("tube2", &ChangeControl::tube2)
         .field("tube3", &ChangeControl::tube3)
@@ -145,7 +146,7 @@ void ChangeControl::onTriggerEnter(GameObject& other) {
     const std::string& tag = other.tag;
     if (tag == shell::tags::Coins) {
         other.setActive(false);
-        shell::add(rt(), Coin, 1);
+        if (!trial) shell::add(rt(), Coin, 1);
         coinsound->play();
     }
     if (tag == shell::tags::Barrier) {

@@ -22,6 +22,7 @@ public:
     eng::Ref<eng::Animator> Char1Anim, Char2Anim, player;
     eng::Ref<eng::AudioSource> coinsound, completesound, failsound;
     eng::Ref<eng::AudioSource> Ducksounds, Ballsounds;   // may be absent
+    bool trial = false;   // a test ride (the slide maker's): the silver rings taken count towards no total
 
     static constexpr float kRideSpeed = 11, kBoostSpeed = 20, kOpponentSpeed = 9;
 

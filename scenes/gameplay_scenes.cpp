@@ -210,13 +210,14 @@ void buildGameplayModern(eng::Runtime& rt) {
     g.finishPlace->race = true;
 }
 
-// A test ride from the slide maker pays nothing and records nothing: no coins or balloons, no completion, no
-// interstitial; the end panels, once shown, send the player back (through the menu) to the maker.
+// A test ride from the slide maker pays nothing and records nothing: no coins, balloons or silver rings, no
+// completion, no interstitial; the end panels, once shown, send the player back (through the menu) to the maker.
 namespace {
 void makeTrialRide(eng::Runtime& rt, GameManagerSlide& gm) {
     gm.trial = true;
     for (RidePays* p : rt.findAll<RidePays>()) p->paid = true;
     for (PlayerController* pc : rt.findAll<PlayerController>()) pc->trial = true;
+    for (ChangeControl* cc : rt.findAll<ChangeControl>()) cc->trial = true;
     for (FailPauseComp* f : rt.findAll<FailPauseComp>()) f->interstitial = false;
     auto& end = gm.gameObject().add<TrialEnd>();
     for (CompleteReport* c : rt.findAll<CompleteReport>()) end.panels.push_back(&c->gameObject());

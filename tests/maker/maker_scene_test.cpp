@@ -14,6 +14,7 @@
 #include "menus/my_level_pick.h"
 #include "ride/PlayerController.h"
 #include "scenes/level_file.h"
+#include "shell/names.h"
 
 namespace {
 
@@ -260,8 +261,8 @@ TEST(MakerScene, ARideFromThePieceOnScreenComesBackToTheMakerWhereItWas) {
     EXPECT_TRUE(g.rt().find("Canvas/Bottom/Undo")->get<eng::Button>()->interactable) << "the history outlives the ride";
 }
 
-// A test ride, finished or fallen off, pays nothing, records nothing, asks for no interstitial and ends back in
-// the maker, without the message of the step before it.
+// A test ride, finished or fallen off, pays nothing, records nothing (the silver rings it takes count towards no
+// total either), asks for no interstitial and ends back in the maker, without the message of the step before it.
 TEST(MakerScene, ATestRidePaysAndRecordsNothingAndEndsInTheMaker) {
     struct Case {
         const char* name;
@@ -272,7 +273,12 @@ TEST(MakerScene, ATestRidePaysAndRecordsNothingAndEndsInTheMaker) {
         MakerGame g;
         g.toMaker();
         buildGentleSlide(g);
-        g.run("pref coinscore 40\npref balloonscore 3\npref Mylevel 1\npref Mylevelcomplete 0");
+        g.press("Items/Kind/Prev");   // the token: a ring on each side of the drop
+        for (const char* lane : {"Items/LaneL", "Items/LaneR"}) {
+            g.press(lane);
+            g.press("Items/Place");
+        }
+        g.run("pref coinscore 40\npref balloonscore 3\npref Coin 12\npref Mylevel 1\npref Mylevelcomplete 0");
         g.press("Bottom/Share");
         ASSERT_NE(g.maker().notice, "");
         g.press("Bottom/Ride");
@@ -287,8 +293,14 @@ TEST(MakerScene, ATestRidePaysAndRecordsNothingAndEndsInTheMaker) {
         const bot::Result r = bot::ride(g.rt(), opt);
         EXPECT_EQ(r.finished, !c.fall) << r.json();
         EXPECT_EQ(r.failed, c.fall) << r.json();
-        if (!c.fall) EXPECT_GT(r.coins, 0) << "the slide's coins were taken, so a payment would show";
+        if (!c.fall) {
+            EXPECT_GT(r.coins, 0) << "the slide's coins were taken, so a payment would show";
+            int rings = 0;
+            for (eng::GameObject* o : g.rt().allObjects()) rings += o->tag == shell::tags::Coins && !o->activeSelf();
+            EXPECT_GT(rings, 0) << "a ring was taken, so a count would show";
+        }
         g.frames(3);
+        EXPECT_EQ(shell::get(shell::keys::Coin), 12);
         EXPECT_EQ(shell::get(shell::keys::coinscore), 40);
         EXPECT_EQ(shell::get(shell::keys::balloonscore), 3);
         EXPECT_EQ(shell::get(shell::keys::Mylevelcomplete), 0);
