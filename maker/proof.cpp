@@ -113,6 +113,7 @@ void Proof::advance(int frames) {
         pilot_->update();
         rt_->step();
         ++frames_;
+        if (opt_.watch) opt_.watch(*rt_);
         eng::GameObject* player = rt_->find(shell::names::Player);
         eng::SplineFollower* f = player ? player->get<eng::SplineFollower>() : nullptr;
         if (f && f->path()) at_ = std::max(at_, float(f->position()) * f->path()->length());

@@ -233,6 +233,7 @@ json levelJson(const Slide& s, float start) {
               {"width", s.width},
               {"banking", 3},
               {"look", s.mode == RideMode::Tube ? "water" : "channel"},
+              {"vehicle", modeName(s.mode)},
               {"scenery", s.scenery},
               {"items", std::move(items)}};
     if (start > 0) j["start"] = round2(start);

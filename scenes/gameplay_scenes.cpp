@@ -1,6 +1,7 @@
 // The gameplay scenes: build index 2 (Classic and Race), 3 (Boat and Dolphin), 4 (Modern) and 5 "MyGamePlay".
 // Each is the shared gameplay set (scenes/gameplay_common.h) plus its level roots. Scene notes are in the
 // README's "Gameplay scenes" section.
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -117,6 +118,45 @@ void addStartController(Gameplay& g, const std::vector<eng::GameObject*>& roots)
     }
 }
 
+// The dolphin's four looks, hidden, one of which is shown in place of the plain model.
+std::array<eng::GameObject*, 4> dolphinLooks(Gameplay& g) {
+    g.rider.dolphin->removeComponent("Material");
+    std::array<eng::GameObject*, 4> looks{};
+    for (int i = 0; i < 4; ++i) {
+        eng::GameObject& d = g.rt.create("Dlphn" + std::to_string(i + 1), g.rider.dolphin);
+        auto& m = d.add<eng::MeshRenderer>();
+        m.mesh = "dolphin";
+        m.variant = i + 1;
+        m.size = {1.0f, 1.0f, 2.6f};
+        d.setActive(false);
+        looks[size_t(i)] = &d;
+    }
+    return looks;
+}
+
+// In a boat or on a dolphin the pose button takes the skate button's place, nearer the thumb.
+void poseWhereSkateWas(Gameplay& g) {
+    auto* pose = g.canvas->find("GameplayUI/PoseButton")->get<eng::UiRect>();
+    pose->anchorMin = hud::kSkate.min;
+    pose->anchorMax = hud::kSkate.max;
+}
+
+// A level file of My levels that rides in a boat or on a dolphin: that vehicle shows in place of the tubes,
+// without the skate button, as in the Boat and Dolphin modes; the dolphin's look follows the level's number.
+void rideInVehicle(Gameplay& g, const std::string& vehicle, int level) {
+    if (vehicle == "boat") {
+        g.rider.boat->setActive(true);
+    } else if (vehicle == "dolphin") {
+        g.rider.dolphin->setActive(true);
+        dolphinLooks(g)[size_t(std::max(0, level - 1) % 4)]->setActive(true);
+    } else {
+        return;
+    }
+    g.rider.root->find(std::string(shell::names::Model) + "/Tubes")->setActive(false);
+    g.canvas->find("GameplayUI/StyleButton")->setActive(false);
+    poseWhereSkateWas(g);
+}
+
 }  // namespace
 
 // Classic and Race share this scene and the level manager's one list; it holds the courses of the saved mode.
@@ -163,24 +203,15 @@ void buildGameplayBoat(eng::Runtime& rt) {
     tubesOnly.objects = {g.rider.root->find("Model/Tubes")};
 
     // The dolphin's look follows the level number: one of four models replaces the plain one.
-    g.rider.dolphin->removeComponent("Material");
     auto& colors = g.rider.dolphin->add<menus::DolphinColors>();
-    eng::Ref<eng::GameObject>* looks[] = {&colors.Dlphn1, &colors.Dlphn2, &colors.Dlphn3, &colors.Dlphn4};
-    for (int i = 0; i < 4; ++i) {
-        eng::GameObject& d = rt.create("Dlphn" + std::to_string(i + 1), g.rider.dolphin);
-        auto& m = d.add<eng::MeshRenderer>();
-        m.mesh = "dolphin";
-        m.variant = i + 1;
-        m.size = {1.0f, 1.0f, 2.6f};
-        d.setActive(false);
-        *looks[i] = &d;
-    }
+    const std::array<eng::GameObject*, 4> looks = dolphinLooks(g);
+    colors.Dlphn1 = looks[0];
+    colors.Dlphn2 = looks[1];
+    colors.Dlphn3 = looks[2];
+    colors.Dlphn4 = looks[3];
     finishGameplay(g, {});
     tubesOnly.objects.push_back(g.canvas->find("GameplayUI/StyleButton"));
-    // Here the pose button takes the skate button's place, nearer the thumb.
-    auto* pose = g.canvas->find("GameplayUI/PoseButton")->get<eng::UiRect>();
-    pose->anchorMin = hud::kSkate.min;
-    pose->anchorMax = hud::kSkate.max;
+    poseWhereSkateWas(g);
 }
 
 // Modern: races on three slides side by side, with the intro camera until the start button.
@@ -226,7 +257,7 @@ void makeTrialRide(eng::Runtime& rt, GameManagerSlide& gm) {
 }  // namespace
 
 // My levels: the bundled ones, then the player's own files; finish through the level manager; the tube is
-// drawn at random. The level ridden is the file the menu's button named (by file, not by place in the list),
+// drawn at random, unless the file rides in a boat or on a dolphin. The level ridden is the file the menu's button named (by file, not by place in the list),
 // else the entry at "Mylevel". A file that has gone or turned bad since the menu sends the player back to the
 // My levels page, which says why.
 void buildMyGamePlay(eng::Runtime& rt) {
@@ -271,6 +302,7 @@ void buildMyGamePlay(eng::Runtime& rt) {
     }
     g.gm->Levels = refs(roots);
     finishGameplay(g, {});
+    if (chosen >= 1) rideInVehicle(g, data.vehicle, chosen);
     if (trial) makeTrialRide(rt, *g.gm);
     // One of the player's own files keeps its completion by file.
     if (chosen >= 1 && isUserLevel(file)) {

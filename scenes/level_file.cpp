@@ -322,7 +322,7 @@ std::vector<eng::vec3> generatedPoints(const json& g, const std::string& label, 
 LevelData readLevelFields(const json& j, const std::string& label) {
     if (!j.is_object()) fail(label, "(top)", "a level file holds one JSON object, not " + kindOf(j));
     Fields top{j, label, ""};
-    top.only({"name", "path", "width", "banking", "look", "scenery", "start", "items"});
+    top.only({"name", "path", "width", "banking", "look", "vehicle", "scenery", "start", "items"});
     LevelData d;
     d.file = label;
     d.title = cutTitle(printable(top.text("name", fs::path(label).stem().string())));
@@ -331,6 +331,9 @@ LevelData readLevelFields(const json& j, const std::string& label) {
     d.banking = float(top.number("banking", 0, 8, 0));
     d.look = top.text("look", "water");
     if (d.look != "water" && d.look != "channel") fail(label, "look", "\"" + d.look + "\" is not \"water\" or \"channel\"");
+    d.vehicle = top.text("vehicle", "tube");
+    if (d.vehicle != "tube" && d.vehicle != "boat" && d.vehicle != "dolphin")
+        fail(label, "vehicle", "\"" + d.vehicle + "\" is not \"tube\", \"boat\" or \"dolphin\"");
     d.scenery = top.text("scenery", "day");
     const auto& parks = sceneryNames();
     if (std::find(parks.begin(), parks.end(), d.scenery) == parks.end())

@@ -77,6 +77,7 @@ struct LevelData {
     std::vector<TrackItem> track;
     float banking = 0;           // degrees the slide's bed leans into its bends
     std::string look = "water";  // "water" (open slide) or "channel" (boat and dolphin canals)
+    std::string vehicle = "tube";   // what My levels rides it in: "tube", "boat" or "dolphin"
     std::string scenery = "day"; // the park around the slides: one of sceneryNames()
     float start = 0;             // distance along the path where the rider starts
     float length = 0;            // the path's length, once checked

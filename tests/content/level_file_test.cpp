@@ -88,6 +88,7 @@ TEST(LevelFile, RowsAndGeneratedPaths) {
     EXPECT_FLOAT_EQ(d.course.items[3].side, 1);
     ASSERT_EQ(d.track.size(), 1u);
     EXPECT_FLOAT_EQ(d.track[0].length, 20);
+    EXPECT_EQ(d.vehicle, "tube") << "a file without a vehicle rides a tube";
 
     json g = minimal();
     g["path"] = {{"generate", {{"seed", 7}, {"length", 300}, {"drop", 40}, {"bend", 20}}}};
@@ -127,6 +128,9 @@ TEST(LevelFile, BrokenLevelsAreRefusedWithTheFieldAndTheReason) {
          "t.json: items: the level holds more than a ride can carry: its kinds take 125% of it, at most 100%; most: 60 checkpoint (75% of 80), 501 coin (50% of 1000)"},
         {"not an object", [](json& j) { j = json::array(); }, "t.json: (top): a level file holds one JSON object"},
         {"unknown park", [](json& j) { j["scenery"] = "moon"; }, "t.json: scenery: \"moon\" is not one of day, evening"},
+        {"unknown vehicle", [](json& j) { j["vehicle"] = "canoe"; },
+         "t.json: vehicle: \"canoe\" is not \"tube\", \"boat\" or \"dolphin\""},
+        {"vehicle by number", [](json& j) { j["vehicle"] = 3; }, "t.json: vehicle: must be a string, not a number"},
         {"finish behind the start", [](json& j) { j["start"] = 80; j["items"][1]["at"] = 50; },
          "t.json: items[1].at: the finish at 50 is not ahead of the start 80"},
         {"finish at the start", [](json& j) { j["start"] = 50; j["items"][1]["at"] = 50; }, "t.json: items[1].at: the finish at 50 is not ahead"},

@@ -51,6 +51,7 @@ TEST(MakerSlide, EveryPieceKindAndParkMakesAFileTheLoaderTakes) {
             scenes::LevelData d = scenes::parseLevel(json::parse(levelText(s)), "made.json");
             EXPECT_EQ(d.scenery, park);
             EXPECT_EQ(d.look, m == RideMode::Tube ? "water" : "channel");
+            EXPECT_EQ(d.vehicle, modeName(m));
         }
     const Layout l = layout(s);
     scenes::LevelData d = scenes::parseLevel(levelJson(s), "made.json");

@@ -13,6 +13,7 @@
 #include "maker/slide_maker.h"
 #include "menus/my_level_pick.h"
 #include "ride/PlayerController.h"
+#include "scenes/hud.h"
 #include "scenes/level_file.h"
 #include "shell/names.h"
 
@@ -142,6 +143,51 @@ TEST(MakerScene, ASlideBuiltByItsButtonsIsPublishedListedAndRiddenToItsFinish) {
 
     const bot::Result r = bot::rideLevel(6, int(cat.levels.size()), {}, g.dir());
     EXPECT_TRUE(r.finished) << r.json();
+}
+
+// A slide made in the boat or on the dolphin is proven, published and ridden from its My levels button to its
+// finish in that vehicle: no tube and no skate button, the pose button in the skate button's place, and the ride
+// paid and recorded as My levels pay and record it.
+TEST(MakerScene, ASlideMadeForTheBoatOrTheDolphinIsRiddenInIt) {
+    struct Case {
+        int presses;   // of the mode button, from the tube
+        const char* vehicle;
+        const char* model;
+    };
+    for (const Case c : {Case{1, "boat", "Player/Model/Boat"}, Case{2, "dolphin", "Player/Model/Dolphin"}}) {
+        SCOPED_TRACE(c.vehicle);
+        MakerGame g;
+        g.toMaker();
+        buildGentleSlide(g);
+        g.press("Top/Mode", c.presses);
+        EXPECT_EQ(g.text("Canvas/Top/Mode/Label"), c.vehicle);
+        g.saveAndWait();
+        ASSERT_EQ(g.maker().published, "big-splash.json") << g.maker().failure;
+        const fs::path file = fs::path(g.dir()) / "levels/big-splash.json";
+        EXPECT_EQ(scenes::loadLevelFile(file.string(), "big-splash.json").vehicle, c.vehicle);
+
+        g.run("pref Mode 6\npress Canvas/Top/Back\nframes 2");   // as a player who came by the mode page
+        const int level = int(scenes::myLevels().levels.size());
+        g.run("pref coinscore 0\npress Canvas/LevelSelection6/Level" + std::to_string(level));
+        for (int i = 0; i < 600 && g.rt().sceneName() != "MyGamePlay"; ++i) g.frames(1);
+        ASSERT_EQ(g.rt().sceneName(), "MyGamePlay");
+        g.frames(1);
+        EXPECT_TRUE(g.shown(c.model));
+        EXPECT_FALSE(g.shown("Player/Model/Tubes"));
+        EXPECT_FALSE(g.obj("Canvas/GameplayUI/StyleButton").activeSelf());
+        const auto* pose = g.obj("Canvas/GameplayUI/PoseButton").get<eng::UiRect>();
+        EXPECT_EQ(pose->anchorMin, scenes::hud::kSkate.min);
+        EXPECT_EQ(pose->anchorMax, scenes::hud::kSkate.max);
+        if (std::string(c.vehicle) == "dolphin") {
+            EXPECT_TRUE(g.shown(std::string(c.model) + "/Dlphn" + std::to_string((level - 1) % 4 + 1)));
+        }
+        const bot::Result r = bot::ride(g.rt(), {});
+        EXPECT_TRUE(r.finished) << r.json();
+        EXPECT_TRUE(g.shown(c.model));
+        EXPECT_FALSE(g.shown("Player/Model/Tubes"));
+        EXPECT_EQ(shell::get(shell::keys::coinscore), r.coins);
+        EXPECT_EQ(shell::get(shell::IntKey{"Mylevelcomplete:big-splash.json"}), 1);
+    }
 }
 
 // Barriers across the whole slide, row after row on one piece: the bot runs out of health there.

@@ -41,6 +41,32 @@ TEST(MakerProof, TheBotRidesAGentleSlideToItsFinishBetweenTheMakersFrames) {
     std::filesystem::remove_all(dir);
 }
 
+// A slide made for the boat or the dolphin is proven in that vehicle, with no tube shown at any frame.
+TEST(MakerProof, TheBotProvesASlideInTheVehicleItIsMadeFor) {
+    struct Case {
+        RideMode mode;
+        const char* model;
+    };
+    for (const Case c : {Case{RideMode::Boat, "Player/Model/Boat"}, Case{RideMode::Dolphin, "Player/Model/Dolphin"}}) {
+        SCOPED_TRACE(c.model);
+        Slide s = gentle();
+        s.mode = c.mode;
+        int frames = 0, inVehicle = 0, inTube = 0;
+        bot::Options opt;
+        opt.watch = [&](eng::Runtime& rt) {
+            ++frames;
+            inVehicle += rt.find(c.model)->activeInHierarchy();
+            inTube += rt.find("Player/Model/Tubes")->activeInHierarchy();
+        };
+        Proof p(levelText(s), opt);
+        p.finish();
+        EXPECT_TRUE(p.rideable()) << p.why();
+        EXPECT_GT(frames, 0);
+        EXPECT_EQ(inVehicle, frames);
+        EXPECT_EQ(inTube, 0);
+    }
+}
+
 // A wall of barriers across the slide, one after another: the bot loses its health there.
 TEST(MakerProof, ASlideTheBotCannotFinishSaysWhereAndWhy) {
     Slide s = gentle();
