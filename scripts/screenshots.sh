@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Redraws the game's pictures in docs/screenshots/ (1-consent .. 13-tutorial-buttons, the slide maker's 14-18, the
+# Redraws the game's pictures in docs/screenshots/ (1-consent .. 13-tutorial-buttons, the slide maker's 14-19, the
 # main ones again at 4:3,
 # 4x3-*.png, and the six moments of the comparison sheet, game-*.png) from scenario scripts on a fresh data folder, under Xvfb with Mesa's software
 # renderer. Usage: scripts/screenshots.sh [BUILD_DIR, default build] [OUT_DIR, default docs/screenshots] [NAME...]
@@ -229,6 +229,16 @@ press Canvas/Bottom/Save
 frames 30
 press Canvas/Top/Back
 frames 30"
+# The same slide made for the boat and ridden from the maker, 4 s after the control choice.
+shot 19-made-slide-boat 10 "$maker
+press Canvas/Top/Mode
+frames 2
+press Canvas/Bottom/Ride
+frames 5
+press Canvas/HUD/StartButton
+seconds 3.2
+press @controlbutton.Select_control(0)
+seconds 4"
 # The moments of the comparison with another downhill game (scripts/compare.sh); the same pictures where the
 # moment is one of the above.
 cp_shot() { [ -f "$out/$1.png" ] && cp "$out/$1.png" "$out/$2.png" || true; }
