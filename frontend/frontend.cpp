@@ -82,14 +82,9 @@ int Frontend::Impl::msaaSamples() const {
 }
 
 void Frontend::Impl::pace() {
-    const double freq = double(SDL_GetPerformanceFrequency()), period = 1.0 / refreshHz;
-    Uint64 now = SDL_GetPerformanceCounter();
-    double since = frameEnd ? double(now - frameEnd) / freq : period;
-    if (since < period * 0.95) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(period - since));
-        now = SDL_GetPerformanceCounter();
-    }
-    frameEnd = now;
+    const double freq = double(SDL_GetPerformanceFrequency());
+    const uint64_t wait = pacer.wait(SDL_GetPerformanceCounter(), static_cast<uint64_t>(freq / refreshHz + 0.5));
+    if (wait) std::this_thread::sleep_for(std::chrono::duration<double>(double(wait) / freq));
 }
 
 void Frontend::Impl::readRefreshRate() {

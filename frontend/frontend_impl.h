@@ -12,6 +12,7 @@
 
 #include "engine/runtime.h"
 #include "frontend/audio.h"
+#include "frontend/frame_pacer.h"
 #include "frontend/frontend.h"
 #include "frontend/render_scale.h"
 #include "frontend/scene_renderer.h"
@@ -88,12 +89,11 @@ struct Frontend::Impl {
     bool videoStarted = false;
     bool keepAwake = false;
     Uint64 lastCounter = 0;
-    Uint64 frameEnd = 0;      // when the last paced frame ended
+    FramePacer pacer;
     double refreshHz = 60;    // the display's refresh rate (60 where it cannot be read)
 
-    // Where vsync does not hold a frame back (off, refused, or ignored as under a virtual display), waits out
-    // the rest of the display's refresh period, so that no more frames are drawn than can be shown. With
-    // vsync in effect the swap has already waited and the frame is not held further.
+    // Where vsync does not hold a frame back, waits out the rest of the display's refresh period, so that no
+    // more frames are drawn than can be shown.
     void pace();
     void readRefreshRate();
 

@@ -168,7 +168,7 @@ void Frontend::Impl::comeBack() {
     audio.hold(false);
     lastCounter = SDL_GetPerformanceCounter();   // the time away is no frame's time
     lastPresent = 0;
-    frameEnd = 0;
+    pacer.reset();
     scaler.reset();
     canvasValid = false;
 }
