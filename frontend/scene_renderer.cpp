@@ -353,13 +353,20 @@ void SceneRenderer::drawItems(const std::vector<Item>& items, bool instanced) {
         const int pattern = it.water ? 1 : (it.tex >= 0 && it.tex < kPatterns ? it.tex : 0);
         // The items further on that look the same (the coins of a course): drawn now, as copies of this one.
         int copies = 1;
-        if (instanced && lights == 0 && meshProgram(kPrograms + pattern)) {
+        if (instanced && lights == 0) {
             for (size_t j = i + 1; j < items.size() && copies < kInstances; ++j) {
                 if (drawnAlong_[j] || !alike(it, items[j])) continue;
                 int other[kMaxLights];
                 if (!items[j].unlit && lightsReaching(items[j], other) > 0) continue;
                 drawnAlong_[j] = 2;   // marked for this draw
                 ++copies;
+            }
+            // The instanced program is built only for a pattern that has copies to draw: a ride's water, whose
+            // pieces are all different, never links one.
+            if (copies > 1 && !meshProgram(kPrograms + pattern)) {
+                for (size_t j = i + 1; j < items.size(); ++j)
+                    if (drawnAlong_[j] == 2) drawnAlong_[j] = 0;
+                copies = 1;
             }
         }
         const int k = copies > 1 ? kPrograms + pattern : programFor(pattern, lights > 0);
