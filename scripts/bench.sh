@@ -175,7 +175,9 @@ fi
   echo "\`scripts/window_pacing.sh\`: a shown 1280x720 window under Xvfb, pinned to 2 CPUs with the renderer on 2 threads"
   echo "(\`taskset -c 0,1\`, \`LP_NUM_THREADS=2\`), 15 s of a ride's opening view drawn whole every frame; the time between"
   echo "presented frames (\`SPLASH_FRAME_TIMES\`), the same view's \`--bench-render\` drawing time run the same way, and"
-  echo "the window's peak resident memory above \`gl_floor 300 1280x720 triangle\` run the same way (budget 12 MB)."
+  echo "the window's peak resident memory above \`gl_floor 300 1280x720 triangle\` run the same way (budget 12 MB). The"
+  echo "rows \"riding\" (with xdotool installed) are the last 15 s of a ride in the same window, START and the control"
+  echo "choice clicked."
   echo
   echo "| view | window: between presented frames | off screen: drawing | peak memory above the floor |"
   echo "|---|---|---|---|"

@@ -4,7 +4,9 @@
 # frames in a shown window under Xvfb ($SPLASH_FRAME_TIMES) and the drawing time of the same view off screen, and
 # the window's peak resident memory against gl_floor's one-triangle floor run the same way.
 # The views are a ride's opening moment, drawn whole every frame while it waits for START: Classic level 1 and the
-# Modern race of level 6. Prints one Markdown table row per view.
+# Modern race of level 6; with xdotool installed, also the ride itself in the same levels (START and the
+# control choice clicked in the window, the last SECONDS of a longer run measured). Prints one Markdown table row
+# per view.
 # Usage: scripts/window_pacing.sh BUILD_DIR [SECONDS, default 15]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,11 +28,17 @@ if x /usr/bin/time -v -o "$work/floor.time" "${pinned[@]}" "$build/gl_floor" 300
      >/dev/null 2>&1; then
   floor_kb="$(peak_kb "$work/floor.time")"
 fi
-for view in "Classic level 1:1:level:1:2" "Modern race, level 6:5:levelModern:6:4"; do
+# A player's data folder that opens the view's level.
+prepare() {
+  printf 'pref PolicyAccepted 1\npref Tutorial 1\npref Mode %s\npref %s %s\nframes 2\n' "$2" "$3" "$4" >"$work/prefs.txt"
+  rm -rf "$1"
+  "$build/splashride" --headless --data-dir "$1" --script "$work/prefs.txt" >/dev/null 2>&1
+}
+views=("Classic level 1:1:level:1:2" "Modern race, level 6:5:levelModern:6:4")
+for view in "${views[@]}"; do
   IFS=: read -r name mode key level scene <<<"$view"
   data="$work/data-$mode"
-  printf 'pref PolicyAccepted 1\npref Tutorial 1\npref Mode %s\npref %s %s\nframes 2\n' "$mode" "$key" "$level" >"$work/prefs.txt"
-  "$build/splashride" --headless --data-dir "$data" --script "$work/prefs.txt" >/dev/null 2>&1
+  prepare "$data" "$mode" "$key" "$level"
   x /usr/bin/time -v -o "$work/window.time" "${pinned[@]}" SPLASH_FRAME_TIMES="$work/frames.txt" \
     timeout -s TERM "$seconds" "$build/splashride" --windowed --data-dir "$data" --scene "$scene" >/dev/null 2>&1 || true
   window="$(stats "$work/frames.txt" 2>/dev/null || echo "not measured")"
@@ -44,3 +52,33 @@ for view in "Classic level 1:1:level:1:2" "Modern race, level 6:5:levelModern:6:
   echo "| $name | $window | ${drawn:-not measured} | $memory |"
 done
 rm -f "$work/frames.txt"
+command -v xdotool >/dev/null || exit 0
+# The ride itself: START clicked two seconds after the window shows, the first control (tilt) chosen where a ride
+# offers the choice, and the last SECONDS of the intervals kept (the click and the choice come before them).
+cat >"$work/ride.sh" <<'RIDE'
+#!/usr/bin/env bash
+"$@" &
+game=$!
+win="$(xdotool search --sync --name 'Splash Ride' | head -1)"
+sleep 2
+xdotool mousemove --window "$win" 640 612 click 1   # START, under the waiting rider
+sleep 3.5
+xdotool mousemove --window "$win" 463 403 click 1   # the control choice's first button
+wait "$game"
+RIDE
+chmod +x "$work/ride.sh"
+for view in "${views[@]}"; do
+  IFS=: read -r name mode key level scene <<<"$view"
+  data="$work/ride-$mode"
+  prepare "$data" "$mode" "$key" "$level"
+  x "$work/ride.sh" "${pinned[@]}" SPLASH_FRAME_TIMES="$work/frames.txt" \
+    timeout -s TERM "$((seconds + 9))" "$build/splashride" --windowed --data-dir "$data" --scene "$scene" >/dev/null 2>&1 || true
+  window="not measured"
+  if [ -s "$work/frames.txt" ]; then
+    awk -v s="$seconds" '{ a[NR] = $1 } END { for (i = NR; i > 0 && (t += a[i]) <= s * 1000; --i) print a[i] }' \
+      "$work/frames.txt" >"$work/ride.txt"
+    window="$(stats "$work/ride.txt" 2>/dev/null || echo "not measured")"
+  fi
+  echo "| $name, riding | $window | | |"
+  rm -f "$work/frames.txt"
+done
