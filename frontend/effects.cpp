@@ -6,6 +6,7 @@
 #include "engine/physics.h"
 #include "engine/runtime.h"
 #include "engine/spline.h"
+#include "frontend/mesh_builder.h"
 #include "shell/names.h"
 
 namespace fe {
@@ -15,7 +16,6 @@ namespace tags = shell::tags;
 using eng::vec3;
 using eng::vec4;
 
-constexpr float kPi = 3.14159265f;
 constexpr float kRideSpeed = 11;   // the rider's cruising speed; a boost rides faster
 
 // How long each kind of event is drawn.

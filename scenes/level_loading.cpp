@@ -32,7 +32,7 @@ namespace {
 
 std::string userDir;   // the player's data folder (setUserDataDir)
 
-[[noreturn]] void fail(const std::string& label, const std::string& field, const std::string& why) {
+[[noreturn]] void refuse(const std::string& label, const std::string& field, const std::string& why) {
     throw LevelError(levelMessage(label, field, why));
 }
 
@@ -127,13 +127,13 @@ int openLevel(int dir, const std::string& name, const std::string& label, bool n
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noLink ? O_NOFOLLOW : 0));
     if (fd < 0) {
         const int e = errno;
-        if (noLink && e == ELOOP) fail(label, "(file)", "is a link; put the level file itself in the levels folder");
-        fail(label, "(file)", e == ENOENT ? "cannot be found" : "cannot be opened: " + std::string(std::strerror(e)));
+        if (noLink && e == ELOOP) refuse(label, "(file)", "is a link; put the level file itself in the levels folder");
+        refuse(label, "(file)", e == ENOENT ? "cannot be found" : "cannot be opened: " + std::string(std::strerror(e)));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        fail(label, "(file)", "is not a regular file");
+        refuse(label, "(file)", "is not a regular file");
     }
     return fd;
 }
@@ -153,14 +153,14 @@ std::string readLimited(int fd, const std::string& label) {
         if (n < 0) {
             const int e = errno;
             ::close(fd);
-            fail(label, "(file)", "cannot be read: " + std::string(std::strerror(e)));
+            refuse(label, "(file)", "cannot be read: " + std::string(std::strerror(e)));
         }
         if (n == 0) break;
         got += size_t(n);
     }
     ::close(fd);
     if (got > kMaxLevelFileBytes)
-        fail(label, "(file)", "is larger than " + std::to_string(kMaxLevelFileBytes) + " bytes; level files are limited to " + std::to_string(kMaxLevelFileBytes));
+        refuse(label, "(file)", "is larger than " + std::to_string(kMaxLevelFileBytes) + " bytes; level files are limited to " + std::to_string(kMaxLevelFileBytes));
     text.resize(got);
     return text;
 }
@@ -182,9 +182,9 @@ int openUserLevelDir(bool& link) {
 LevelData readLevelText(const std::string& text, const std::string& label) {
     FindField where;
     json::sax_parse(text, &where);
-    if (where.found()) fail(label, where.field, plainReason(where.reason));
+    if (where.found()) refuse(label, where.field, plainReason(where.reason));
     json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) fail(label, "(json)", "is not valid JSON");
+    if (j.is_discarded()) refuse(label, "(json)", "is not valid JSON");
     return parseLevel(j, label);
 }
 
@@ -197,11 +197,11 @@ static LevelData loadLevelAt(int dir, const std::string& name, const std::string
     } catch (const LevelError&) {
         throw;
     } catch (const json::exception& e) {
-        fail(label, "(json)", plainReason(e.what()));
+        refuse(label, "(json)", plainReason(e.what()));
     } catch (const std::bad_alloc&) {
-        fail(label, "(file)", "is too large to load (out of memory)");
+        refuse(label, "(file)", "is too large to load (out of memory)");
     } catch (const std::exception& e) {
-        fail(label, "(file)", e.what());
+        refuse(label, "(file)", e.what());
     }
 }
 
@@ -218,7 +218,7 @@ LevelData loadMyLevel(const std::string& path, const std::string& label) {
     bool link = false;
     const int dir = openUserLevelDir(link);
     if (dir < 0)
-        fail(label, "(file)", link ? "its levels folder is a link; make the levels folder a real folder" : "cannot be found");
+        refuse(label, "(file)", link ? "its levels folder is a link; make the levels folder a real folder" : "cannot be found");
     try {
         LevelData d = loadLevelAt(dir, path.substr(userLevelDir().size() + 1), label, true);
         ::close(dir);

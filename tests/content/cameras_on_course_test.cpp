@@ -10,6 +10,7 @@
 #include "engine/spline.h"
 #include "scenes/game.h"
 #include "shell/keys.h"
+#include "tests/sweep.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ std::string badView(eng::Runtime& rt, SceneView& view) {
     return "";
 }
 
-struct Level { int mode, level; };
+using sweep::Level;
 
 void rideAndWatch(const std::vector<Level>& levels) {
     for (const Level& c : levels) {

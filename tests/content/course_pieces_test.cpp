@@ -16,12 +16,11 @@
 #include "ride/ChangeControl.h"
 #include "ride/PlayerController.h"
 #include "scenes/level_file.h"
+#include "tests/sweep.h"
 
 namespace {
 
-struct Level {
-    int mode, level;
-};
+using sweep::Level;
 
 // Every bundled level (My levels as mode 6) whose file holds an item of `kind`.
 std::vector<Level> bundledWith(scenes::TrackItem::Kind kind) {

@@ -1,6 +1,7 @@
-// The slide's walls on every bundled level, in the real gameplay scenes: a full lean or a full tilt held for
-// 3 s on a stretch where both walls hold never takes the rider off, and the same held from the ride's start
-// takes it over an open side or a sharp bend's outer wall within 20 s, whichever way it leans.
+// The slide's walls on every bundled level (the sanitizer build's sample of them, tests/sweep.h), in the real
+// gameplay scenes: a full lean or a full tilt held for 3 s on a stretch where both walls hold never takes the
+// rider off, and the same held from the ride's start takes it over an open side or a sharp bend's outer wall
+// within 20 s, whichever way it leans.
 #include "tests/menus/game_harness.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "bot/autoplay.h"
 #include "engine/spline.h"
 #include "ride/ride_flags.h"
+#include "tests/sweep.h"
 
 namespace {
 
@@ -100,11 +102,11 @@ std::vector<std::pair<float, float>> heldStretches(const eng::SlideWalls& w, int
     return out;
 }
 
-struct Level { int mode, level; };
+using sweep::Level;
 std::vector<Level> levelsOf(int mode) {
     std::vector<Level> out;
     int n = mode == 1 ? 14 : mode == 6 ? 6 : 10;
-    for (int i = 1; i <= n; ++i) out.push_back({mode, i});
+    for (int i : sweep::levels(n)) out.push_back({mode, i});
     return out;
 }
 

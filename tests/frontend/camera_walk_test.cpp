@@ -1,9 +1,9 @@
-// Every camera of every bundled level, ridden by the bot: the chase camera (through every pad, lift and
-// cut-scene trigger), the intro cameras, the level-one stop's tutorial camera, the cut-scene cameras and the
-// challenge openings' shots. Whenever the drawing camera changes, the one that stops drawing and the one that
-// starts are checked where they stand, and every camera that moves (the chase camera, the intro shot that
-// follows the rider) on every frame as it goes: none may stand inside
-// a solid thing (a collider without a body, a vehicle's or tube's model, the park's ground and pieces).
+// Every camera of every bundled level (the sanitizer build's sample of them, tests/sweep.h), ridden by the bot:
+// the chase camera (through every pad, lift and cut-scene trigger), the intro cameras, the level-one stop's
+// tutorial camera, the cut-scene cameras and the challenge openings' shots. Whenever the drawing camera changes,
+// the one that stops drawing and the one that starts are checked where they stand, and every camera that moves
+// (the chase camera, the intro shot that follows the rider) on every frame as it goes: none may stand inside a
+// solid thing (a collider without a body, a vehicle's or tube's model, the park's ground and pieces).
 #if SPLASH_HAVE_FRONTEND
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "bot/autoplay.h"
 #include "engine/runtime.h"
 #include "frontend/park.h"
+#include "tests/sweep.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ struct Solids {
 };
 
 void walkCameras(int mode, int count) {
-    for (int level = 1; level <= count; ++level) {
+    for (int level : sweep::levels(count)) {
         SCOPED_TRACE(std::to_string(mode) + ":" + std::to_string(level));
         Solids solids;
         eng::Camera* last = nullptr;

@@ -13,6 +13,7 @@
 
 #include "maker/editor.h"
 #include "scenes/level_file.h"
+#include "tests/files.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ struct TempDir {
     ~TempDir() { fs::remove_all(path); }
 };
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testfiles::readAll;
 
 // Every piece, every palette kind, every park and mode: the loader takes the file, and each item lands on the
 // piece it was put on.

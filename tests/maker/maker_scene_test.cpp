@@ -16,6 +16,7 @@
 #include "scenes/hud.h"
 #include "scenes/level_file.h"
 #include "shell/names.h"
+#include "tests/files.h"
 
 namespace {
 
@@ -67,10 +68,7 @@ struct MakerGame : Game {
     std::string before_;
 };
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testfiles::readAll;
 
 // Pieces and items through the buttons: a curve, a drop, a tunnel, coins on either side and a hurdle.
 void buildGentleSlide(MakerGame& g) {
