@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/spline.h"
 #include "engine/ui.h"
@@ -64,6 +65,7 @@ void Input::beginFrame() {
         up_[i] = !want && held_[i];
         held_[i] = want;
     }
+    typed_ = std::exchange(typing_, std::string());
 }
 
 int Random::range(int lo, int hi) {

@@ -13,6 +13,7 @@
 //   9. a scene load requested during the frame takes effect; the preference store commits
 // A new scene's first drawn frame is thus the one after its load, drawn once its start() hooks have run.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,7 +67,7 @@ struct Time {
     uint64_t frame = 0;
 };
 
-enum class Key { Escape, Left, Right, Up, Down, Enter, Space, A, D, Count };
+enum class Key { Escape, Left, Right, Up, Down, Enter, Space, A, D, Backspace, Count };
 
 // A pointer on the scene itself, not on a control (a finger or the mouse dragging over the 3D view): where it
 // is, from 0 to 1 across and up the screen, whether it is held, and the screen's width over its height. The
@@ -88,11 +89,17 @@ public:
     void setKey(Key k, bool down) { want_[idx(k)] = down; }
     void tap(Key k) { tap_[idx(k)] = true; }
     void beginFrame();                                    // step 2: turn the wanted state into edges
+    // Text typed on a real keyboard (UTF-8): what came since the last frame, for a text field that is open. The
+    // front end adds it as its events come (at most kMaxTyped bytes a frame; the rest is dropped).
+    const std::string& typed() const { return typed_; }
+    void type(const std::string& text) { typing_.append(text, 0, kMaxTyped - std::min(kMaxTyped, typing_.size())); }
+    static constexpr size_t kMaxTyped = 256;
 
 private:
     static size_t idx(Key k) { return static_cast<size_t>(k); }
     static constexpr size_t N = static_cast<size_t>(Key::Count);
     bool held_[N] = {}, down_[N] = {}, up_[N] = {}, want_[N] = {}, tap_[N] = {}, tapRelease_[N] = {};
+    std::string typed_, typing_;
 };
 
 class Random {

@@ -40,7 +40,7 @@ bool parseFloat(const std::string& s, double& out) {
 bool keyByName(const std::string& n, Key& k) {
     static const std::pair<const char*, Key> keys[] = {{"escape", Key::Escape}, {"left", Key::Left}, {"right", Key::Right},
                                                        {"up", Key::Up},         {"down", Key::Down}, {"enter", Key::Enter},
-                                                       {"space", Key::Space}};
+                                                       {"space", Key::Space},   {"backspace", Key::Backspace}};
     for (auto& [name, key] : keys)
         if (n == name) { k = key; return true; }
     return false;

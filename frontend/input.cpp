@@ -18,6 +18,7 @@ void Frontend::handleEvent(const SDL_Event& e) {
             if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen();
             else d.key(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
+        case SDL_TEXTINPUT: d.rt.input.type(e.text.text); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: d.mouseButton(e.button, e.type == SDL_MOUSEBUTTONDOWN); break;
         case SDL_FINGERDOWN:
@@ -208,6 +209,7 @@ void Frontend::Impl::key(SDL_Keycode k, bool down, bool repeat) {
         case SDLK_a: keyA = down; setKey(Key::A, down, repeat); break;
         case SDLK_d: keyD = down; setKey(Key::D, down, repeat); break;
         case SDLK_UP: setKey(Key::Up, down, repeat); break;
+        case SDLK_BACKSPACE: setKey(Key::Backspace, down, repeat); break;
         case SDLK_DOWN: setKey(Key::Down, down, repeat); break;
         case SDLK_RETURN: case SDLK_KP_ENTER:
             setKey(Key::Enter, down, repeat);

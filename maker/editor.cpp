@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,44 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 constexpr size_t kMaxDraftBytes = 4 << 20;
+
+// The loader's reason for refusing the slide's file, in the maker's words: what is wrong and what to do.
+std::string inPlayersWords(const std::string& why) {
+    std::smatch m;
+    static const std::regex tooShort(R"(^path: is ([0-9.]+) long; a slide needs at least ([0-9.]+))");
+    static const std::regex ofKind(R"re(the level would hold more than ([0-9]+) of kind "([a-z0-9]+)")re");
+    static const std::regex tooMuch(R"(more than a ride can carry: its kinds take ([0-9.]+)%)");
+    static const std::regex tooMany(R"(the level would hold more than ([0-9]+) items)");
+    if (std::regex_search(why, m, tooShort))
+        return "The slide is " + m[1].str() + " long; it needs at least " + m[2].str() + ". Add a piece or make one longer.";
+    if (std::regex_search(why, m, ofKind))
+        return "A slide holds at most " + m[1].str() + " of \"" + kindLabel(m[2].str()) + "\". Take one away to place another.";
+    if (std::regex_search(why, m, tooMuch))
+        return "That is more than a ride can carry (its items would take " + m[1].str() + "% of it). Take some items away first.";
+    if (std::regex_search(why, m, tooMany)) return "A slide holds at most " + m[1].str() + " items. Take one away to place another.";
+    return "That step would make a slide the game cannot ride (" + why + ").";
+}
+
+// Nothing on the slide lies past the finish: an item put there goes just before it, and a finish put before
+// items goes just past the last of them. Returns the line that says so, or "".
+std::string keepBeforeFinish(Slide& s, size_t index) {
+    const Layout l = layout(s);
+    Item& it = s.items[index];
+    const float at = l.at(it.piece, it.along);
+    if (beforeFinish(it.kind)) {
+        const float end = finishAt(s, l);
+        if (at <= end - 1) return "";
+        l.put(std::max(0.0f, end - 1), it);
+        return "Nothing goes past the finish, so the " + kindLabel(it.kind) + " is just before it.";
+    }
+    if (it.kind != "finish") return "";
+    float last = -1;
+    for (const Item& other : s.items)
+        if (beforeFinish(other.kind)) last = std::max(last, l.at(other.piece, other.along));
+    if (last < 0 || at >= last + 1) return "";
+    l.put(std::min(l.length - 0.5f, last + 1), it);
+    return "The finish goes after everything on the slide, so it is just past the last item.";
+}
 
 }  // namespace
 
@@ -111,7 +150,7 @@ bool Editor::step(Slide next, int selected) {
         return false;
     }
     if (std::string refused = checked(next); !refused.empty()) {
-        notice_ = "Not made: " + refused;
+        notice_ = inPlayersWords(refused);
         return false;
     }
     undo_.push_back({std::move(slide_), selected_});
@@ -124,17 +163,23 @@ bool Editor::step(Slide next, int selected) {
     return true;
 }
 
+bool Editor::stepSaying(Slide next, const std::string& line) {
+    const bool made = step(std::move(next), selected_);
+    if (made || notice_.empty()) notice_ = line;   // also when the item was already as close as it goes
+    return made;
+}
+
 bool Editor::addPiece(PieceKind k) {
     Slide s = slide_;
     if (s.pieces.size() >= kMaxPieces) {
-        notice_ = "Not made: a slide holds at most " + std::to_string(kMaxPieces) + " pieces";
+        notice_ = "The slide has " + std::to_string(kMaxPieces) + " pieces, as many as it can hold.";
         return false;
     }
     float total = 0;
     for (const Piece& p : s.pieces) total += p.length;
     Piece piece = defaultPiece(k);
     if (total + piece.length > kMaxSlideLength) {
-        notice_ = "Not made: a slide is at most " + std::to_string(int(kMaxSlideLength)) + " long";
+        notice_ = "That would make the slide longer than " + std::to_string(int(kMaxSlideLength)) + ", the most it can be.";
         return false;
     }
     const int at = selected_ + 1;
@@ -146,7 +191,7 @@ bool Editor::addPiece(PieceKind k) {
 
 bool Editor::removePiece() {
     if (slide_.pieces.size() <= 1) {
-        notice_ = "Not made: a slide keeps at least one piece";
+        notice_ = "A slide keeps at least one piece. Add another before taking this one away.";
         return false;
     }
     Slide s = slide_;
@@ -165,7 +210,7 @@ bool Editor::lengthBy(int steps) {
     for (const Piece& q : s.pieces) total += q.length;
     float want = std::clamp(p.length + float(steps) * kLengthStep, kMinPieceLength, kMaxPieceLength);
     if (total - p.length + want > kMaxSlideLength) {
-        notice_ = "Not made: a slide is at most " + std::to_string(int(kMaxSlideLength)) + " long";
+        notice_ = "That would make the slide longer than " + std::to_string(int(kMaxSlideLength)) + ", the most it can be.";
         return false;
     }
     p.length = want;
@@ -176,7 +221,7 @@ bool Editor::angleBy(int steps) {
     Slide s = slide_;
     Piece& p = s.pieces[size_t(selected_)];
     if (!hasAngle(p.kind)) {
-        notice_ = std::string("Not made: a ") + pieceName(p.kind) + " piece has no angle";
+        notice_ = std::string(p.kind == PieceKind::Tunnel ? "A tunnel" : "A straight piece") + " has no angle to change.";
         return false;
     }
     p.angle = std::clamp(p.angle + float(steps) * angleStep(p.kind), minAngle(p.kind), maxAngle(p.kind));
@@ -186,11 +231,11 @@ bool Editor::angleBy(int steps) {
 bool Editor::placeItem(const Item& it) {
     const auto& kinds = paletteKinds();
     if (std::find(kinds.begin(), kinds.end(), it.kind) == kinds.end()) {
-        notice_ = "Not made: \"" + scenes::printable(scenes::cutText(it.kind, 40)) + "\" is not a kind of item";
+        notice_ = "There is no item called \"" + scenes::printable(scenes::cutText(it.kind, 40)) + "\".";
         return false;
     }
     if (slide_.items.size() >= kMaxItems) {
-        notice_ = "Not made: a slide holds at most " + std::to_string(kMaxItems) + " items";
+        notice_ = "The slide has " + std::to_string(kMaxItems) + " items, as many as it can hold.";
         return false;
     }
     Slide s = slide_;
@@ -200,12 +245,13 @@ bool Editor::placeItem(const Item& it) {
     item.side = std::clamp(item.side, -60.0f, 60.0f);
     if (item.kind == "finish") std::erase_if(s.items, [](const Item& i) { return i.kind == "finish"; });
     s.items.push_back(item);
-    return step(std::move(s), selected_);
+    const std::string line = keepBeforeFinish(s, s.items.size() - 1);
+    return stepSaying(std::move(s), line);
 }
 
 bool Editor::moveItem(size_t index, int piece, float along, float side) {
     if (index >= slide_.items.size()) {
-        notice_ = "Not made: there is no such item";
+        notice_ = "That item is no longer on the slide.";
         return false;
     }
     Slide s = slide_;
@@ -213,12 +259,13 @@ bool Editor::moveItem(size_t index, int piece, float along, float side) {
     it.piece = std::clamp(piece, 0, int(s.pieces.size()) - 1);
     it.along = std::clamp(along, 0.0f, 1.0f);
     it.side = std::clamp(side, -60.0f, 60.0f);
-    return step(std::move(s), selected_);
+    const std::string line = keepBeforeFinish(s, index);
+    return stepSaying(std::move(s), line);
 }
 
 bool Editor::removeItem(size_t index) {
     if (index >= slide_.items.size()) {
-        notice_ = "Not made: there is no such item";
+        notice_ = "That item is no longer on the slide.";
         return false;
     }
     Slide s = slide_;
@@ -229,7 +276,7 @@ bool Editor::removeItem(size_t index) {
 bool Editor::setScenery(const std::string& park) {
     const auto& parks = scenes::sceneryNames();
     if (std::find(parks.begin(), parks.end(), park) == parks.end()) {
-        notice_ = "Not made: \"" + scenes::printable(scenes::cutText(park, 40)) + "\" is not a park";
+        notice_ = "There is no park called \"" + scenes::printable(scenes::cutText(park, 40)) + "\".";
         return false;
     }
     Slide s = slide_;

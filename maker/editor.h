@@ -51,6 +51,7 @@ public:
 private:
     using History = std::vector<std::pair<Slide, int>>;   // slides and their piece being edited
     bool step(Slide next, int selected);
+    bool stepSaying(Slide next, const std::string& line);   // a step, and the line it leaves (when made)
     bool travel(History& from, History& to);
     std::string checked(const Slide& s) const;     // "" or why the loader refuses the slide's level file
 

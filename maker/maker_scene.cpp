@@ -1,9 +1,11 @@
 #include "maker/maker_scene.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/runtime.h"
 #include "maker/slide_maker.h"
+#include "menus/my_level_pick.h"
 #include "scenes/widgets.h"
 
 namespace maker {
@@ -39,6 +41,11 @@ void keyboard(eng::Runtime& rt, GameObject& cv, SlideMaker& m);
 void registerMaker(eng::Runtime& rt) { rt.registerScene(kMakerSceneIndex, "Maker", buildMakerScene); }
 
 void buildMakerScene(eng::Runtime& rt) {
+    if (std::exchange(menus::MyLevelPick::openedAnew, false)) {
+        // Opened anew from My levels: the lines and panels of an earlier visit belong to it.
+        session.notice.clear();
+        session.sharing = session.typing = session.askingNew = false;
+    }
     Editor& editor = sessionEditor();
     GameObject& cam = rt.create("Main Camera");
     cam.add<eng::Camera>().clearColor = colors::sky;
@@ -66,7 +73,7 @@ void buildMakerScene(eng::Runtime& rt) {
 
 namespace {
 
-// Along the top: back, the name, the park, the mode, the view.
+// Along the top: back, a new slide, the name, the park, the mode, the view.
 void topBar(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
     GameObject& top = rect(rt, "Top", cv, vec2(0, 0.87f), vec2(1, 1), kBar);
     button(rt, "Back", top, vec2(0.01f, 0.1f), vec2(0.11f, 0.9f), "Back", colors::red).click(m, "back");
@@ -75,10 +82,11 @@ void topBar(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
         b.click(m, op);
         return b.gameObject().find("Label")->get<eng::Text>();
     };
-    m.nameText = topButton("Name", vec2(0.12f, 0.1f), vec2(0.42f, 0.9f), colors::deep, "typeName");
-    m.sceneryText = topButton("Scenery", vec2(0.43f, 0.1f), vec2(0.6f, 0.9f), colors::green, "nextScenery");
-    m.modeText = topButton("Mode", vec2(0.61f, 0.1f), vec2(0.76f, 0.9f), colors::purple, "nextMode");
-    m.viewText = topButton("View", vec2(0.77f, 0.1f), vec2(0.99f, 0.9f), colors::orange, "toggleView");
+    button(rt, "New", top, vec2(0.12f, 0.1f), vec2(0.25f, 0.9f), "New slide", colors::red).click(m, "newSlide");
+    m.nameText = topButton("Name", vec2(0.26f, 0.1f), vec2(0.52f, 0.9f), colors::deep, "typeName");
+    m.sceneryText = topButton("Scenery", vec2(0.53f, 0.1f), vec2(0.67f, 0.9f), colors::green, "nextScenery");
+    m.modeText = topButton("Mode", vec2(0.68f, 0.1f), vec2(0.81f, 0.9f), colors::purple, "nextMode");
+    m.viewText = topButton("View", vec2(0.82f, 0.1f), vec2(0.99f, 0.9f), colors::orange, "toggleView");
 }
 
 // On the left: the pieces, the piece being edited, its length and angle.
@@ -101,13 +109,14 @@ void piecePanel(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
 void itemPanel(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
     GameObject& right = rect(rt, "Items", cv, vec2(0.78f, 0.14f), vec2(1, 0.86f), kBar, 0.05f);
     m.kindText = &valueRow(rt, "Kind", right, vec2(0.04f, 0.86f), vec2(0.96f, 0.98f), m, "prevKind", "nextKind", "<", ">", colors::green);
+    m.hintText = &label(rt, "Hint", right, vec2(0.03f, 0.755f), vec2(0.97f, 0.855f), "", colors::white, 0.36f);
     const char* lanes[] = {"L", "M", "R"};
     for (int i = 0; i < 3; ++i)
-        button(rt, std::string("Lane") + lanes[i], right, vec2(0.04f + 0.31f * float(i), 0.73f), vec2(0.33f + 0.31f * float(i), 0.84f),
-               lanes[i], colors::green)
-            .click(m, "setLane", i);
-    m.laneText = &label(rt, "LaneText", right, vec2(0.04f, 0.66f), vec2(0.96f, 0.72f), "", colors::white, 0.7f);
-    button(rt, "Place", right, vec2(0.04f, 0.53f), vec2(0.96f, 0.65f), "Place", colors::orange).click(m, "place");
+        m.laneButtons[i] = &button(rt, std::string("Lane") + lanes[i], right, vec2(0.04f + 0.31f * float(i), 0.645f),
+                                   vec2(0.33f + 0.31f * float(i), 0.745f), lanes[i], colors::green)
+                                .click(m, "setLane", i)
+                                .gameObject();
+    button(rt, "Place", right, vec2(0.04f, 0.53f), vec2(0.96f, 0.635f), "Place", colors::orange).click(m, "place");
     m.itemText = &valueRow(rt, "Item", right, vec2(0.04f, 0.40f), vec2(0.96f, 0.51f), m, "prevItem", "nextItem", "<", ">", colors::deep);
     GameObject& move = rect(rt, "Move", right, vec2(0.04f, 0.16f), vec2(0.96f, 0.38f));
     button(rt, "Back", move, vec2(0, 0.52f), vec2(0.48f, 1), "Back", colors::deep).click(m, "itemBack");
@@ -169,6 +178,14 @@ void overlays(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
     button(rt, "Close", import, vec2(0.52f, 0.05f), vec2(0.9f, 0.3f), "Close", colors::red).click(m, "closeImport");
     m.importPanel = &import;
     m.progressPanel = &progress;
+    // New slide: asked first, since the slide being made is not on My levels.
+    GameObject& fresh = panel(rt, "NewPanel", cv, vec2(0.2f, 0.3f), vec2(0.8f, 0.72f), colors::card, false);
+    label(rt, "Title", fresh, vec2(0.05f, 0.75f), vec2(0.95f, 0.95f), "Start a new slide?", colors::ink, 0.6f);
+    m.newText = &label(rt, "Text", fresh, vec2(0.05f, 0.36f), vec2(0.95f, 0.72f), "", colors::ink, 0.3f);
+    button(rt, "Yes", fresh, vec2(0.1f, 0.05f), vec2(0.48f, 0.3f), "New slide", colors::orange).click(m, "newSlideYes");
+    button(rt, "No", fresh, vec2(0.52f, 0.05f), vec2(0.9f, 0.3f), "Keep this one", colors::green).click(m, "newSlideNo");
+    m.newPanel = &fresh;
+    fresh.setActive(session.askingNew);
     share.setActive(session.sharing);
     import.setActive(session.importing);
     keyboard(rt, cv, m);

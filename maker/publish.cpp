@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <unistd.h>
 
 #include "maker/editor.h"
@@ -64,6 +68,25 @@ std::string publish(const std::string& dataDir, const std::string& title, const 
     ::unlink(tmp.c_str());
     if (made.empty() && why.empty()) why = "every name for \"" + stem + "\" is taken";
     return made;
+}
+
+std::string alreadyPublished(const std::string& dataDir, const std::string& levelText) {
+    if (dataDir.empty()) return "";
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::path(dataDir) / "levels", ec)) {
+        const fs::path& p = e.path();
+        if (p.extension() != ".json" || !fs::is_regular_file(fs::symlink_status(p, ec))) continue;
+        if (fs::file_size(p, ec) != levelText.size() || ec) continue;
+        names.push_back(p.filename().string());
+    }
+    std::sort(names.begin(), names.end());   // the first of them as My levels lists them
+    for (const std::string& name : names) {
+        std::ifstream in(fs::path(dataDir) / "levels" / name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text == levelText) return name;
+    }
+    return "";
 }
 
 }  // namespace maker

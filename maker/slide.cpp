@@ -89,6 +89,59 @@ const std::vector<std::string>& paletteKinds() {
     return kinds;
 }
 
+namespace {
+struct KindWords {
+    const char* kind;
+    const char* label;
+    const char* hint;
+};
+constexpr KindWords kKindWords[] = {
+    {"coin", "Gold coin", "Pays into the coins at the finish"},
+    {"balloon", "Balloon", "Taken on the way, like a coin"},
+    {"token", "Silver ring", "Counts towards the all-time rings"},
+    {"hurdle", "Hurdle", "Costs health if the rider hits it"},
+    {"barrier", "Barrier", "Blocks a lane: lean round it"},
+    {"boost", "Boost pad", "Faster for 4 seconds"},
+    {"fastpad", "Fast pad", "Much faster for 15 seconds"},
+    {"skateboard", "Skateboard", "Picked up for the skate button"},
+    {"checkpoint", "Checkpoint", "A spinning marker to pass"},
+    {"cameralift", "Camera lift", "The view rises for 4 seconds"},
+    {"cutscene", "Side camera", "Watches the rider from beside the slide"},
+    {"tutorial", "Lean tip", "Time slows with a tip, once per player"},
+    {"bucket", "Tipping bucket", "Splashes the rider, the crowd cheers"},
+    {"bystander", "Bystander", "A figure appears beside the slide"},
+    {"swap1", "Parasol 1", "Opens as the rider passes"},
+    {"swap2", "Parasol 2", "Opens as the rider passes"},
+    {"swap3", "Parasol 3", "Opens as the rider passes"},
+    {"floatie", "Swim ring", "Spins when the rider touches it"},
+    {"beachball", "Beach ball", "Bobs when the rider touches it"},
+    {"rubberduck", "Rubber duck", "Knocked off the slide by the rider"},
+    {"duck", "Waving duck", "Waves and dives as the rider meets it"},
+    {"ball", "Football", "Bounces as the rider passes"},
+    {"sound", "Splash sound", "A splash sounds as the rider passes"},
+    {"levelone", "Tutorial stop", "The rider waits 5 seconds with the tutorial"},
+    {"cameraintro", "Start camera", "Opens the ride with a view from above"},
+    {"randomtubes", "Spare tubes", "Tubes standing beside the slide"},
+    {"fan", "Fan", "A fan beside the slide"},
+    {"water", "Pool", "A pool of water beside the slide"},
+    {"finish", "Finish", "Where the ride ends; one per slide"},
+};
+const KindWords* wordsOf(const std::string& kind) {
+    for (const KindWords& w : kKindWords)
+        if (kind == w.kind) return &w;
+    return nullptr;
+}
+}  // namespace
+
+std::string kindLabel(const std::string& kind) {
+    const KindWords* w = wordsOf(kind);
+    return w ? w->label : kind;
+}
+std::string kindHint(const std::string& kind) {
+    const KindWords* w = wordsOf(kind);
+    return w ? w->hint : "";
+}
+
 bool isBeside(const std::string& kind) { return kind == "randomtubes" || kind == "fan" || kind == "water"; }
 
 const char* modeName(RideMode m) { return kModeNames[int(m)]; }
@@ -185,6 +238,12 @@ int Layout::pieceAt(float distance) const {
     return std::max(0, int(pieceStart.size()) - 2);
 }
 
+void Layout::put(float distance, Item& it) const {
+    it.piece = pieceAt(distance);
+    const float a = pieceStart[size_t(it.piece)], b = pieceStart[size_t(it.piece) + 1];
+    it.along = b > a ? std::clamp((distance - a) / (b - a), 0.0f, 1.0f) : 0.0f;
+}
+
 // ---- the level file ----
 
 namespace {
@@ -192,10 +251,23 @@ float round2(float v) { return std::round(v * 100.0f) / 100.0f; }
 float floor2(float v) { return std::floor(v * 100.0f) / 100.0f; }
 }  // namespace
 
+float finishAt(const Slide& s, const Layout& l, float start) {
+    const float last = l.length - 0.5f;
+    for (const Item& it : s.items)
+        if (it.kind == "finish") {
+            const float at = std::clamp(round2(l.at(it.piece, it.along)), 0.0f, last);
+            return at <= start ? std::min(last, start + 1) : at;
+        }
+    return round2(std::max(l.length - 5, std::min(last, start + 1)));
+}
+
+bool beforeFinish(const std::string& kind) { return kind != "finish" && !isBeside(kind); }
+
 json levelJson(const Slide& s, float start) {
     const Layout l = layout(s);
     const float half = s.width * 0.5f;
     const float last = l.length - 0.5f;   // items stay within the path's length
+    const float end = finishAt(s, l, start);
     json pts = json::array();
     for (vec3 p : pathPoints(s)) pts.push_back({p.x, p.y, p.z});
     json items = json::array();
@@ -210,6 +282,7 @@ json levelJson(const Slide& s, float start) {
     bool finish = false;
     for (const Item& it : s.items) {
         float at = std::clamp(round2(l.at(it.piece, it.along)), 0.0f, last);
+        if (beforeFinish(it.kind)) at = std::min(at, std::max(0.0f, end - 0.5f));   // a piece made shorter under it
         json j = {{"kind", it.kind}, {"at", at}};
         float side = it.side;
         if (isBeside(it.kind)) {
@@ -223,11 +296,11 @@ json levelJson(const Slide& s, float start) {
         if (it.kind == "finish") {
             if (finish) continue;   // one finish
             finish = true;
-            if (at <= start) j["at"] = std::min(last, start + 1);
+            j["at"] = end;
         }
         items.push_back(std::move(j));
     }
-    if (!finish) items.push_back({{"kind", "finish"}, {"at", round2(std::max(l.length - 5, std::min(last, start + 1)))}});
+    if (!finish) items.push_back({{"kind", "finish"}, {"at", end}});
     json j = {{"name", s.name.empty() ? std::string("My slide") : s.name},
               {"path", {{"points", std::move(pts)}}},
               {"width", s.width},

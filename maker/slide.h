@@ -47,6 +47,10 @@ struct Item {
 // The kinds the palette offers: every kind of item a level file has, the tunnel aside (a piece here).
 const std::vector<std::string>& paletteKinds();
 bool isBeside(const std::string& kind);   // scenery beside the slide (random tubes, fans, water)
+// What the maker calls a kind on screen ("Silver ring" for "token"), and one short line on what it does; the
+// kind's own name for one the palette does not have.
+std::string kindLabel(const std::string& kind);
+std::string kindHint(const std::string& kind);
 
 enum class RideMode { Tube, Boat, Dolphin };
 const char* modeName(RideMode m);
@@ -70,8 +74,15 @@ struct Layout {
     float length = 0;
     float at(int piece, float along) const;     // the distance along the path of a place on a piece
     int pieceAt(float distance) const;          // the piece a distance lies on
+    void put(float distance, Item& it) const;   // the item's piece and place on it for a distance along the path
 };
 Layout layout(const Slide& s);
+// Where the ride ends along the path: the slide's finish, or without one 5 before the path's end. Nothing on
+// the slide lies past it (the scenery beside it aside); `start` as for levelJson.
+float finishAt(const Slide& s, const Layout& l, float start = 0);
+// Whether an item of that kind must lie before the finish: everything on the slide, not the scenery beside it
+// nor the finish itself.
+bool beforeFinish(const std::string& kind);
 
 // The level file of the slide (`start`: where the ride starts along the path, 0 for its start).
 nlohmann::json levelJson(const Slide& s, float start = 0);

@@ -15,6 +15,7 @@
 #include "menus/my_level_pick.h"
 #include "scenes/course.h"
 #include "scenes/level_file.h"
+#include "scenes/widgets.h"
 #include "shell/keys.h"
 
 namespace maker {
@@ -78,6 +79,9 @@ ENG_REFLECT(SlideMaker, r) {
     r.op("paste", &SlideMaker::paste);
     r.op("closeImport", &SlideMaker::closeImport);
     r.op("back", &SlideMaker::back);
+    r.op("newSlide", &SlideMaker::newSlide);
+    r.op("newSlideYes", &SlideMaker::newSlideYes);
+    r.op("newSlideNo", &SlideMaker::newSlideNo);
 }
 
 namespace {
@@ -91,6 +95,19 @@ const char* const kNames[] = {"My slide", "Big Splash", "Twister", "Wave Rider",
 
 std::string cut(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(0, n) + "..."; }
 std::string whole(float v) { return std::to_string(int(std::lround(v))); }
+std::string capital(std::string s) {
+    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = char(s[0] - 'a' + 'A');
+    return s;
+}
+
+// The name a level file gives its slide, or `otherwise`.
+std::string titleOf(const std::string& levelText, const std::string& otherwise) {
+    try {
+        return scenes::parseLevel(nlohmann::json::parse(levelText), "shared.json").title;
+    } catch (const std::exception&) {
+        return otherwise;
+    }
+}
 
 std::string draftPath() {
     const std::string& dir = scenes::userDataDir();
@@ -162,18 +179,24 @@ void SlideMaker::refresh() {
     if (angleText) angleText->setText(hasAngle(p.kind) ? "Angle " + whole(p.angle) : "No angle");
     const auto& kinds = paletteKinds();
     session.kind = std::clamp(session.kind, 0, int(kinds.size()) - 1);
-    if (kindText) kindText->setText(kinds[size_t(session.kind)]);
-    static const char* lanes[] = {"Left", "Middle", "Right"};
-    if (laneText) laneText->setText(lanes[std::clamp(session.lane, 0, 2)]);
+    const std::string& kind = kinds[size_t(session.kind)];
+    if (kindText) kindText->setText(kindLabel(kind));
+    if (hintText) hintText->setText(kind == "finish" && std::none_of(s.items.begin(), s.items.end(), [](const Item& i) {
+                                        return i.kind == "finish";
+                                    }) ? "Where the ride ends; now 5 before the slide's end" : kindHint(kind));
+    for (int i = 0; i < 3; ++i)   // the lane chosen stands out
+        if (laneButtons[i])
+            if (auto* r = laneButtons[i]->get<eng::UiRect>()) r->color = i == session.lane ? scenes::widgets::colors::green : scenes::widgets::colors::deep;
     if (itemText) {
         if (selectedItem < 0) itemText->setText(items ? "Items: " + std::to_string(items) : "No items yet");
-        else itemText->setText(s.items[size_t(selectedItem)].kind + " " + std::to_string(selectedItem + 1) + "/" + std::to_string(items));
+        else itemText->setText(kindLabel(s.items[size_t(selectedItem)].kind) + " " + std::to_string(selectedItem + 1) + "/" + std::to_string(items));
     }
     if (nameText) nameText->setText(s.name);
     if (keyboard) keyboard->setActive(session.typing);
     if (typedText) typedText->setText(session.typed + "_");
-    if (sceneryText) sceneryText->setText(s.scenery);
-    if (modeText) modeText->setText(modeName(s.mode));
+    if (sceneryText) sceneryText->setText(capital(s.scenery));
+    if (modeText) modeText->setText(capital(modeName(s.mode)));
+    if (newPanel) newPanel->setActive(session.askingNew);
     if (viewText) viewText->setText(session.flyAlong ? "Fly along" : "Orbit");
     if (undoButton) undoButton->get<eng::Button>()->interactable = ed().canUndo();
     if (redoButton) redoButton->get<eng::Button>()->interactable = ed().canRedo();
@@ -185,6 +208,7 @@ void SlideMaker::refresh() {
 }
 
 void SlideMaker::update() {
+    keys();
     followPointer();
     if (!proof_) return;
     proof_->advance(kProofFramesPerFrame);
@@ -193,6 +217,24 @@ void SlideMaker::update() {
         if (auto* img = progressBar->get<eng::Image>()) img->setFill(progress);
     if (progressText) progressText->setText("The bot is riding the slide: " + whole(progress * 100) + "%");
     if (proof_->done()) finishProof();
+}
+
+void SlideMaker::keys() {
+    const eng::Input& in = rt().input;
+    if (session.typing) {
+        for (unsigned char c : in.typed()) typeKey(c);   // the maker's keys take plain letters, as its own keyboard has
+        if (in.keyDown(eng::Key::Backspace)) typeKey(8);
+        if (in.keyDown(eng::Key::Enter)) nameDone();
+        else if (in.keyDown(eng::Key::Escape)) nameCancel();
+        return;
+    }
+    if (!in.keyDown(eng::Key::Escape)) return;
+    // The back key closes what is open over the maker, the one on top first, then leaves for My levels.
+    if (proving) cancelSave();
+    else if (session.askingNew) newSlideNo();
+    else if (session.sharing) closeShare();
+    else if (session.importing) closeImport();
+    else back();
 }
 
 // ---- steps ----
@@ -256,7 +298,7 @@ void SlideMaker::place() {
     const float along = std::fmod(0.5f + 0.17f * float(on), 1.0f);
     if (ed().placeItem({kind, ed().selected(), along, side})) {
         selectedItem = int(ed().slide().items.size()) - 1;
-        say("");
+        say(ed().notice());
         changed();
         return;
     }
@@ -372,6 +414,43 @@ void SlideMaker::toggleView() {
     refresh();
 }
 
+void SlideMaker::newSlide() {
+    if (proving || session.typing) return;
+    if (ed().slide() == Slide()) {
+        say("This is a new slide already.");
+        refresh();
+        return;
+    }
+    if (!onMyLevels(levelText(ed().slide())).empty()) {   // kept on My levels as it is: nothing to lose
+        newSlideYes();
+        return;
+    }
+    session.askingNew = true;
+    if (newText)
+        newText->setText("\"" + scenes::printable(ed().slide().name) + "\" is not on My levels yet.\nIt stays in the draft's history: Undo brings it back.");
+    refresh();
+}
+
+void SlideMaker::newSlideYes() {
+    session.askingNew = false;
+    const std::string before = ed().slide().name;
+    selectedItem = -1;
+    if (ed().replace(Slide())) {
+        say("A new slide. Undo brings back \"" + before + "\".");
+        changed();
+        return;
+    }
+    say(ed().notice());
+    refresh();
+}
+
+void SlideMaker::newSlideNo() {
+    session.askingNew = false;
+    refresh();
+}
+
+std::string SlideMaker::onMyLevels(const std::string& text) const { return alreadyPublished(scenes::userDataDir(), text); }
+
 // ---- ride ----
 
 void SlideMaker::rideFromStart() { ride(false); }
@@ -406,7 +485,13 @@ void SlideMaker::ride(bool fromHere) {
 
 void SlideMaker::save() {
     if (proving) return;
-    prove(levelText(ed().slide()), false);
+    const std::string text = levelText(ed().slide());
+    if (std::string file = onMyLevels(text); !file.empty()) {
+        say(ed().slide().name + " is already on My levels, as it is now (" + file + ").");
+        refresh();
+        return;
+    }
+    prove(text, false);
 }
 
 void SlideMaker::prove(const std::string& text, bool importing) {
@@ -437,13 +522,7 @@ void SlideMaker::finishProof() {
     proving = false;
     if (progressPanel) progressPanel->setActive(false);
     if (p->rideable()) {
-        std::string title = ed().slide().name;
-        if (provingImport_) {
-            try {
-                title = scenes::parseLevel(nlohmann::json::parse(provingText_), "shared.json").title;
-            } catch (const std::exception&) {
-            }
-        }
+        const std::string title = provingImport_ ? titleOf(provingText_, ed().slide().name) : ed().slide().name;
         std::string why;
         const std::string path = publish(scenes::userDataDir(), title, provingText_, why);
         if (path.empty()) {
@@ -506,6 +585,12 @@ void SlideMaker::paste() {
     const std::string level = decodeShare(text, why);
     if (level.empty()) {
         say(why);
+        if (importText) importText->setText(notice);
+        refresh();
+        return;
+    }
+    if (std::string file = onMyLevels(level); !file.empty()) {   // the same slide is listed once
+        say(titleOf(level, "That slide") + " is already on My levels (" + file + "); nothing was added.");
         if (importText) importText->setText(notice);
         refresh();
         return;

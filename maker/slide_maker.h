@@ -36,6 +36,7 @@ struct Session {
     bool typing = false;         // the name's keyboard is open
     std::string typed;           // the name as typed so far
     bool typedWhole = false;     // the name is as it was: a first character typed replaces it, as a chosen text
+    bool askingNew = false;      // "New slide" asks first
     std::string notice;          // the line shown under the slide
     std::unique_ptr<Editor> editor;   // the slide and its history, for the launch
 };
@@ -61,15 +62,16 @@ class SlideMaker : public eng::Script {
 public:
     // Wired by the scene.
     eng::Ref<eng::GameObject> course, camera;
-    eng::Ref<eng::Text> pieceText, lengthText, angleText, kindText, itemText, laneText, noticeText, nameText;
+    eng::Ref<eng::Text> pieceText, lengthText, angleText, kindText, hintText, itemText, noticeText, nameText;
+    eng::Ref<eng::GameObject> laneButtons[3];
     eng::Ref<eng::Text> sceneryText, modeText, viewText;
     eng::Ref<eng::GameObject> undoButton, redoButton;
     eng::Ref<eng::GameObject> progressPanel, progressBar;
     eng::Ref<eng::Text> progressText;
     eng::Ref<eng::GameObject> sharePanel, importPanel;
     eng::Ref<eng::Text> shareText, importText;
-    eng::Ref<eng::GameObject> keyboard;
-    eng::Ref<eng::Text> typedText;
+    eng::Ref<eng::GameObject> keyboard, newPanel;
+    eng::Ref<eng::Text> typedText, newText;
 
     // What the dump shows.
     int pieces = 0, items = 0, selected = 0, selectedItem = -1;
@@ -124,6 +126,11 @@ public:
     void nameCancel();
     void wider();
     void narrower();
+    // A new slide: asked first unless the slide is new already or on My levels as it is; made as one step, so
+    // Undo brings the slide before it back.
+    void newSlide();
+    void newSlideYes();
+    void newSlideNo();
     // History, view, ride, save, share, import.
     void undo();
     void redo();
@@ -150,6 +157,8 @@ private:
     void prove(const std::string& text, bool importing);
     void finishProof();
     void say(const std::string& line);
+    void keys();                 // a real keyboard: the name's field while it is open, Escape as the back key
+    std::string onMyLevels(const std::string& text) const;   // the file in levels/ holding that text, or ""
 
     Editor& ed() { return sessionEditor(); }   // the session's, also before start() has run
     std::unique_ptr<Proof> proof_;

@@ -13,6 +13,7 @@ ENG_REFLECT(MyLevelPick, r) {
 
 void MyLevelPick::start() {
     if (askForCode) {   // opened with a shared slide: the maker offers it
+        openedAnew = true;
         rt().loadScene("Maker");
         return;
     }
@@ -21,9 +22,13 @@ void MyLevelPick::start() {
     rt().loadScene("Maker");
 }
 
-void MyLevelPick::make() { rt().loadScene("Maker"); }
+void MyLevelPick::make() {
+    openedAnew = true;
+    rt().loadScene("Maker");
+}
 
 void MyLevelPick::addShared() {
+    openedAnew = true;
     askForCode = true;
     rt().loadScene("Maker");
 }

@@ -27,6 +27,7 @@ public:
     void start() override;            // back from a ride of the maker's, or asked for a code: the maker
     void make();                      // "Make a slide": the maker's scene
     void addShared();                 // "Add a shared slide": the maker's scene, asking for a code
+    static inline bool openedAnew = false;   // the maker is opened from the page, not back from a ride or a step
     static inline bool askForCode = false;   // the maker opens on its "Add a shared slide" panel (set at launch
                                              // when the game was opened with a shared slide)
 

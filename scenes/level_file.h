@@ -133,6 +133,7 @@ struct MyLevelEntry {
     std::string path;
     std::string title;
     bool custom = false;
+    std::string vehicle = "tube";
 };
 struct MyLevelCatalogue {
     std::vector<MyLevelEntry> levels;

@@ -264,7 +264,7 @@ MyLevelCatalogue myLevels() {
         if (!fs::exists(path, ec)) break;
         try {
             LevelData d = loadLevelFile(path, "levels/" + name);
-            cat.levels.push_back({path, d.title, false});
+            cat.levels.push_back({path, d.title, false, d.vehicle});
         } catch (const LevelError& e) {
             cat.errors.push_back(e.what());
         }
@@ -289,7 +289,7 @@ MyLevelCatalogue myLevels() {
         const std::string label = "levels/" + name;
         try {
             LevelData d = loadLevelAt(dir, name, label, true);
-            cat.levels.push_back({userLevelDir() + "/" + name, d.title, true});
+            cat.levels.push_back({userLevelDir() + "/" + name, d.title, true, d.vehicle});
         } catch (const LevelError& e) {
             cat.errors.push_back(e.what());
         }

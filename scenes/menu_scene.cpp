@@ -35,7 +35,8 @@ const char* const kModeOps[6] = {"ClassicLevels",           "Level_Selection_Rac
 
 // A level page: a grid of level buttons, all starting not usable (the menu unlocks them at start).
 GameObject& levelPage(eng::Runtime& rt, GameObject& cv, MainMenu& menu, int mode, int count,
-                      const std::vector<std::string>* names, std::vector<MainMenu::Obj>& out) {
+                      const std::vector<std::string>* names, std::vector<MainMenu::Obj>& out,
+                      const std::vector<std::string>* tags = nullptr) {
     const shell::ModeInfo* info = shell::modeInfo(mode);
     GameObject& page = panel(rt, info->levelPage, cv, vec2(0), vec2(1), colors::sky, false);
     label(rt, "Title", page, vec2(0.2f, 0.84f), vec2(0.8f, 0.97f), mode == 6 ? std::string(info->name) : std::string(info->name) + " levels", colors::white, 0.8f);
@@ -50,6 +51,10 @@ GameObject& levelPage(eng::Runtime& rt, GameObject& cv, MainMenu& menu, int mode
         eng::Button& b = button(rt, "Level" + std::to_string(i + 1), page, mn, mx, text, kModeColors[mode - 1]);
         b.interactable = false;
         b.click(menu, kModeOps[mode - 1], i + 1);
+        if (tags && size_t(i) < tags->size() && !(*tags)[size_t(i)].empty()) {   // the name up a little, the tag under it
+            b.gameObject().find("Label")->get<eng::UiRect>()->anchorMin.y = 0.3f;
+            label(rt, "Tag", b.gameObject(), vec2(0.1f, 0.06f), vec2(0.9f, 0.34f), (*tags)[size_t(i)], colors::white, 0.8f);
+        }
         out.push_back(&b.gameObject());
         // Over a level that cannot be played yet (drawn dimmed): a padlock, and a tap on it says what opens it.
         GameObject& lock = rect(rt, "Lock" + std::to_string(i + 1), page, mn, mx);
@@ -229,7 +234,8 @@ void MenuBuilder::levelPages() {
                                &menu.LevelSelection4, &menu.LevelSelection5, &menu.LevelSelection6};
     for (int m = 1; m <= 6; ++m) {
         int count = m == 6 ? static_cast<int>(options.myLevels.size()) : shell::modeInfo(m)->levels;
-        *pages[m - 1] = &levelPage(rt, *cv, menu, m, count, m == 6 ? &options.myLevels : nullptr, *arrays[m - 1]);
+        *pages[m - 1] = &levelPage(rt, *cv, menu, m, count, m == 6 ? &options.myLevels : nullptr, *arrays[m - 1],
+                                    m == 6 ? &options.myLevelTags : nullptr);
     }
     // A My levels button also records its file, so that the ride loads that file whatever the list is by then.
     auto& pick = manager->add<menus::MyLevelPick>();
@@ -287,6 +293,7 @@ MenuOptions defaultMenuOptions() {
         o.myLevels.push_back(e.title);
         o.myLevelFiles.push_back(e.path);
         o.myLevelCustom.push_back(e.custom);
+        o.myLevelTags.push_back(e.custom ? "yours, " + e.vehicle : "");   // the player's own, and what it is ridden in
     }
     o.myLevelErrors = cat.errors;
     o.myLevelProblem = std::exchange(menus::MyLevelPick::problem, std::string());

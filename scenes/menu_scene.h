@@ -11,6 +11,7 @@ struct MenuOptions {
     std::vector<std::string> myLevels;   // one button per entry on the My levels page, in level order
     std::vector<std::string> myLevelFiles;    // the file of each entry of myLevels (may be empty: chosen by place)
     std::vector<bool> myLevelCustom;          // whether each entry is one of the player's own files
+    std::vector<std::string> myLevelTags;     // a small line under an entry's name ("" for none)
     std::vector<std::string> myLevelErrors;   // level files left out, shown as a note on that page
     std::string myLevelProblem;               // why the level chosen last could not be ridden, shown on that page
     std::string storeConfigPath;         // "" for the game's data/store.json

@@ -2,10 +2,12 @@
 // and redo of every step, refusals with their reasons, and the draft that outlives the process, a SIGKILL too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,18 +152,77 @@ TEST(MakerEditor, RefusedStepsSayWhyAndChangeNothing) {
     EXPECT_FALSE(e.setScenery("moon"));
     // Shorter than the loader's 20 is refused by the loader's own check.
     EXPECT_FALSE(e.lengthBy(-100));
-    EXPECT_NE(e.notice().find("a slide needs at least 20"), std::string::npos) << e.notice();
+    EXPECT_EQ(e.notice().rfind("The slide is 5 long; it needs at least 20. Add a piece", 0), 0u) << e.notice();
     EXPECT_TRUE(e.slide() == before);
     // More of a kind than a ride can carry: the loader's bound.
     Editor many;
     for (int i = 0; i < 80; ++i) ASSERT_TRUE(many.placeItem({"checkpoint", 0, i / 80.0f, 0})) << many.notice();
     EXPECT_FALSE(many.placeItem({"checkpoint", 0, 0.99f, 0}));
-    EXPECT_NE(many.notice().find("more than 80"), std::string::npos) << many.notice();
+    EXPECT_EQ(many.notice(), "A slide holds at most 80 of \"Checkpoint\". Take one away to place another.");
     EXPECT_EQ(many.slide().items.size(), 80u);
     // A second finish moves the first.
-    ASSERT_TRUE(many.placeItem({"finish", 0, 0.5f, 0}));
-    ASSERT_TRUE(many.placeItem({"finish", 0, 0.7f, 0}));
-    EXPECT_EQ(std::count_if(many.slide().items.begin(), many.slide().items.end(), [](const Item& i) { return i.kind == "finish"; }), 1);
+    ASSERT_TRUE(e.placeItem({"finish", 0, 0.5f, 0}));
+    ASSERT_TRUE(e.placeItem({"finish", 0, 0.7f, 0}));
+    EXPECT_EQ(std::count_if(e.slide().items.begin(), e.slide().items.end(), [](const Item& i) { return i.kind == "finish"; }), 1);
+}
+
+// Every kind a level file has, the tunnel aside (a piece in the maker), is on the palette under a name of the
+// player's, with a line on what it does; the file keeps the kind's own name.
+TEST(MakerSlide, EveryKindHasAPlayersLabelAndTheFileKeepsItsName) {
+    std::set<std::string> labels;
+    for (const scenes::KindBound& b : scenes::kindBounds()) {
+        if (b.kind == "tunnel") continue;
+        SCOPED_TRACE(b.kind);
+        EXPECT_NE(std::find(paletteKinds().begin(), paletteKinds().end(), b.kind), paletteKinds().end());
+        const std::string label = kindLabel(b.kind);
+        EXPECT_NE(label, b.kind);
+        EXPECT_TRUE(label[0] >= 'A' && label[0] <= 'Z') << label;
+        EXPECT_FALSE(kindHint(b.kind).empty());
+        EXPECT_TRUE(labels.insert(label).second) << label << " names two kinds";
+        Slide s;
+        s.items.push_back({b.kind, 0, 0.5f, 0});
+        EXPECT_EQ(levelJson(s)["items"][0]["kind"], b.kind);
+    }
+}
+
+// Nothing on the slide lies past its finish: an item put there goes just before it (and says so), a finish put
+// before items goes just past them, and a piece made shorter under items keeps them before it in the file.
+TEST(MakerEditor, NothingIsPlacedPastTheFinish) {
+    auto finishAndLastItem = [](const Slide& s, float& finish, float& last) {
+        last = -1;
+        const json file = levelJson(s);
+        for (const json& it : file["items"]) {
+            const float at = it["at"].get<float>();
+            if (it["kind"] == "finish") finish = at;
+            else if (beforeFinish(it["kind"])) last = std::max(last, at);
+        }
+    };
+    float finish = 0, last = 0;
+    Editor e;   // one straight of 40: the finish 5 before its end
+    ASSERT_TRUE(e.placeItem({"coin", 0, 1.0f, 0}));
+    EXPECT_NE(e.notice().find("Nothing goes past the finish"), std::string::npos) << e.notice();
+    finishAndLastItem(e.slide(), finish, last);
+    EXPECT_NEAR(finish, 35, 0.5f);
+    EXPECT_LT(last, finish);
+    ASSERT_TRUE(e.placeItem({"fan", 0, 1.0f, 0}));   // scenery beside the slide goes anywhere
+    EXPECT_EQ(e.notice(), "");
+    ASSERT_TRUE(e.placeItem({"finish", 0, 0.2f, 0}));
+    EXPECT_NE(e.notice().find("just past the last item"), std::string::npos) << e.notice();
+    finishAndLastItem(e.slide(), finish, last);
+    EXPECT_GT(finish, last);
+    // Moved past the finish: just before it.
+    ASSERT_TRUE(e.placeItem({"hurdle", 0, 0.1f, 0}));
+    e.moveItem(e.slide().items.size() - 1, 0, 1.0f, 0);
+    finishAndLastItem(e.slide(), finish, last);
+    EXPECT_LT(last, finish);
+    // The piece shortened under its items, the finish back at the end: the file still has them before it.
+    Editor shorter;
+    ASSERT_TRUE(shorter.addPiece(PieceKind::Straight));
+    ASSERT_TRUE(shorter.placeItem({"coin", 1, 0.8f, 0}));
+    ASSERT_TRUE(shorter.lengthBy(-5));
+    finishAndLastItem(shorter.slide(), finish, last);
+    EXPECT_LT(last, finish);
+    EXPECT_NO_THROW(scenes::parseLevel(levelJson(shorter.slide()), "slide"));
 }
 
 TEST(MakerDraft, TheDraftIsReadBackAndADamagedOneIsKeptAside) {

@@ -110,6 +110,8 @@ TEST(MakerScene, ASlideBuiltByItsButtonsIsPublishedListedAndRiddenToItsFinish) {
     EXPECT_EQ(s.scenery, "sunset");
     EXPECT_EQ(s.name, "Big Splash");
     EXPECT_EQ(g.text("Canvas/Top/Name/Label"), "Big Splash");
+    EXPECT_EQ(g.text("Canvas/Items/Kind/Value"), "Hurdle");
+    EXPECT_EQ(g.text("Canvas/Items/Item/Value"), "Hurdle 3/3");
     EXPECT_FALSE(g.shown("Canvas/Keyboard"));
     // Cancel leaves the name as it was; a suggestion is kept by Done.
     g.press("Top/Name");
@@ -128,6 +130,11 @@ TEST(MakerScene, ASlideBuiltByItsButtonsIsPublishedListedAndRiddenToItsFinish) {
     EXPECT_EQ(g.maker().published, "big-splash.json");
     EXPECT_NE(g.text("Canvas/Notice").find("Saved to My levels"), std::string::npos);
     EXPECT_EQ(scenes::checkLevelFile((fs::path(g.dir()) / "levels/big-splash.json").string(), std::cout), 0);
+    // Saved again as it is: listed once.
+    g.press("Bottom/Save");
+    EXPECT_FALSE(g.maker().proving);
+    EXPECT_EQ(g.text("Canvas/Notice"), "Big Splash is already on My levels, as it is now (big-splash.json).");
+    EXPECT_EQ(g.published().size(), 1u);
 
     // Back to My levels: the slide's button after the bundled ones.
     g.run("press Canvas/Top/Back\nframes 2");
@@ -138,9 +145,67 @@ TEST(MakerScene, ASlideBuiltByItsButtonsIsPublishedListedAndRiddenToItsFinish) {
     EXPECT_EQ(cat.levels.back().title, "Big Splash");
     const std::string last = "Canvas/LevelSelection6/Level" + std::to_string(cat.levels.size());
     EXPECT_EQ(g.text(last + "/Label"), "Big Splash");
+    EXPECT_EQ(g.text(last + "/Tag"), "yours, tube") << "the player's own, told apart from the bundled ones";
 
     const bot::Result r = bot::rideLevel(6, int(cat.levels.size()), {}, g.dir());
     EXPECT_TRUE(r.finished) << r.json();
+
+    // Opened again: the line of the last visit is gone. The slide is on My levels as it is, so New slide asks
+    // nothing, and Undo still brings it back.
+    g.run("press " + kPage + "MakeSlide\nframes 2");
+    ASSERT_EQ(g.rt().sceneName(), "Maker");
+    EXPECT_FALSE(g.shown("Canvas/Notice"));
+    g.press("Top/New");
+    EXPECT_FALSE(g.shown("Canvas/NewPanel"));
+    EXPECT_TRUE(maker::session.editor->slide() == maker::Slide());
+    g.press("Bottom/Undo");
+    EXPECT_EQ(maker::session.editor->slide().name, "Big Splash");
+}
+
+// New slide asks first about a slide not on My levels; Keep this one changes nothing, New slide starts afresh as
+// one step, which Undo takes back.
+TEST(MakerScene, NewSlideAsksFirstAndUndoBringsTheOldSlideBack) {
+    MakerGame g;
+    g.toMaker();
+    g.press("Top/New");
+    EXPECT_EQ(g.text("Canvas/Notice"), "This is a new slide already.");
+    g.press("Pieces/AddDrop");
+    g.press("Top/New");
+    ASSERT_TRUE(g.shown("Canvas/NewPanel"));
+    g.press("NewPanel/No");
+    EXPECT_FALSE(g.shown("Canvas/NewPanel"));
+    EXPECT_EQ(maker::session.editor->slide().pieces.size(), 2u);
+    g.press("Top/New");
+    g.press("NewPanel/Yes");
+    EXPECT_TRUE(maker::session.editor->slide() == maker::Slide());
+    EXPECT_EQ(g.text("Canvas/Notice"), "A new slide. Undo brings back \"My slide\".");
+    g.press("Bottom/Undo");
+    EXPECT_EQ(maker::session.editor->slide().pieces.size(), 2u);
+    maker::Editor draft((fs::path(g.dir()) / "maker/draft.json").string());
+    EXPECT_EQ(draft.slide().pieces.size(), 2u) << "the draft follows the undo";
+}
+
+// On a real keyboard: letters, Backspace and Enter reach the name while its field is open; Escape closes the
+// field without keeping it, and then leaves the maker for My levels.
+TEST(MakerScene, TheNameTakesARealKeyboardAndEscapeClosesIt) {
+    MakerGame g;
+    g.toMaker();
+    g.press("Top/Name");
+    g.rt().input.type("pool party");
+    g.run("frames 1\nkey backspace\nframes 1");
+    EXPECT_EQ(g.text("Canvas/Keyboard/Typed"), "Pool Part_");
+    g.run("key enter\nframes 2");
+    EXPECT_FALSE(g.shown("Canvas/Keyboard"));
+    EXPECT_EQ(maker::session.editor->slide().name, "Pool Part");
+    g.press("Top/Name");
+    g.rt().input.type("x");
+    g.run("frames 1\nkey escape\nframes 1");
+    EXPECT_FALSE(g.shown("Canvas/Keyboard"));
+    EXPECT_EQ(maker::session.editor->slide().name, "Pool Part");
+    g.rt().input.type("q");   // typed with the field closed: no step
+    g.run("frames 1\nkey escape\nframes 2");
+    EXPECT_EQ(maker::session.editor->slide().name, "Pool Part");
+    EXPECT_EQ(g.rt().sceneName(), "Main Menu");
 }
 
 // A slide made in the boat or on the dolphin is proven, published and ridden from its My levels button to its
@@ -151,14 +216,15 @@ TEST(MakerScene, ASlideMadeForTheBoatOrTheDolphinIsRiddenInIt) {
         int presses;   // of the mode button, from the tube
         const char* vehicle;
         const char* model;
+        const char* label;   // on the mode button
     };
-    for (const Case c : {Case{1, "boat", "Player/Model/Boat"}, Case{2, "dolphin", "Player/Model/Dolphin"}}) {
+    for (const Case c : {Case{1, "boat", "Player/Model/Boat", "Boat"}, Case{2, "dolphin", "Player/Model/Dolphin", "Dolphin"}}) {
         SCOPED_TRACE(c.vehicle);
         MakerGame g;
         g.toMaker();
         buildGentleSlide(g);
         g.press("Top/Mode", c.presses);
-        EXPECT_EQ(g.text("Canvas/Top/Mode/Label"), c.vehicle);
+        EXPECT_EQ(g.text("Canvas/Top/Mode/Label"), c.label);
         g.saveAndWait();
         ASSERT_EQ(g.maker().published, "big-splash.json") << g.maker().failure;
         const fs::path file = fs::path(g.dir()) / "levels/big-splash.json";
@@ -247,6 +313,12 @@ TEST(MakerScene, ASharedCodeAddsTheSameFileInAFreshDataFolderAndADamagedOneChang
     EXPECT_EQ(fresh.maker().published, "big-splash.json") << fresh.maker().notice;
     EXPECT_FALSE(fresh.shown("Canvas/ImportPanel"));
     EXPECT_EQ(readAll(fs::path(fresh.dir()) / "levels/big-splash.json"), file) << "byte for byte";
+    // The same code again: already there, nothing added.
+    fresh.press("Bottom/Add");
+    fresh.press("ImportPanel/Paste");
+    EXPECT_FALSE(fresh.maker().proving);
+    EXPECT_EQ(fresh.text("Canvas/ImportPanel/Text"), "Big Splash is already on My levels (big-splash.json); nothing was added.");
+    EXPECT_EQ(fresh.published().size(), 1u);
 }
 
 // On the 3D view: an item dragged across the slide lands where the pointer lets go; a tap on one takes it away.
