@@ -109,7 +109,7 @@ void piecePanel(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
 void itemPanel(eng::Runtime& rt, GameObject& cv, SlideMaker& m) {
     GameObject& right = rect(rt, "Items", cv, vec2(0.78f, 0.14f), vec2(1, 0.86f), kBar, 0.05f);
     m.kindText = &valueRow(rt, "Kind", right, vec2(0.04f, 0.86f), vec2(0.96f, 0.98f), m, "prevKind", "nextKind", "<", ">", colors::green);
-    m.hintText = &label(rt, "Hint", right, vec2(0.03f, 0.755f), vec2(0.97f, 0.855f), "", colors::white, 0.36f);
+    m.hintText = &label(rt, "Hint", right, vec2(0.02f, 0.75f), vec2(0.98f, 0.86f), "", colors::white, 0.42f);
     const char* lanes[] = {"L", "M", "R"};
     for (int i = 0; i < 3; ++i)
         m.laneButtons[i] = &button(rt, std::string("Lane") + lanes[i], right, vec2(0.04f + 0.31f * float(i), 0.645f),

@@ -186,7 +186,8 @@ void SlideMaker::refresh() {
                                     }) ? "Where the ride ends; now 5 before the slide's end" : kindHint(kind));
     for (int i = 0; i < 3; ++i)   // the lane chosen stands out
         if (laneButtons[i])
-            if (auto* r = laneButtons[i]->get<eng::UiRect>()) r->color = i == session.lane ? scenes::widgets::colors::green : scenes::widgets::colors::deep;
+            if (auto* img = laneButtons[i]->get<eng::Image>())
+                img->color = i == session.lane ? scenes::widgets::colors::green : scenes::widgets::colors::deep;
     if (itemText) {
         if (selectedItem < 0) itemText->setText(items ? "Items: " + std::to_string(items) : "No items yet");
         else itemText->setText(kindLabel(s.items[size_t(selectedItem)].kind) + " " + std::to_string(selectedItem + 1) + "/" + std::to_string(items));
@@ -427,7 +428,7 @@ void SlideMaker::newSlide() {
     }
     session.askingNew = true;
     if (newText)
-        newText->setText("\"" + scenes::printable(ed().slide().name) + "\" is not on My levels yet.\nIt stays in the draft's history: Undo brings it back.");
+        newText->setText("\"" + scenes::printable(ed().slide().name) + "\" is not on My levels yet.\nUndo brings it back while the game is open.");
     refresh();
 }
 

@@ -51,10 +51,8 @@ GameObject& levelPage(eng::Runtime& rt, GameObject& cv, MainMenu& menu, int mode
         eng::Button& b = button(rt, "Level" + std::to_string(i + 1), page, mn, mx, text, kModeColors[mode - 1]);
         b.interactable = false;
         b.click(menu, kModeOps[mode - 1], i + 1);
-        if (tags && size_t(i) < tags->size() && !(*tags)[size_t(i)].empty()) {   // the name up a little, the tag under it
-            b.gameObject().find("Label")->get<eng::UiRect>()->anchorMin.y = 0.3f;
-            label(rt, "Tag", b.gameObject(), vec2(0.1f, 0.06f), vec2(0.9f, 0.34f), (*tags)[size_t(i)], colors::white, 0.8f);
-        }
+        if (tags && size_t(i) < tags->size() && !(*tags)[size_t(i)].empty())   // small, under the name
+            label(rt, "Tag", b.gameObject(), vec2(0.1f, 0.04f), vec2(0.9f, 0.27f), (*tags)[size_t(i)], colors::white, 0.75f);
         out.push_back(&b.gameObject());
         // Over a level that cannot be played yet (drawn dimmed): a padlock, and a tap on it says what opens it.
         GameObject& lock = rect(rt, "Lock" + std::to_string(i + 1), page, mn, mx);

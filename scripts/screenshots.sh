@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Redraws the game's pictures in docs/screenshots/ (1-consent .. 13-tutorial-buttons, the slide maker's 14-19, the
+# Redraws the game's pictures in docs/screenshots/ (1-consent .. 13-tutorial-buttons, the slide maker's 14-20, the
 # main ones again at 4:3,
 # 4x3-*.png, and the six moments of the comparison sheet, game-*.png) from scenario scripts on a fresh data folder, under Xvfb with Mesa's software
 # renderer. Usage: scripts/screenshots.sh [BUILD_DIR, default build] [OUT_DIR, default docs/screenshots] [NAME...]
@@ -221,6 +221,10 @@ press Canvas/Keyboard/KeyA
 press Canvas/Keyboard/KeyV
 press Canvas/Keyboard/KeyE
 frames 2" 844x390
+# New slide asks first about a slide not on My levels.
+shot 20-maker-new-slide 10 "$maker
+press Canvas/Top/New
+frames 2"
 shot 16-maker-share 10 "$maker
 press Canvas/Bottom/Share
 frames 2"
