@@ -650,7 +650,7 @@ def share_a_slide(server, shots):
             g.tap(op)
             time.sleep(0.4)
         labels = g.state()["labels"]
-        check("Tunnel  4/4" in labels and "evening" in labels and "coin 1/1" in labels,
+        check("Tunnel  4/4" in labels and "Evening" in labels and "Gold coin 1/1" in labels,
               "a slide built by touch at 844x390: four pieces, a coin, the evening park (labels: %s)" % labels[:12])
         phone.screenshot(os.path.join(shots, "web-maker-phone.png"))
         g.tap("SlideMaker.share")

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -223,3 +224,25 @@ TEST(Journey, FromTheConsentToARideAndBackToTheMenuWithMouseAndKeys) {
 
 }  // namespace
 #endif
+
+// Text typed on the real keyboard reaches the runtime for the frame after it (for a text field that is open),
+// with Backspace as a key of its own; what no frame took is not kept for later.
+TEST(Journey, TypedTextAndBackspaceReachTheRuntimeForOneFrame) {
+    Player p;
+    std::string why;
+    if (!p.start(why)) GTEST_SKIP() << why;
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", "Pool ");
+    p.front->handleEvent(e);
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", "party");
+    p.front->handleEvent(e);
+    p.key(SDLK_BACKSPACE, true);
+    p.frames(1);
+    EXPECT_EQ(p.rt->input.typed(), "Pool party");
+    EXPECT_TRUE(p.rt->input.keyDown(eng::Key::Backspace));
+    p.key(SDLK_BACKSPACE, false);
+    p.frames(1);
+    EXPECT_EQ(p.rt->input.typed(), "");
+    EXPECT_FALSE(p.rt->input.keyDown(eng::Key::Backspace));
+}
