@@ -43,7 +43,7 @@ in vec2 vUv;
 in vec2 vLocal;
 #endif
 uniform vec4 uRect; uniform vec4 uColor; uniform vec4 uColor2; uniform float uRadius;
-uniform float uFill; uniform sampler2D uTex; uniform float uTime; uniform vec2 uShadow; uniform float uGlow;
+uniform float uFill; uniform sampler2D uTex; uniform float uTime; uniform vec2 uShadow;
 out vec4 fragColor;
 float roundedBox(vec2 p, vec2 halfSize, float r) {
     vec2 q = abs(p) - halfSize + vec2(r);
@@ -169,7 +169,7 @@ void main() {
         float crest = sin(vLocal.y * 0.08 + sin(vLocal.x * 0.011 + uTime * 1.2) * 2.2 - uTime * 0.8) * 0.5 + 0.5;
         c.xyz = mix(c.xyz, vec3(1.0), smoothstep(0.8, 1.0, crest) * 0.5 * (1.0 - y * 0.4));
         c.w *= clamp(0.5 - roundedBox(p, size * 0.5, uRadius), 0.0, 1.0);
-    } else if (MODE == 0 && uGlow > 0.0) {   // a soft glow, strongest at the rim
+    } else if (MODE == 6) {   // a soft glow, strongest at the rim
         vec2 q = abs(p) / (size * 0.5);
         float r = max(q.x, q.y);
         c.w *= smoothstep(0.55, 1.0, r) * (1.0 - smoothstep(0.97, 1.0, r)) + 0.15;
@@ -222,7 +222,6 @@ bool UiRenderer::program(Mode m, std::string* error) {
     p.time = glGetUniformLocation(p.id, "uTime");
     p.shadow = glGetUniformLocation(p.id, "uShadow");
     p.uv = glGetUniformLocation(p.id, "uUv");
-    p.glow = glGetUniformLocation(p.id, "uGlow");
     frameUniforms(p);
     glUniform1i(p.tex, 0);   // labels are read from texture unit 0
     return true;
@@ -262,10 +261,6 @@ void UiRenderer::quad(const Rect& fillRect, vec4 color, Mode mode, float radius,
                       eng::vec2 shadow, vec4 uv) {
     Rect r = fillRect;
     if (mode == kShadowed) r = {r.x, r.y - shadow.x, r.w, r.h + shadow.x};   // down to the shadow's bottom
-    // A glow is a plain fill whose opacity rises towards the rim: drawn by the plain fill's program, so that
-    // the few pages that show one link no program of their own for it.
-    const float glow = mode == kGlow ? 1.0f : 0.0f;
-    if (mode == kGlow) mode = kSolid;
     if (r.w <= 0 || r.h <= 0 || (color.w <= 0.002f && shadow.y <= 0.002f) || !program(mode)) return;
     const Prog& p = progs_[mode];
     if (current_ != mode) glUseProgram(p.id);
@@ -280,8 +275,7 @@ void UiRenderer::quad(const Rect& fillRect, vec4 color, Mode mode, float radius,
     if (all || color2 != was.color2) glUniform4f(p.color2, color2.x, color2.y, color2.z, color2.w);
     if (all || radius != was.radius) glUniform1f(p.radius, radius);
     if (all || fill != was.fill) glUniform1f(p.fill, fill);
-    if (mode == kSolid && (all || glow != was.glow)) glUniform1f(p.glow, glow);
-    was = {color, color2, uv, shadow, radius, fill, glow, true};
+    was = {color, color2, uv, shadow, radius, fill, true};
     if (tex && tex != bound_) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, tex);

@@ -47,18 +47,18 @@ private:
     bool pulseOf(const UiItem& it, const eng::Text& t, float& k);
     static Mode imageMode(const std::string& sprite);
     // One program per mode: the software renderer runs every branch of a shader for every pixel, so each mode
-    // gets a shader holding only its own look (but the glow, a few sums more in the plain fill's).
+    // gets a shader holding only its own look.
     struct Prog {
         GLuint id = 0;
         GLint rect = -1, screen = -1, color = -1, color2 = -1, radius = -1, fill = -1, tex = -1, time = -1, shadow = -1,
-              uv = -1, glow = -1;
+              uv = -1;
         bool failed = false;
         // The values last sent to it (sent false: none since the frame's start), so that a quad sends only what
         // differs from the one before.
         struct Sent {
             eng::vec4 color{0.0f}, color2{0.0f}, uv{0.0f};
             eng::vec2 shadow{0.0f};
-            float radius = 0, fill = 0, glow = 0;
+            float radius = 0, fill = 0;
             bool sent = false;
         };
         mutable Sent last;
