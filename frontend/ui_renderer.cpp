@@ -65,7 +65,7 @@ void main() {
         c.rgb *= c.w;
     }
 #else
-#if MODE != 7
+#if MODE != 7 && MODE != 6
     if (vLocal.x > uFill * size.x) discard;
 #endif
     vec2 p = vLocal - size * 0.5;
@@ -184,7 +184,11 @@ void main() {
     }
     if (MODE != 7) c.rgb *= c.w;
 #endif
+    // A glow covers the screen, always whole, at no less than 0.15 of its colour's opacity: the tests for a partial
+    // fill and a nearly transparent pixel would skip none of its pixels and cost it 4 instructions each.
+#if MODE != 6
     if (c.w <= 0.002) discard;
+#endif
     fragColor = c;
 }
 )";
