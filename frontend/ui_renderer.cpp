@@ -184,8 +184,7 @@ void main() {
     }
     if (MODE != 7) c.rgb *= c.w;
 #endif
-    // A glow covers the screen, always whole, at no less than 0.15 of its colour's opacity: the tests for a partial
-    // fill and a nearly transparent pixel would skip none of its pixels and cost it 4 instructions each.
+    // A glow is drawn whole and never this faint: neither this test nor the fill's skips one of its pixels.
 #if MODE != 6
     if (c.w <= 0.002) discard;
 #endif
