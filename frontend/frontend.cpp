@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <sys/prctl.h>
+#endif
 
 #include "engine/runtime.h"
 #include "frontend/frontend_impl.h"
@@ -239,6 +242,12 @@ bool Frontend::open(const WindowOptions& o, std::string& error) {
     }
     if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!o.vsync) SDL_GL_SetSwapInterval(0);
+    d_->vsyncHolds = SDL_GL_GetSwapInterval() != 0;
+#if defined(__linux__) && !defined(__ANDROID__)
+    // The pacing's sleeps end within a microsecond of their time instead of 50 (the timers of this thread and of
+    // those it starts from now on): without vsync, that lateness is most of the jitter left between presents.
+    if (!d_->vsyncHolds) prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+#endif
     if (!d_->scene.init(error) || !d_->ui.init(error)) return false;
     if (!d_->ui.fontError().empty()) warnings_.push_back(d_->ui.fontError());
     if (o.sound && d_->audio.open()) d_->rt.audio = &d_->audio;
@@ -308,14 +317,26 @@ bool Frontend::frame(float fixed) {
     int w, h;
     d.drawableSize(w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (d.renderShown(w, h)) {
+#ifndef __EMSCRIPTEN__
+    const bool paced = fixed <= 0;   // a browser paces its own animation frames
+#else
+    const bool paced = false;
+#endif
+    // A software renderer without vsync waits out the period with the picture finished, just before presenting
+    // it (its swap would wait for the pixels anyway), so that the presents keep to the rate however long each
+    // frame took to draw. Otherwise the wait comes after the swap, which vsync may already have held.
+    const bool presentOnTime = paced && d.software && !d.vsyncHolds;
+    const bool shown = d.renderShown(w, h);
+    if (shown) {
+        if (presentOnTime) {
+            glFinish();
+            d.pace();
+        }
         SDL_GL_SwapWindow(d.window);
         d.presented();
     }
     d.rt.endFrame();   // a scene asked for during the frame loads after it was drawn
-#ifndef __EMSCRIPTEN__
-    if (fixed <= 0) d.pace();   // a browser paces its own animation frames
-#endif
+    if (paced && !(shown && presentOnTime)) d.pace();
     return !d.rt.quitRequested;
 }
 

@@ -91,6 +91,7 @@ struct Frontend::Impl {
     Uint64 lastCounter = 0;
     FramePacer pacer;
     double refreshHz = 60;    // the display's refresh rate (60 where it cannot be read)
+    bool vsyncHolds = false;  // the swap waits for the display (a swap interval was set and is in effect)
 
     // Where vsync does not hold a frame back, waits out the rest of the display's refresh period, so that no
     // more frames are drawn than can be shown.
