@@ -21,13 +21,15 @@ start=$SECONDS
 stage() { echo "== $1 ($((SECONDS - start)) s so far)"; }
 
 stage "normal build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Each native build here is a unity build (sources compiled eight to a unit, per library): half the compile time
+# of building file by file. The browser build compiles every source of the game alone, so each still has to name
+# what it includes.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 # -O1 -g1 (line tables): the usual sanitizer build, quicker to compile than -O2 -g; reports keep file and line.
-# A unity build (sources compiled eight to a unit) takes half the compile time of this build made once for its test.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DCMAKE_UNITY_BUILD=ON -DSPLASH_SANITIZE=ON -DSPLASH_BENCH=OFF -DSPLASH_FRONTEND=ON >/dev/null
 cmake --build build-asan -j"$jobs"
