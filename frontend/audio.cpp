@@ -74,39 +74,37 @@ std::vector<int16_t> tune(int rate, float bpm, const int* melody, int steps, con
 
 // ---- the sounds by name
 
-std::vector<int16_t> makeCoin(int rate) {
-    Synth s(rate, 0.35f);
-    s.note(0.0f, 0.08f, 988, 988, 0.5f, 1, 8);
-    s.note(0.07f, 0.26f, 1319, 1319, 0.5f, 1, 9);
+// A sound of tones alone: each tone's start and length (s), its pitch from and to (Hz), loudness, shape and decay.
+struct Tone {
+    float start, len, f0, f1, amp;
+    int shape;
+    float decay;
+};
+
+std::vector<int16_t> tones(int rate, float len, std::initializer_list<Tone> list) {
+    Synth s(rate, len);
+    for (const Tone& t : list) s.note(t.start, t.len, t.f0, t.f1, t.amp, t.shape, t.decay);
     return s.pcm();
+}
+
+std::vector<int16_t> makeCoin(int rate) {
+    return tones(rate, 0.35f, {{0.0f, 0.08f, 988, 988, 0.5f, 1, 8}, {0.07f, 0.26f, 1319, 1319, 0.5f, 1, 9}});
 }
 
 std::vector<int16_t> makeBalloon(int rate) {
-    Synth s(rate, 0.3f);
-    s.note(0, 0.25f, 3500, 1200, 1.0f, 3, 25);
-    s.note(0, 0.12f, 180, 60, 0.6f, 0, 20);
-    return s.pcm();
+    return tones(rate, 0.3f, {{0, 0.25f, 3500, 1200, 1.0f, 3, 25}, {0, 0.12f, 180, 60, 0.6f, 0, 20}});
 }
 
 std::vector<int16_t> makeSplash(int rate) {
-    Synth s(rate, 0.9f);
-    s.note(0, 0.9f, 2500, 500, 0.9f, 3, 5);
-    s.note(0, 0.2f, 120, 50, 0.5f, 0, 12);
-    return s.pcm();
+    return tones(rate, 0.9f, {{0, 0.9f, 2500, 500, 0.9f, 3, 5}, {0, 0.2f, 120, 50, 0.5f, 0, 12}});
 }
 
 std::vector<int16_t> makeHurdle(int rate) {
-    Synth s(rate, 0.4f);
-    s.note(0, 0.35f, 160, 70, 0.9f, 0, 10);
-    s.note(0, 0.15f, 900, 300, 0.4f, 3, 25);
-    return s.pcm();
+    return tones(rate, 0.4f, {{0, 0.35f, 160, 70, 0.9f, 0, 10}, {0, 0.15f, 900, 300, 0.4f, 3, 25}});
 }
 
 std::vector<int16_t> makeBarrier(int rate) {
-    Synth s(rate, 0.6f);
-    s.note(0, 0.55f, 4000, 800, 0.9f, 3, 8);
-    s.note(0, 0.4f, 110, 55, 0.7f, 1, 9);
-    return s.pcm();
+    return tones(rate, 0.6f, {{0, 0.55f, 4000, 800, 0.9f, 3, 8}, {0, 0.4f, 110, 55, 0.7f, 1, 9}});
 }
 
 std::vector<int16_t> makeFinish(int rate) {
@@ -117,10 +115,7 @@ std::vector<int16_t> makeFinish(int rate) {
 }
 
 std::vector<int16_t> makeCheckpoint(int rate) {
-    Synth s(rate, 0.5f);
-    s.note(0, 0.15f, midi(79), midi(79), 0.45f, 2, 6);
-    s.note(0.12f, 0.35f, midi(86), midi(86), 0.45f, 2, 6);
-    return s.pcm();
+    return tones(rate, 0.5f, {{0, 0.15f, midi(79), midi(79), 0.45f, 2, 6}, {0.12f, 0.35f, midi(86), midi(86), 0.45f, 2, 6}});
 }
 
 // 4 s of surf, the swell rising and falling once so the loop joins
