@@ -68,6 +68,10 @@ void Input::beginFrame() {
     typed_ = std::exchange(typing_, std::string());
 }
 
+void Input::type(const std::string& text) {
+    typing_.append(text, 0, kMaxTyped - std::min(kMaxTyped, typing_.size()));
+}
+
 int Random::range(int lo, int hi) {
     if (hi <= lo) return lo;
     return std::uniform_int_distribution<int>(lo, hi - 1)(gen_);

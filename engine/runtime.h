@@ -13,7 +13,6 @@
 //   9. a scene load requested during the frame takes effect; the preference store commits
 // A new scene's first drawn frame is thus the one after its load, drawn once its start() hooks have run.
 #pragma once
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -92,7 +91,7 @@ public:
     // Text typed on a real keyboard (UTF-8): what came since the last frame, for a text field that is open. The
     // front end adds it as its events come (at most kMaxTyped bytes a frame; the rest is dropped).
     const std::string& typed() const { return typed_; }
-    void type(const std::string& text) { typing_.append(text, 0, kMaxTyped - std::min(kMaxTyped, typing_.size())); }
+    void type(const std::string& text);
     static constexpr size_t kMaxTyped = 256;
 
 private:

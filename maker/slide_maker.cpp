@@ -181,9 +181,10 @@ void SlideMaker::refresh() {
     session.kind = std::clamp(session.kind, 0, int(kinds.size()) - 1);
     const std::string& kind = kinds[size_t(session.kind)];
     if (kindText) kindText->setText(kindLabel(kind));
-    if (hintText) hintText->setText(kind == "finish" && std::none_of(s.items.begin(), s.items.end(), [](const Item& i) {
-                                        return i.kind == "finish";
-                                    }) ? "Where the ride ends; now 5 before the slide's end" : kindHint(kind));
+    if (hintText) {
+        const bool placed = std::any_of(s.items.begin(), s.items.end(), [](const Item& i) { return i.kind == "finish"; });
+        hintText->setText(kind == "finish" && !placed ? "Where the ride ends; now 5 before the slide's end" : kindHint(kind));
+    }
     for (int i = 0; i < 3; ++i)   // the lane chosen stands out
         if (laneButtons[i])
             if (auto* img = laneButtons[i]->get<eng::Image>())

@@ -86,6 +86,10 @@ std::string levelMessage(const std::string& label, const std::string& field, con
            cutText(printable(why), kMaxReasonChars);
 }
 
+void failLevel(const std::string& label, const std::string& field, const std::string& why) {
+    throw LevelError(levelMessage(label, field, why));
+}
+
 namespace {
 
 constexpr float kMaxPathLength = 6000;   // about nine minutes at riding speed
@@ -97,9 +101,6 @@ std::string num(double v) {
     return s.str();
 }
 
-[[noreturn]] void fail(const std::string& label, const std::string& field, const std::string& why) {
-    throw LevelError(levelMessage(label, field, why));
-}
 
 constexpr size_t kMaxTextBytes = 200;
 constexpr size_t kMaxTitleBytes = 60;   // what a level button can show
@@ -135,37 +136,37 @@ struct Fields {
 
     double number(const std::string& key, double lo, double hi, double fallback, bool required = false) const {
         if (!obj.contains(key)) {
-            if (required) fail(label, name(key), "is missing");
+            if (required) failLevel(label, name(key), "is missing");
             return fallback;
         }
         const json& v = obj.at(key);
-        if (!v.is_number()) fail(label, name(key), "must be a number, not " + kindOf(v));
+        if (!v.is_number()) failLevel(label, name(key), "must be a number, not " + kindOf(v));
         double d = v.get<double>();
-        if (!std::isfinite(d)) fail(label, name(key), "must be a finite number");
-        if (d < lo || d > hi) fail(label, name(key), num(d) + " is outside " + num(lo) + " to " + num(hi));
+        if (!std::isfinite(d)) failLevel(label, name(key), "must be a finite number");
+        if (d < lo || d > hi) failLevel(label, name(key), num(d) + " is outside " + num(lo) + " to " + num(hi));
         return d;
     }
     // A count or a seed: a whole number (2.0 is 2; 2.5 is refused).
     double whole(const std::string& key, double lo, double hi, double fallback) const {
         const double d = number(key, lo, hi, fallback);
-        if (d != std::floor(d)) fail(label, name(key), num(d) + " is not a whole number");
+        if (d != std::floor(d)) failLevel(label, name(key), num(d) + " is not a whole number");
         return d;
     }
     std::string text(const std::string& key, const std::string& fallback, bool required = false) const {
         if (!obj.contains(key)) {
-            if (required) fail(label, name(key), "is missing");
+            if (required) failLevel(label, name(key), "is missing");
             return fallback;
         }
         const json& v = obj.at(key);
-        if (!v.is_string()) fail(label, name(key), "must be a string, not " + kindOf(v));
+        if (!v.is_string()) failLevel(label, name(key), "must be a string, not " + kindOf(v));
         std::string s = v.get<std::string>();
-        if (s.size() > kMaxTextBytes) fail(label, name(key), "is longer than " + std::to_string(kMaxTextBytes) + " bytes");
+        if (s.size() > kMaxTextBytes) failLevel(label, name(key), "is longer than " + std::to_string(kMaxTextBytes) + " bytes");
         return s;
     }
     void only(std::initializer_list<const char*> known) const {
         for (auto it = obj.begin(); it != obj.end(); ++it) {
             if (std::none_of(known.begin(), known.end(), [&](const char* k) { return it.key() == k; }))
-                fail(label, name(it.key()), "is not a field of " + (where.empty() ? std::string("a level") : "an item"));
+                failLevel(label, name(it.key()), "is not a field of " + (where.empty() ? std::string("a level") : "an item"));
         }
     }
 };
@@ -283,30 +284,30 @@ std::string kindList() {
 
 // ---- the path ----
 std::vector<eng::vec3> readPoints(const json& pts, const std::string& label) {
-    if (!pts.is_array()) fail(label, "path.points", "must be an array of [x, y, z] points, not " + kindOf(pts));
-    if (pts.size() < 2) fail(label, "path.points", "needs at least 2 points");
-    if (pts.size() > 2000) fail(label, "path.points", "has more than 2000 points");
+    if (!pts.is_array()) failLevel(label, "path.points", "must be an array of [x, y, z] points, not " + kindOf(pts));
+    if (pts.size() < 2) failLevel(label, "path.points", "needs at least 2 points");
+    if (pts.size() > 2000) failLevel(label, "path.points", "has more than 2000 points");
     std::vector<eng::vec3> out;
     for (size_t i = 0; i < pts.size(); ++i) {
         const json& p = pts[i];
         std::string f = "path.points[" + std::to_string(i) + "]";
-        if (!p.is_array() || p.size() != 3) fail(label, f, "must be an array of three numbers");
+        if (!p.is_array() || p.size() != 3) failLevel(label, f, "must be an array of three numbers");
         eng::vec3 v;
         for (int a = 0; a < 3; ++a) {
-            if (!p[size_t(a)].is_number()) fail(label, f, "must be an array of three numbers");
+            if (!p[size_t(a)].is_number()) failLevel(label, f, "must be an array of three numbers");
             double d = p[size_t(a)].get<double>();
-            if (!std::isfinite(d) || std::fabs(d) > 100000) fail(label, f, "coordinates must lie within -100000 to 100000");
+            if (!std::isfinite(d) || std::fabs(d) > 100000) failLevel(label, f, "coordinates must lie within -100000 to 100000");
             v[a] = float(d);
         }
         if (!out.empty() && glm::length(v - out.back()) < 0.5f)
-            fail(label, f, "is closer than 0.5 to the point before it");
+            failLevel(label, f, "is closer than 0.5 to the point before it");
         out.push_back(v);
     }
     return out;
 }
 
 std::vector<eng::vec3> generatedPoints(const json& g, const std::string& label, float width) {
-    if (!g.is_object()) fail(label, "path.generate", "must be an object");
+    if (!g.is_object()) failLevel(label, "path.generate", "must be an object");
     Fields gf{g, label, "path.generate"};
     gf.only({"seed", "length", "drop", "bend"});
     CourseParams p;
@@ -320,7 +321,7 @@ std::vector<eng::vec3> generatedPoints(const json& g, const std::string& label, 
 
 // The top-level fields other than the path and the items.
 LevelData readLevelFields(const json& j, const std::string& label) {
-    if (!j.is_object()) fail(label, "(top)", "a level file holds one JSON object, not " + kindOf(j));
+    if (!j.is_object()) failLevel(label, "(top)", "a level file holds one JSON object, not " + kindOf(j));
     Fields top{j, label, ""};
     top.only({"name", "path", "width", "banking", "look", "vehicle", "scenery", "start", "items"});
     LevelData d;
@@ -330,40 +331,40 @@ LevelData readLevelFields(const json& j, const std::string& label) {
     d.course.width = float(top.number("width", 3, 20, 6));
     d.banking = float(top.number("banking", 0, 8, 0));
     d.look = top.text("look", "water");
-    if (d.look != "water" && d.look != "channel") fail(label, "look", "\"" + d.look + "\" is not \"water\" or \"channel\"");
+    if (d.look != "water" && d.look != "channel") failLevel(label, "look", "\"" + d.look + "\" is not \"water\" or \"channel\"");
     d.vehicle = top.text("vehicle", "tube");
     if (d.vehicle != "tube" && d.vehicle != "boat" && d.vehicle != "dolphin")
-        fail(label, "vehicle", "\"" + d.vehicle + "\" is not \"tube\", \"boat\" or \"dolphin\"");
+        failLevel(label, "vehicle", "\"" + d.vehicle + "\" is not \"tube\", \"boat\" or \"dolphin\"");
     d.scenery = top.text("scenery", "day");
     const auto& parks = sceneryNames();
     if (std::find(parks.begin(), parks.end(), d.scenery) == parks.end())
-        fail(label, "scenery", "\"" + d.scenery + "\" is not one of day, evening, sunset, tropical, lagoon");
+        failLevel(label, "scenery", "\"" + d.scenery + "\" is not one of day, evening, sunset, tropical, lagoon");
     return d;
 }
 
 // Reads the path's points, checks its length and the start on it.
 void readPath(const json& j, const std::string& label, LevelData& d) {
-    if (!j.contains("path")) fail(label, "path", "is missing");
+    if (!j.contains("path")) failLevel(label, "path", "is missing");
     const json& path = j.at("path");
-    if (!path.is_object()) fail(label, "path", "must be an object with \"points\" or \"generate\"");
+    if (!path.is_object()) failLevel(label, "path", "must be an object with \"points\" or \"generate\"");
     Fields{path, label, "path"}.only({"points", "generate"});
     if (path.contains("points") == path.contains("generate"))
-        fail(label, "path", "needs exactly one of \"points\" and \"generate\"");
+        failLevel(label, "path", "needs exactly one of \"points\" and \"generate\"");
     d.course.points = path.contains("points") ? readPoints(path.at("points"), label)
                                               : generatedPoints(path.at("generate"), label, d.course.width);
     // The polyline through the points bounds the work of measuring the curve: check it before sampling.
     float chord = 0;
     for (size_t i = 1; i < d.course.points.size(); ++i) chord += glm::length(d.course.points[i] - d.course.points[i - 1]);
     if (chord > kMaxPathLength)
-        fail(label, "path", "is " + num(std::round(chord)) + " long; a slide is at most " + num(kMaxPathLength));
+        failLevel(label, "path", "is " + num(std::round(chord)) + " long; a slide is at most " + num(kMaxPathLength));
     eng::SplinePath measure;
     measure.setPoints(d.course.points);
     d.length = measure.length();
-    if (!(d.length >= 20)) fail(label, "path", "is " + num(d.length) + " long; a slide needs at least 20");
+    if (!(d.length >= 20)) failLevel(label, "path", "is " + num(d.length) + " long; a slide needs at least 20");
     if (d.length > kMaxPathLength)
-        fail(label, "path", "is " + num(std::round(d.length)) + " long; a slide is at most " + num(kMaxPathLength));
+        failLevel(label, "path", "is " + num(std::round(d.length)) + " long; a slide is at most " + num(kMaxPathLength));
     d.start = float(Fields{j, label, ""}.number("start", 0, d.length, 0));
-    if (d.start > d.length - 20) fail(label, "start", num(d.start) + " leaves less than 20 of the path's length " + num(d.length));
+    if (d.start > d.length - 20) failLevel(label, "start", num(d.start) + " leaves less than 20 of the path's length " + num(d.length));
 }
 
 // ---- one item ----
@@ -380,29 +381,29 @@ Row readRow(const Fields& f, const KindInfo& info, const LevelData& d) {
     const float half = d.course.width * 0.5f;
     Row r;
     r.at = f.number("at", 0, 1e9, 0, true);
-    if (r.at > d.length) fail(label, where + ".at", num(r.at) + " is beyond the path's length " + num(d.length));
+    if (r.at > d.length) failLevel(label, where + ".at", num(r.at) + " is beyond the path's length " + num(d.length));
     double sideLimit = info.beside ? 60.0 : half;
     auto offSlide = [&](double v) { return num(v) + (info.beside ? " is more than 60 from the slide" : " is off the slide (half width " + num(half) + ")"); };
     double side = f.number("side", -1e9, 1e9, info.beside ? half + 4 : 0);
-    if (std::fabs(side) > sideLimit) fail(label, where + ".side", offSlide(side));
+    if (std::fabs(side) > sideLimit) failLevel(label, where + ".side", offSlide(side));
     r.sides = {float(side)};
     if (f.has("sides")) {
         const json& s = f.obj.at("sides");
-        if (!s.is_array() || s.empty() || s.size() > 100) fail(label, where + ".sides", "must be an array of 1 to 100 numbers");
+        if (!s.is_array() || s.empty() || s.size() > 100) failLevel(label, where + ".sides", "must be an array of 1 to 100 numbers");
         r.sides.clear();
         for (size_t n = 0; n < s.size(); ++n) {
             std::string at = where + ".sides[" + std::to_string(n) + "]";
-            if (!s[n].is_number() || !std::isfinite(s[n].get<double>())) fail(label, at, "must be a number");
+            if (!s[n].is_number() || !std::isfinite(s[n].get<double>())) failLevel(label, at, "must be a number");
             double v = s[n].get<double>();
-            if (std::fabs(v) > sideLimit) fail(label, at, offSlide(v));
+            if (std::fabs(v) > sideLimit) failLevel(label, at, offSlide(v));
             r.sides.push_back(float(v));
         }
     }
     r.count = int(f.whole("count", 1, 500, 1));
     r.until = f.number("until", 0, 1e9, r.at);
-    if (f.has("until") && r.until > d.length) fail(label, where + ".until", num(r.until) + " is beyond the path's length " + num(d.length));
-    if (r.until < r.at) fail(label, where + ".until", num(r.until) + " is before \"at\" " + num(r.at));
-    if (r.count > 1 && !f.has("until")) fail(label, where + ".count", "a row of items needs \"until\"");
+    if (f.has("until") && r.until > d.length) failLevel(label, where + ".until", num(r.until) + " is beyond the path's length " + num(d.length));
+    if (r.until < r.at) failLevel(label, where + ".until", num(r.until) + " is before \"at\" " + num(r.at));
+    if (r.count > 1 && !f.has("until")) failLevel(label, where + ".count", "a row of items needs \"until\"");
     return r;
 }
 
@@ -413,43 +414,43 @@ TrackItem readTrackExtras(const Fields& f, const KindInfo& info, double at, cons
     TrackItem proto;
     if (info.placed != Placed::Track) {
         if (f.has("to") || f.has("length"))
-            fail(label, where + (f.has("to") ? ".to" : ".length"), "only a cut-scene has a return point and only a tunnel a length");
+            failLevel(label, where + (f.has("to") ? ".to" : ".length"), "only a cut-scene has a return point and only a tunnel a length");
         return proto;
     }
     proto.kind = info.track;
     if (info.track == TrackItem::Kind::CutScene) {
         proto.to = float(f.number("to", 0, 1e9, -1));
         if (f.has("to") && (proto.to > d.length || proto.to <= at))
-            fail(label, where + ".to", num(proto.to) + " must lie after \"at\" and within the path's length " + num(d.length));
+            failLevel(label, where + ".to", num(proto.to) + " must lie after \"at\" and within the path's length " + num(d.length));
     } else if (f.has("to")) {
-        fail(label, where + ".to", "only a cut-scene has a return point");
+        failLevel(label, where + ".to", "only a cut-scene has a return point");
     }
     proto.length = float(f.number("length", 4, 200, 12));
-    if (info.track != TrackItem::Kind::Tunnel && f.has("length")) fail(label, where + ".length", "only a tunnel has a length");
+    if (info.track != TrackItem::Kind::Tunnel && f.has("length")) failLevel(label, where + ".length", "only a tunnel has a length");
     if (info.track == TrackItem::Kind::Tunnel && at + proto.length > d.length)
-        fail(label, where + ".length", "the tunnel ends at " + num(at + proto.length) + ", beyond the path's length " + num(d.length));
+        failLevel(label, where + ".length", "the tunnel ends at " + num(at + proto.length) + ", beyond the path's length " + num(d.length));
     return proto;
 }
 
 // Reads items[i] and adds what it places to the level; returns whether it was the finish.
 bool readItem(const json& it, size_t i, const std::string& label, LevelData& d, std::map<std::string, int>& counts) {
     std::string where = "items[" + std::to_string(i) + "]";
-    if (!it.is_object()) fail(label, where, "must be an object, not " + kindOf(it));
+    if (!it.is_object()) failLevel(label, where, "must be an object, not " + kindOf(it));
     Fields f{it, label, where};
     f.only({"kind", "at", "side", "until", "count", "sides", "to", "length"});
     std::string kind = f.text("kind", "", true);
     auto k = kinds().find(kind);
-    if (k == kinds().end()) fail(label, where + ".kind", "\"" + kind + "\" is not one of " + kindList());
+    if (k == kinds().end()) failLevel(label, where + ".kind", "\"" + kind + "\" is not one of " + kindList());
     const KindInfo& info = k->second;
     Row row = readRow(f, info, d);
     bool finish = info.placed == Placed::Course && info.course == CourseItem::Kind::Finish;
-    if (finish && row.count != 1) fail(label, where + ".count", "there is one finish");
+    if (finish && row.count != 1) failLevel(label, where + ".count", "there is one finish");
     TrackItem proto = readTrackExtras(f, info, row.at, d);
     if (d.course.items.size() + d.track.size() + size_t(row.count) > kMaxItems)
-        fail(label, where, "the level would hold more than " + std::to_string(kMaxItems) + " items");
+        failLevel(label, where, "the level would hold more than " + std::to_string(kMaxItems) + " items");
     int& held = counts[kind];
     if (!finish && held + row.count > mostOf(kind))
-        fail(label, where + (row.count > 1 ? ".count" : ""),
+        failLevel(label, where + (row.count > 1 ? ".count" : ""),
              "the level would hold more than " + std::to_string(mostOf(kind)) + " of kind \"" + kind + "\"");
     held += row.count;
     for (int n = 0; n < row.count; ++n) {
@@ -469,10 +470,10 @@ bool readItem(const json& it, size_t i, const std::string& label, LevelData& d, 
 
 // ---- the items ----
 void readItems(const json& j, const std::string& label, LevelData& d) {
-    if (!j.contains("items")) fail(label, "items", "is missing");
+    if (!j.contains("items")) failLevel(label, "items", "is missing");
     const json& items = j.at("items");
-    if (!items.is_array()) fail(label, "items", "must be an array, not " + kindOf(items));
-    if (items.size() > kMaxItems) fail(label, "items", "has more than " + std::to_string(kMaxItems) + " entries");
+    if (!items.is_array()) failLevel(label, "items", "must be an array, not " + kindOf(items));
+    if (items.size() > kMaxItems) failLevel(label, "items", "has more than " + std::to_string(kMaxItems) + " entries");
     int finishes = 0;
     size_t finishAt = 0;
     std::map<std::string, int> counts;
@@ -481,8 +482,8 @@ void readItems(const json& j, const std::string& label, LevelData& d) {
             ++finishes;
             finishAt = i;
         }
-    if (finishes == 0) fail(label, "items", "the level has no finish");
-    if (finishes > 1) fail(label, "items", "the level has " + std::to_string(finishes) + " finishes; it needs one");
+    if (finishes == 0) failLevel(label, "items", "the level has no finish");
+    if (finishes > 1) failLevel(label, "items", "the level has " + std::to_string(finishes) + " finishes; it needs one");
     // What a ride can carry in all: each kind takes its count's share of its bound.
     double load = 0;
     for (const auto& [kind, n] : counts)
@@ -496,13 +497,13 @@ void readItems(const json& j, const std::string& label, LevelData& d) {
         for (size_t k = 0; k < shares.size() && k < 3; ++k)
             most += (k ? ", " : "") + std::to_string(counts[shares[k].second]) + " " + shares[k].second + " (" +
                     num(std::round(shares[k].first * 100)) + "% of " + std::to_string(mostOf(shares[k].second)) + ")";
-        fail(label, "items", "the level holds more than a ride can carry: its kinds take " + num(std::round(load * 100)) +
+        failLevel(label, "items", "the level holds more than a ride can carry: its kinds take " + num(std::round(load * 100)) +
                                  "% of it, at most 100%; most: " + most);
     }
     // The rider only moves forward from the start: a finish there or behind it is never crossed.
     for (const CourseItem& c : d.course.items)
         if (c.kind == CourseItem::Kind::Finish && c.at <= d.start)
-            fail(label, "items[" + std::to_string(finishAt) + "].at",
+            failLevel(label, "items[" + std::to_string(finishAt) + "].at",
                  "the finish at " + num(c.at) + " is not ahead of the start " + num(d.start) + "; the ride would never end");
 }
 

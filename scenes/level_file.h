@@ -36,6 +36,8 @@ std::string cutText(std::string text, size_t chars);
 inline constexpr size_t kMaxReasonChars = 200;
 inline constexpr size_t kMaxFieldChars = 80;
 std::string levelMessage(const std::string& label, const std::string& field, const std::string& why);
+// Throws a LevelError with that message.
+[[noreturn]] void failLevel(const std::string& label, const std::string& field, const std::string& why);
 
 // The items a Course does not carry: pieces whose scripts act on the rider, its cameras or the scene.
 struct TrackItem {

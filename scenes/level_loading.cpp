@@ -32,10 +32,6 @@ namespace {
 
 std::string userDir;   // the player's data folder (setUserDataDir)
 
-[[noreturn]] void refuse(const std::string& label, const std::string& field, const std::string& why) {
-    throw LevelError(levelMessage(label, field, why));
-}
-
 // Where a file's text goes wrong: walks it as the parser reads it and, at the first problem, names the field
 // being read ("path.generate.length", "items[3].at") and the reason: the parser's, or a key given twice in
 // one object. Only the first kMaxNamedLevels levels of nesting are named; deeper ones are counted, so that
@@ -127,13 +123,13 @@ int openLevel(int dir, const std::string& name, const std::string& label, bool n
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noLink ? O_NOFOLLOW : 0));
     if (fd < 0) {
         const int e = errno;
-        if (noLink && e == ELOOP) refuse(label, "(file)", "is a link; put the level file itself in the levels folder");
-        refuse(label, "(file)", e == ENOENT ? "cannot be found" : "cannot be opened: " + std::string(std::strerror(e)));
+        if (noLink && e == ELOOP) failLevel(label, "(file)", "is a link; put the level file itself in the levels folder");
+        failLevel(label, "(file)", e == ENOENT ? "cannot be found" : "cannot be opened: " + std::string(std::strerror(e)));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        refuse(label, "(file)", "is not a regular file");
+        failLevel(label, "(file)", "is not a regular file");
     }
     return fd;
 }
@@ -153,14 +149,14 @@ std::string readLimited(int fd, const std::string& label) {
         if (n < 0) {
             const int e = errno;
             ::close(fd);
-            refuse(label, "(file)", "cannot be read: " + std::string(std::strerror(e)));
+            failLevel(label, "(file)", "cannot be read: " + std::string(std::strerror(e)));
         }
         if (n == 0) break;
         got += size_t(n);
     }
     ::close(fd);
     if (got > kMaxLevelFileBytes)
-        refuse(label, "(file)", "is larger than " + std::to_string(kMaxLevelFileBytes) + " bytes; level files are limited to " + std::to_string(kMaxLevelFileBytes));
+        failLevel(label, "(file)", "is larger than " + std::to_string(kMaxLevelFileBytes) + " bytes; level files are limited to " + std::to_string(kMaxLevelFileBytes));
     text.resize(got);
     return text;
 }
@@ -182,9 +178,9 @@ int openUserLevelDir(bool& link) {
 LevelData readLevelText(const std::string& text, const std::string& label) {
     FindField where;
     json::sax_parse(text, &where);
-    if (where.found()) refuse(label, where.field, plainReason(where.reason));
+    if (where.found()) failLevel(label, where.field, plainReason(where.reason));
     json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) refuse(label, "(json)", "is not valid JSON");
+    if (j.is_discarded()) failLevel(label, "(json)", "is not valid JSON");
     return parseLevel(j, label);
 }
 
@@ -197,11 +193,11 @@ static LevelData loadLevelAt(int dir, const std::string& name, const std::string
     } catch (const LevelError&) {
         throw;
     } catch (const json::exception& e) {
-        refuse(label, "(json)", plainReason(e.what()));
+        failLevel(label, "(json)", plainReason(e.what()));
     } catch (const std::bad_alloc&) {
-        refuse(label, "(file)", "is too large to load (out of memory)");
+        failLevel(label, "(file)", "is too large to load (out of memory)");
     } catch (const std::exception& e) {
-        refuse(label, "(file)", e.what());
+        failLevel(label, "(file)", e.what());
     }
 }
 
@@ -218,7 +214,7 @@ LevelData loadMyLevel(const std::string& path, const std::string& label) {
     bool link = false;
     const int dir = openUserLevelDir(link);
     if (dir < 0)
-        refuse(label, "(file)", link ? "its levels folder is a link; make the levels folder a real folder" : "cannot be found");
+        failLevel(label, "(file)", link ? "its levels folder is a link; make the levels folder a real folder" : "cannot be found");
     try {
         LevelData d = loadLevelAt(dir, path.substr(userLevelDir().size() + 1), label, true);
         ::close(dir);

@@ -1,4 +1,4 @@
-// A file's bytes, for the tests that compare what the game wrote.
+// A file's bytes ("" when it cannot be read), for the tests that compare or read what the game wrote.
 #pragma once
 #include <filesystem>
 #include <fstream>

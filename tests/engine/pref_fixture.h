@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/files.h"
 #include "tests/reliability/read_only.h"
 
 namespace pref_test {
@@ -27,10 +28,7 @@ using eng::PrefStore;
 using eng::PrefValue;
 using Values = std::map<std::string, PrefValue>;
 
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testfiles::readAll;
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -59,7 +57,7 @@ inline std::string sql(const std::string& path, const std::string& statement) {
 // but two of them are out of key order (what a torn or misdirected page write can leave).
 inline void swapFirstTwoRows(const std::string& path) {
     const int root = std::stoi(sql(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'prefs'"));
-    std::string bytes = readBytes(path);
+    std::string bytes = readAll(path);
     const size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
     const size_t page = (root - 1) * pageSize;
     ASSERT_EQ(bytes.at(page), '\x0a') << "the prefs table should be one leaf page";
@@ -69,7 +67,7 @@ inline void swapFirstTwoRows(const std::string& path) {
 
 // Replaces the first `from` in the file with `to` (same length).
 inline void patch(const std::string& path, const std::string& from, const std::string& to) {
-    std::string bytes = readBytes(path);
+    std::string bytes = readAll(path);
     const size_t at = bytes.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     bytes.replace(at, to.size(), to);

@@ -21,14 +21,14 @@ class PrefDamageTest : public PrefTest, public ::testing::WithParamInterface<Dam
 TEST_P(PrefDamageTest, DamagedFileIsMovedAsideAndItsWholeValuesGoOn) {
     const DamageCase& c = GetParam();
     c.make(*this);
-    const std::string before = readBytes(path);
+    const std::string before = readAll(path);
     ASSERT_FALSE(before.empty());
     Values kept;
     {
         PrefStore s(path, &log);
         const std::string aside = path + ".damaged-1";
         EXPECT_EQ(s.movedAside(), aside);
-        EXPECT_EQ(readBytes(aside), before);
+        EXPECT_EQ(readAll(aside), before);
         const auto lines = log.take();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind("Preferences: " + path + " ", 0), 0u) << lines[0];
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrefTest, SaveOfANewerVersionIsLeftUntouched) {
     makeStore({{"coinscore", 4287}});
     EXPECT_EQ(sql(path, "PRAGMA user_version=3"), "");
-    const std::string before = readBytes(path);
+    const std::string before = readAll(path);
     {
         PrefStore s(path, &log);
         EXPECT_TRUE(s.all().empty());
@@ -118,7 +118,7 @@ TEST_F(PrefTest, SaveOfANewerVersionIsLeftUntouched) {
         EXPECT_TRUE(s.dirty()) << "a change that cannot be saved must not look saved";
         EXPECT_EQ(s.getInt("coinscore"), 10);
     }
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(readAll(path), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "files were added beside it";
     EXPECT_EQ(log.take().size(), 1u);
 }
@@ -133,7 +133,7 @@ TEST_F(PrefTest, HeaderBytesThatStopWritingAreDamageWithTheValuesKept) {
             fs::remove_all(dir);
             fs::create_directory(dir);
             makeStore(saved);
-            std::string bytes = readBytes(path);
+            std::string bytes = readAll(path);
             bytes[byte] = char(bytes[byte] ^ (1 << bit));
             writeBytes(path, bytes);
             {
@@ -187,7 +187,7 @@ TEST_F(PrefTest, WriteAheadLogThatWillNotApplyWholeIsKeptAsideAndTold) {
         {"deleted after a checkpoint", true, [](const std::string& wal, const std::string&) { fs::remove(wal); }, false, 112},
         {"a byte changed in the middle", false,
          [&](const std::string& wal, const std::string&) {
-             std::string b = readBytes(wal);
+             std::string b = readAll(wal);
              ASSERT_GE(b.size(), 32 + 12 * frame);
              b[32 + 5 * frame + 24 + 100] ^= 0x10;
              writeBytes(wal, b);
@@ -211,7 +211,7 @@ TEST_F(PrefTest, WriteAheadLogThatWillNotApplyWholeIsKeptAsideAndTold) {
         killed(path, "coinscore", c.checkpointLast);
         ASSERT_TRUE(fs::exists(path + "-shm"));
         c.change(path + "-wal", dir);
-        const std::string wal = fs::exists(path + "-wal") ? readBytes(path + "-wal") : "";
+        const std::string wal = fs::exists(path + "-wal") ? readAll(path + "-wal") : "";
         PrefStore s(path, &log);
         const auto lines = log.take();
         EXPECT_GE(s.getInt("coinscore"), c.atLeast);
@@ -229,7 +229,7 @@ TEST_F(PrefTest, WriteAheadLogThatWillNotApplyWholeIsKeptAsideAndTold) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("write-ahead log"), std::string::npos) << lines[0];
         if (!wal.empty()) {
-            EXPECT_EQ(readBytes(path + ".damaged-1-wal"), wal);
+            EXPECT_EQ(readAll(path + ".damaged-1-wal"), wal);
         }
         // the save goes on: a change made now is there at the next launch, and nothing more is told
         s.setInt("coinscore", 500);
@@ -275,7 +275,7 @@ TEST_F(PrefTest, SaveFilesThatAreNotFilesAreMovedAside) {
         const std::string outside = dir + "/elsewhere/prefs.db";
         if (!c.file.empty()) makeStore({{"coinscore", 900}});
         c.make(path + c.file, outside);
-        const std::string outsideBefore = fs::exists(outside) ? readBytes(outside) : "";
+        const std::string outsideBefore = fs::exists(outside) ? readAll(outside) : "";
         {
             PrefStore s(path, &log);
             const auto lines = log.take();
@@ -291,7 +291,7 @@ TEST_F(PrefTest, SaveFilesThatAreNotFilesAreMovedAside) {
         EXPECT_TRUE(fs::is_regular_file(path));
         EXPECT_EQ(PrefStore(path).getInt("laps"), 3);
         if (fs::exists(outside)) {
-            EXPECT_EQ(readBytes(outside), outsideBefore) << "written through the link";
+            EXPECT_EQ(readAll(outside), outsideBefore) << "written through the link";
         }
         for (const char* s : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(outside + s)) << s;
     }
@@ -302,8 +302,8 @@ TEST_F(PrefTest, MovingAsideNeverReplacesAnEarlierDamagedFile) {
     writeBytes(path, "second");
     PrefStore s(path, &log);
     EXPECT_EQ(s.movedAside(), path + ".damaged-2");
-    EXPECT_EQ(readBytes(path + ".damaged-1"), "first");
-    EXPECT_EQ(readBytes(path + ".damaged-2"), "second");
+    EXPECT_EQ(readAll(path + ".damaged-1"), "first");
+    EXPECT_EQ(readAll(path + ".damaged-2"), "second");
 }
 
 TEST_F(PrefTest, DamageFoundWhileRunningKeepsEveryValue) {

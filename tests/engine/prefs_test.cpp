@@ -133,7 +133,7 @@ TEST_F(PrefTest, ReadOnlyFolderShowsTheSavedProgressAndSavesNothing) {
             ::waitpid(child, nullptr, 0);
             ASSERT_GT(fs::file_size(path + "-wal"), 0u);
         }
-        const std::string before = readBytes(path);
+        const std::string before = readAll(path);
         reliability::makeReadOnly(dir);
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -165,7 +165,7 @@ TEST_F(PrefTest, ReadOnlyFolderShowsTheSavedProgressAndSavesNothing) {
         const std::string expect = afterKill ? "3 1 1 1 1 1 " : "2 1 0 1 1 1 ";
         EXPECT_EQ(report.substr(0, expect.size()), expect) << report;
         EXPECT_NE(report.find("showing its saved progress; progress will not be saved"), std::string::npos) << report;
-        EXPECT_EQ(readBytes(path), before);
+        EXPECT_EQ(readAll(path), before);
     }
     reliability::writable(dir);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support.h"
+#include "tests/files.h"
 #include "tests/reliability/exec_game.h"
 
 // After the game's headers: Xlib's macros (None, Status) would clash with their names.
@@ -93,10 +94,7 @@ int waitExit(pid_t pid, double seconds) {
     return -1;
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testfiles::readAll;
 
 TEST(StartDialog, AWindowedLaunchThatCannotGoAheadSaysWhyInADialog) {
     std::string why;
@@ -136,14 +134,14 @@ TEST(StartDialog, AWindowedLaunchThatCannotGoAheadSaysWhyInADialog) {
         }
         const pid_t game = start({"--windowed", "--data-dir", data}, err, c.env);
         const Window dialog = waitForWindow(d, c.title, 30);
-        EXPECT_NE(dialog, 0u) << "no dialog titled \"" << c.title << "\"; " << slurp(err);
+        EXPECT_NE(dialog, 0u) << "no dialog titled \"" << c.title << "\"; " << readAll(err);
         if (dialog) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             EXPECT_EQ(::waitpid(game, nullptr, WNOHANG), 0) << "the game waits for the dialog to be closed";
             closeWindow(d, dialog);
         }
         EXPECT_EQ(waitExit(game, 20), c.status);
-        EXPECT_NE(slurp(err).find(c.says), std::string::npos) << slurp(err);
+        EXPECT_NE(readAll(err).find(c.says), std::string::npos) << readAll(err);
         if (first > 0) {
             ::close(hold[1]);
             waitExit(first, 20);

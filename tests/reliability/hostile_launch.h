@@ -31,6 +31,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "tests/files.h"
 #include "tests/reliability/exec_game.h"
 #include "tests/reliability/read_only.h"
 #include "tests/reliability/temp_dir.h"
@@ -51,10 +52,7 @@ struct Outcome {
     }
 };
 
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testfiles::readAll;
 
 // Runs the game with `args` on the scenario `script` (written to a file beside the outputs). `prepare` runs in
 // the child before the game starts (dropping root, mounting a full disk); it returns false to give up.
@@ -77,8 +75,8 @@ inline Outcome game(const reliability::TempDir& tmp, const std::vector<std::stri
     ::waitpid(pid, &st, 0);
     Outcome r;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.out = slurp(out);
-    r.err = slurp(err);
+    r.out = readAll(out);
+    r.err = readAll(err);
     return r;
 }
 
